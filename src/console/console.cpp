@@ -1,0 +1,78 @@
+#include "console/console.hpp"
+
+#include <cstdio>
+
+#include "platform/platform.hpp"
+
+namespace quorl {
+
+unsigned console_attribute(unsigned foreground, unsigned background) {
+    static const unsigned bits[8] = {0x00, 0x04, 0x02, 0x01, 0x06, 0x05, 0x03, 0x07};
+    const unsigned fg = foreground <= 7 ? bits[foreground] : 0;
+    const unsigned bg = background <= 7 ? bits[background] : 0;
+    return fg | (bg << 4);
+}
+
+void Console::line(std::string_view text) {
+    write(text);
+    write("\n");
+}
+
+void Console::line_in(unsigned colour, std::string_view text) {
+    set_colour(colour);
+    line(text);
+    set_colour(kGreen);
+}
+
+void StdoutConsole::set_colour(unsigned foreground, unsigned background) {
+    platform::set_console_colour(foreground, background);
+}
+
+void StdoutConsole::write(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void CaptureConsole::set_colour(unsigned foreground, unsigned /*background*/) {
+    colour_ = foreground <= 7 ? foreground : kBlack;
+}
+
+void CaptureConsole::write(std::string_view text) {
+    if (text.empty()) return;
+    if (!segments_.empty() && segments_.back().colour == colour_) {
+        segments_.back().text.append(text);
+    } else {
+        segments_.push_back({colour_, std::string(text)});
+    }
+}
+
+std::string CaptureConsole::text() const {
+    std::string all;
+    for (const auto& segment : segments_) all += segment.text;
+    return all;
+}
+
+const char* colour_name(unsigned colour) {
+    static const char* const names[8] = {"black", "red",     "green", "blue",
+                                         "yellow", "magenta", "cyan",  "white"};
+    return colour <= 7 ? names[colour] : "black";
+}
+
+std::string CaptureConsole::transcript() const {
+    std::string out;
+    for (const auto& segment : segments_) {
+        out += colour_name(segment.colour);
+        out += '\t';
+        for (const char c : segment.text) {
+            switch (c) {
+                case '\n': out += "\\n"; break;
+                case '\t': out += "\\t"; break;
+                case '\\': out += "\\\\"; break;
+                default: out += c;
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace quorl

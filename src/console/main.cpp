@@ -1,0 +1,14 @@
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/driver.hpp"
+#include "platform/platform.hpp"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> folders(argv + 1, argv + argc);
+    quorl::StdoutConsole console;
+    const int status = quorl::run_tool(folders, console, [] { return quorl::platform::read_key(); });
+    quorl::platform::finish_console();
+    return status;
+}

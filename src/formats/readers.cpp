@@ -1,0 +1,242 @@
+// Decoders for the two source formats. Bitmaps and TGA files in the layout
+// the game's tools always wrote (54-byte header, 24 bits, or 8 bits with a
+// 256-entry colour table at 54 and the indices at 1078; an 18-byte TGA
+// header straight before the pixels) decode exactly as they always did,
+// row order included. Beyond that the decoders honour what standard files
+// carry, and refuse what they cannot decode completely.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "console/console.hpp"
+#include "formats/formats.hpp"
+
+namespace quorl {
+namespace {
+
+std::uint32_t u16_at(std::span<const std::uint8_t> d, size_t at) {
+    return static_cast<std::uint32_t>(d[at] | (d[at + 1] << 8));
+}
+
+std::uint32_t u32_at(std::span<const std::uint8_t> d, size_t at) {
+    return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(d[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(d[at + 3]) << 24);
+}
+
+constexpr size_t kBmpFileHeader = 14;
+constexpr size_t kBmpInfoHeader = 40;  // BITMAPINFOHEADER; V4 and V5 are longer
+constexpr size_t kBmpFixedData24 = 54;
+constexpr size_t kBmpFixedData8 = 54 + 256 * 4;  // 1078: header and a full colour table
+
+}  // namespace
+
+int decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
+    if (file.size() < kBmpFileHeader + kBmpInfoHeader) return 0;
+    const std::uint64_t data_offset = u32_at(file, 10);
+    const std::uint64_t info_size = u32_at(file, 14);
+    if (info_size < kBmpInfoHeader) return 0;  // OS/2 core headers are not taken
+    const auto raw_width = static_cast<std::int32_t>(u32_at(file, 18));
+    const auto raw_height = static_cast<std::int32_t>(u32_at(file, 22));
+    const std::uint32_t bit_count = u16_at(file, 28);
+    const std::uint32_t compression = u32_at(file, 30);
+    const std::uint32_t colours_used = u32_at(file, 46);
+    if (bit_count != 24 && bit_count != 8) return 0;
+    if (compression != 0) return 0;  // only uncompressed (BI_RGB) pixel data
+    if (raw_width < 0 || raw_height == INT32_MIN) return 0;
+
+    // A negative height marks a file stored top-down.
+    const bool top_down = raw_height < 0;
+    const std::uint64_t width = static_cast<std::uint64_t>(raw_width);
+    const std::uint64_t height = static_cast<std::uint64_t>(top_down ? -raw_height : raw_height);
+    if (width * height * 3 >= kMaxImageBytes) return 0;
+
+    const bool fixed_layout =
+        info_size == kBmpInfoHeader &&
+        ((bit_count == 24 && data_offset == kBmpFixedData24) ||
+         (bit_count == 8 && data_offset == kBmpFixedData8));
+
+    // The 8-bit colour table: blue, green, red and an unused byte per entry.
+    std::uint8_t table[256][3] = {};
+    const std::uint64_t table_start = kBmpFileHeader + info_size;
+    if (data_offset < table_start) return 0;  // pixels cannot overlap the header
+    if (bit_count == 8) {
+        std::uint64_t entries = 256;
+        if (!fixed_layout) {
+            const std::uint64_t room = data_offset > table_start ? (data_offset - table_start) / 4 : 0;
+            if (colours_used != 0 && colours_used < entries) entries = colours_used;
+            if (room < entries) entries = room;
+        }
+        if (table_start + entries * 4 > file.size()) return 0;
+        for (std::uint64_t e = 0; e < entries; ++e) {
+            const size_t at = static_cast<size_t>(table_start + e * 4);
+            table[e][0] = file[at];
+            table[e][1] = file[at + 1];
+            table[e][2] = file[at + 2];
+        }
+    }
+
+    const std::uint64_t row_bytes = width * (bit_count / 8);
+    const std::uint64_t padded_row = (row_bytes + 3) & ~std::uint64_t{3};
+    std::uint64_t stride = padded_row;
+    if (height > 0 && row_bytes > 0) {
+        // The old tools wrote rows without alignment bytes; such a file is
+        // too short to hold padded rows, which tells the two apart.
+        const std::uint64_t padded_need = data_offset + padded_row * (height - 1) + row_bytes;
+        if (fixed_layout && file.size() < padded_need) stride = row_bytes;
+        if (file.size() < data_offset + stride * (height - 1) + row_bytes) return 0;
+    }
+
+    image.width = static_cast<std::int32_t>(width);
+    image.height = static_cast<std::int32_t>(height);
+    image.pixels.assign(static_cast<size_t>(width * height * 3), 0);
+    const size_t out_row = static_cast<size_t>(width * 3);
+    for (std::uint64_t r = 0; r < height; ++r) {
+        const std::uint8_t* source = file.data() + data_offset + stride * r;
+        std::uint64_t target_row;
+        if (bit_count == 24) {
+            // The file stores the bottom row first; buffer row 0 is the top.
+            target_row = top_down ? r : height - 1 - r;
+            std::memcpy(image.pixels.data() + target_row * out_row, source, out_row);
+        } else {
+            // 8-bit rows keep the file's order: buffer row 0 is the bottom
+            // of the picture. Stored textures rely on this.
+            target_row = top_down ? height - 1 - r : r;
+            std::uint8_t* out = image.pixels.data() + target_row * out_row;
+            for (std::uint64_t x = 0; x < width; ++x) {
+                const std::uint8_t* entry = table[source[x]];
+                out[x * 3] = entry[0];
+                out[x * 3 + 1] = entry[1];
+                out[x * 3 + 2] = entry[2];
+            }
+        }
+    }
+    return static_cast<int>(bit_count);
+}
+
+int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image) {
+    constexpr size_t kHeader = 18;
+    if (file.size() < kHeader) return 0;
+    const std::uint32_t id_length = file[0];
+    const std::uint32_t colour_map_type = file[1];
+    const std::uint32_t image_type = file[2];
+    const std::uint32_t colour_map_length = u16_at(file, 5);
+    const std::uint32_t colour_map_entry_bits = file[7];
+    const std::uint64_t width = u16_at(file, 12);
+    const std::uint64_t height = u16_at(file, 14);
+    const int pixel_depth = file[16];
+    const std::uint32_t descriptor = file[17];
+    if (pixel_depth != depth) return 0;
+    // 2: uncompressed true-colour; 10: run-length-encoded true-colour.
+    if (image_type != 2 && image_type != 10) return 0;
+    if (colour_map_type > 1) return 0;
+
+    const std::uint64_t bytes_per_pixel = static_cast<std::uint64_t>(depth / 8);
+    if (width * height * bytes_per_pixel >= kMaxImageBytes) return 0;
+    std::uint64_t offset = kHeader + id_length;
+    if (colour_map_type == 1) offset += colour_map_length * ((colour_map_entry_bits + 7) / 8);
+    if (offset > file.size()) return 0;
+
+    const std::uint64_t total = width * height * bytes_per_pixel;
+    std::vector<std::uint8_t> stream;  // pixels in file order
+    if (image_type == 2) {
+        if (file.size() - offset < total) return 0;
+        stream.assign(file.begin() + static_cast<std::ptrdiff_t>(offset),
+                      file.begin() + static_cast<std::ptrdiff_t>(offset + total));
+    } else {
+        stream.reserve(static_cast<size_t>(total));
+        size_t at = static_cast<size_t>(offset);
+        while (stream.size() < total) {
+            if (at >= file.size()) return 0;
+            const std::uint32_t packet = file[at++];
+            const std::uint64_t count = (packet & 0x7f) + 1;
+            const std::uint64_t bytes = count * bytes_per_pixel;
+            if (stream.size() + bytes > total) return 0;  // a packet past the image
+            if (packet & 0x80) {
+                if (file.size() - at < bytes_per_pixel) return 0;
+                for (std::uint64_t i = 0; i < count; ++i)
+                    stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                                  file.begin() + static_cast<std::ptrdiff_t>(at + bytes_per_pixel));
+                at += static_cast<size_t>(bytes_per_pixel);
+            } else {
+                if (file.size() - at < bytes) return 0;
+                stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                              file.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+                at += static_cast<size_t>(bytes);
+            }
+        }
+    }
+
+    // Bottom-up is the usual order; buffer row 0 is the top of the picture.
+    const bool top_origin = (descriptor & 0x20) != 0;
+    const bool right_to_left = (descriptor & 0x10) != 0;
+    image.width = static_cast<std::int32_t>(width);
+    image.height = static_cast<std::int32_t>(height);
+    image.pixels.assign(static_cast<size_t>(total), 0);
+    const size_t row = static_cast<size_t>(width * bytes_per_pixel);
+    const size_t bpp = static_cast<size_t>(bytes_per_pixel);
+    for (std::uint64_t r = 0; r < height; ++r) {
+        const std::uint64_t target_row = top_origin ? r : height - 1 - r;
+        const std::uint8_t* source = stream.data() + r * row;
+        std::uint8_t* out = image.pixels.data() + target_row * row;
+        if (!right_to_left) {
+            std::memcpy(out, source, row);
+        } else {
+            for (std::uint64_t x = 0; x < width; ++x)
+                std::memcpy(out + (width - 1 - x) * bpp, source + x * bpp, bpp);
+        }
+    }
+    return 1;
+}
+
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
+                                                           std::uint64_t max_bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> data;
+    constexpr size_t kChunk = 1 << 16;
+    while (in && data.size() < max_bytes) {
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kChunk, max_bytes - data.size()));
+        const size_t had = data.size();
+        data.resize(had + want);
+        in.read(reinterpret_cast<char*>(data.data() + had), static_cast<std::streamsize>(want));
+        data.resize(had + static_cast<size_t>(in.gcount()));
+    }
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+namespace {
+
+// No valid source needs more bytes than its largest image plus headers:
+// a run-length TGA spends at most one extra byte per 1..128 pixels, and
+// bytes past what an image needs are never looked at.
+constexpr std::uint64_t kMaxSourceFileBytes = 2 * kMaxImageBytes;
+
+}  // namespace
+
+int read_bmp(Console& console, const std::string& name, SourceImage& image) {
+    const auto file = read_regular_file(name, kMaxSourceFileBytes);
+    if (!file) return 0;
+    const int result = decode_bmp(*file, image);
+    if (result == 8) {
+        console.set_colour(kRed);
+        console.write(" WARNING! 8 bit source image... ");
+        console.set_colour(kGreen);
+    }
+    return result;
+}
+
+int read_tga24(const std::string& name, SourceImage& image) {
+    const auto file = read_regular_file(name, kMaxSourceFileBytes);
+    return file ? decode_tga(*file, 24, image) : 0;
+}
+
+int read_tga32(const std::string& name, SourceImage& image) {
+    const auto file = read_regular_file(name, kMaxSourceFileBytes);
+    return file ? decode_tga(*file, 32, image) : 0;
+}
+
+}  // namespace quorl

@@ -1,0 +1,31 @@
+#include <cstring>
+
+#include "palette/palette_generation.hpp"
+
+namespace quorl {
+
+std::unique_ptr<ColourHistogram> make_histogram() { return std::make_unique<ColourHistogram>(); }
+
+void clear_histogram(ColourHistogram& histogram) {
+    std::memset(static_cast<void*>(&histogram), 0, sizeof histogram);
+}
+
+void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image) {
+    const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = &image.pixels[static_cast<size_t>(3 * i)];
+        const Rgb colour{p[2], p[1], p[0]};
+        HistogramBucket& bucket = histogram.buckets[bucket_index(colour)];
+        ++bucket.count;
+        ++histogram.pixel_total;
+        const std::int32_t fine = ++bucket.fine_counts[fine_index(colour)];
+        // Only a strictly higher count displaces the representative: among
+        // equally frequent colours the one that got there first stays.
+        if (fine > bucket.peak) {
+            bucket.representative = colour;
+            bucket.peak = fine;
+        }
+    }
+}
+
+}  // namespace quorl

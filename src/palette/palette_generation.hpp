@@ -1,0 +1,66 @@
+// Choosing a folder's 128 terrain colours from its textures: the colour
+// histogram, the greedy selection and the final ordering.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "formats/source_image.hpp"
+#include "palette/colour.hpp"
+
+namespace quorl {
+
+class Console;
+
+// Colours are counted at two grains: 32768 buckets of the five high bits
+// of each channel (what the selection chooses among) and, inside each, the
+// 512 exact colours that share those bits, so that every bucket can offer
+// its most frequent real colour.
+inline constexpr int kBucketCount = 32768;
+inline constexpr int kFineCount = 512;
+
+struct HistogramBucket {
+    std::int32_t count = 0;
+    Rgb representative;
+    std::int32_t peak = 0;
+    std::int32_t fine_counts[kFineCount] = {};
+};
+
+// 64 MiB of fine counts: always on the heap (make_histogram).
+struct ColourHistogram {
+    HistogramBucket buckets[kBucketCount];
+    std::int32_t pixel_total = 0;
+};
+
+std::unique_ptr<ColourHistogram> make_histogram();
+void clear_histogram(ColourHistogram& histogram);
+
+inline int bucket_index(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
+inline int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.blue & 7); }
+
+// Counts every pixel of a 3-byte-per-pixel image (blue, green, red).
+void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);
+
+// Smallest weighted distance from the bucket's representative to entries
+// 0..254 of the palette as it stands.
+std::int32_t colour_distance_to_palette(const ColourHistogram& histogram, const Palette& palette,
+                                        int bucket);
+
+// Fills entries 96..223 with 128 greedy picks, printing one dot per pick,
+// then a line end; leaves the console green.
+void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console);
+
+// Terrain-colour order: red-dominant first, then green above blue before
+// blue above green, otherwise by the product of the channels. Not a
+// consistent order (it has cycles): only sort_records may sort with it.
+std::int32_t compare_colours(const std::uint8_t* a, const std::uint8_t* b);
+
+using RecordComparison = std::int32_t (*)(const std::uint8_t*, const std::uint8_t*);
+// An in-place quicksort of count records of width bytes, with a selection
+// pass for ranges of 8 or fewer. Bounded whatever the comparison says.
+void sort_records(std::uint8_t* records, int count, int width, RecordComparison comparison);
+
+// Sorts entries 96..223 with compare_colours.
+void sort_palette(Palette& palette);
+
+}  // namespace quorl

@@ -1,0 +1,30 @@
+// Finding files: every search is of the current directory, by an exact
+// name or a "*.ext" pattern, letter case ignored, entries of every kind.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorl {
+
+// True when name matches pattern ("*.ext" or an exact name), ignoring the
+// case of ASCII letters.
+bool name_matches(std::string_view name, std::string_view pattern);
+
+// The same order on every platform: by name with A-Z lowered, and names
+// equal when lowered by their stored bytes.
+bool listing_order(const std::string& a, const std::string& b);
+
+// Every matching entry of the current directory, as the directory stores
+// its name, in listing order. Empty when none matches (or the directory
+// cannot be read).
+std::vector<std::string> find_entries(std::string_view pattern);
+
+// Whether an entry of that name (letter case ignored) exists.
+bool entry_exists(std::string_view name);
+
+// A to Z become a to z; every other byte stays.
+std::string lower_ascii(std::string_view text);
+
+}  // namespace quorl

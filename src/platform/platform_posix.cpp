@@ -1,0 +1,244 @@
+// POSIX side of the platform layer: ANSI colour escapes on a terminal,
+// the key read from the controlling terminal, getcwd/chdir and readdir.
+#include "platform/platform.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorl::platform {
+namespace {
+
+// Colour escapes are written only to a terminal, and never when the user
+// asked for no colour (https://no-color.org).
+bool colours_wanted() {
+    static const bool wanted = [] {
+        const char* no_color = std::getenv("NO_COLOR");
+        return isatty(STDOUT_FILENO) == 1 && (no_color == nullptr || no_color[0] == '\0');
+    }();
+    return wanted;
+}
+
+// Set once an escape has been written, so that the terminal's own colours
+// are given back at the end (and when a signal ends the key wait).
+volatile sig_atomic_t g_escape_written = 0;
+
+const char kReset[] = "\x1b[0m";
+
+// SGR foreground codes for the tool's colour codes 0..7: black, red, green,
+// blue, yellow, magenta, cyan, white (normal intensity, as on the console).
+const int kForeground[8] = {30, 31, 32, 34, 33, 35, 36, 37};
+
+}  // namespace
+
+bool set_console_colour(unsigned foreground, unsigned background) {
+    std::fflush(stdout);
+    if (!colours_wanted()) return false;
+    const int fg = kForeground[foreground <= 7 ? foreground : 0];
+    char escape[24];
+    int length;
+    if (background == 0) {
+        // Background 0 (black) is left to the terminal's own background.
+        length = std::snprintf(escape, sizeof escape, "\x1b[%dm", fg);
+    } else {
+        const int bg = kForeground[background <= 7 ? background : 0] + 10;
+        length = std::snprintf(escape, sizeof escape, "\x1b[%d;%dm", fg, bg);
+    }
+    std::fwrite(escape, 1, static_cast<size_t>(length), stdout);
+    std::fflush(stdout);
+    g_escape_written = 1;
+    return true;
+}
+
+void finish_console() {
+    if (g_escape_written) std::fputs(kReset, stdout);
+    std::fflush(stdout);
+}
+
+namespace {
+
+// State of a key wait in progress, for the signal handler that puts the
+// terminal back when Ctrl-C (or a hang-up or termination) ends the wait.
+int g_tty_fd = -1;
+struct termios g_saved_mode;
+const int kWaitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous_actions[3];
+
+void restore_terminal_and_reraise(int signal_number) {
+    if (g_tty_fd >= 0) {
+        tcflush(g_tty_fd, TCIFLUSH);
+        tcsetattr(g_tty_fd, TCSANOW, &g_saved_mode);
+    }
+    if (g_escape_written) {
+        ssize_t ignored = write(STDOUT_FILENO, kReset, sizeof kReset - 1);
+        (void)ignored;
+    }
+    // Die of the same signal, so the exit status still tells what happened.
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void install_wait_handlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = restore_terminal_and_reraise;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) sigaction(kWaitSignals[i], &action, &g_previous_actions[i]);
+}
+
+void remove_wait_handlers() {
+    for (int i = 0; i < 3; ++i) sigaction(kWaitSignals[i], &g_previous_actions[i], nullptr);
+}
+
+// Reads one byte, waiting at most timeout_ms (negative: for ever).
+// Returns the byte, or -1 when none came.
+int read_byte(int fd, int timeout_ms) {
+    for (;;) {
+        struct pollfd p = {fd, POLLIN, 0};
+        const int ready = poll(&p, 1, timeout_ms);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return -1;
+        unsigned char byte;
+        const ssize_t got = read(fd, &byte, 1);
+        if (got == 1) return byte;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return -1;
+    }
+}
+
+// How long the rest of an escape sequence may take to arrive after ESC.
+constexpr int kSequencePauseMs = 50;
+
+// The first code the Windows console's key read gives for a key that
+// sends the escape sequence ESC + rest: 0 for F1 to F10, 224 for the
+// arrows, Home, End, Insert, Delete, Page Up/Down, F11, F12 and anything
+// else that is not recognised.
+int code_of_sequence(const std::string& rest) {
+    if (rest.size() >= 2 && rest[0] == 'O') {
+        const char final = rest[1];
+        return (final >= 'P' && final <= 'S') ? 0 : 224;  // SS3 P..S: F1..F4
+    }
+    if (rest.size() >= 2 && rest[0] == '[') {
+        if (rest[1] == '[') return 0;  // Linux console F1..F5: ESC [ [ A..E
+        int first_number = -1;
+        size_t i = 1;
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
+            first_number = (first_number < 0 ? 0 : first_number * 10) + (rest[i] - '0');
+            if (first_number > 1000) break;
+            ++i;
+        }
+        const char final = rest.back();
+        if (final == '~') {
+            // ESC [ n ~ with n 11..15 and 17..21: F1..F10 (16 is unused).
+            if ((first_number >= 11 && first_number <= 15) ||
+                (first_number >= 17 && first_number <= 21))
+                return 0;
+            return 224;
+        }
+        if (final >= 'P' && final <= 'S') return 0;  // ESC [ 1 ; m P..S: F1..F4 with modifiers
+        return 224;
+    }
+    return 224;
+}
+
+// Takes the rest of an escape sequence: bytes that follow within the pause,
+// up to the final byte of a CSI/SS3 sequence.
+std::string read_sequence_rest(int fd) {
+    std::string rest;
+    for (;;) {
+        const int byte = read_byte(fd, kSequencePauseMs);
+        if (byte < 0) break;
+        rest.push_back(static_cast<char>(byte));
+        if (rest.size() > 32) break;
+        if (rest.size() == 1 && rest[0] != '[' && rest[0] != 'O') break;  // ESC + key: Alt chord
+        if (rest[0] == 'O' && rest.size() == 2) break;
+        if (rest[0] == '[' && rest.size() >= 2) {
+            if (rest.size() == 2 && rest[1] == '[') continue;  // ESC [ [ x
+            if (rest.size() == 3 && rest[1] == '[') break;
+            if (byte >= 0x40 && byte <= 0x7e) break;  // CSI final byte
+        }
+    }
+    return rest;
+}
+
+}  // namespace
+
+int read_key() {
+    std::fflush(stdout);
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;  // no controlling terminal: nobody to wait for
+    struct termios saved;
+    if (tcgetattr(fd, &saved) != 0) {
+        close(fd);
+        return 0;
+    }
+    g_saved_mode = saved;
+    g_tty_fd = fd;
+    install_wait_handlers();
+
+    struct termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // No CR/NL translation on input, so Enter reads as 13 as on the console.
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // TCSAFLUSH drops keys typed before the prompt appeared.
+    tcsetattr(fd, TCSAFLUSH, &raw);
+
+    int key = read_byte(fd, -1);
+    if (key < 0) {
+        key = 0;
+    } else if (key == 27) {
+        const std::string rest = read_sequence_rest(fd);
+        if (!rest.empty()) key = code_of_sequence(rest);
+    }
+
+    // Leave nothing of the key for the shell to show.
+    tcflush(fd, TCIFLUSH);
+    tcsetattr(fd, TCSANOW, &saved);
+    remove_wait_handlers();
+    g_tty_fd = -1;
+    close(fd);
+    return key;
+}
+
+bool change_directory(const std::string& path) {
+    return chdir(path.c_str()) == 0;
+}
+
+std::optional<std::string> current_directory() {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            return buffer;
+        }
+        if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+char path_separator() { return '/'; }
+
+std::optional<std::vector<std::string>> list_current_directory() {
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    while (const struct dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        names.emplace_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+}  // namespace quorl::platform

@@ -1,0 +1,32 @@
+// The three 256 × 256 lookup tables the game blends with: translucency,
+// alpha blend and luminance (to black or to a fog colour). Cell (row r,
+// entry e) is byte r × 256 + e.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "matching/matching.hpp"
+#include "palette/colour.hpp"
+
+namespace quorl {
+
+using LookupTable = std::array<std::uint8_t, 65536>;
+
+// Row entry weighted two to one over the column entry, matched with the
+// weighted matcher, so with dithering the carried errors run through the
+// cells in order and on into whatever is matched next.
+LookupTable build_translucency_table(const Palette& palette, DitherState& dither);
+
+// Sixteen bands of sixteen rows blending every entry with fixed colours;
+// rows 160..175 are the identity.
+LookupTable build_alpha_table(const Palette& palette);
+
+// Rows 0..31 darken every entry toward black; rows 32..255 are zero.
+LookupTable build_black_luminance_table(const Palette& palette);
+
+// Rows 0..15 fade from the fog colour to the palette, rows 16..31 darken;
+// rows 32..255 are zero.
+LookupTable build_fog_luminance_table(const Palette& palette, Rgb fog);
+
+}  // namespace quorl
