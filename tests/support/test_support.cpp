@@ -1,0 +1,324 @@
+#include "support/test_support.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace quorl::testing {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "quorl-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+}
+
+ScopedCurrentDirectory::ScopedCurrentDirectory(const fs::path& dir) : previous_(fs::current_path()) {
+    fs::current_path(dir);
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+    std::error_code error;
+    fs::current_path(previous_, error);
+}
+
+void write_file(const fs::path& path, const Bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    write_file(path, Bytes(text.begin(), text.end()));
+}
+
+Bytes read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string read_text(const fs::path& path) {
+    const Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+void put16(Bytes& out, unsigned v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+Bytes bmp_header(int width, int height, int bits, std::uint32_t data_offset, std::uint32_t data_size) {
+    Bytes out;
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, data_offset + data_size);
+    put32(out, 0);
+    put32(out, data_offset);
+    put32(out, 40);
+    put32(out, static_cast<std::uint32_t>(width));
+    put32(out, static_cast<std::uint32_t>(height));
+    put16(out, 1);
+    put16(out, static_cast<unsigned>(bits));
+    put32(out, 0);
+    put32(out, data_size);
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    return out;
+}
+
+}  // namespace
+
+Bytes make_bmp24(int width, int height, const Bytes& file_rows) {
+    Bytes out = bmp_header(width, height, 24, 54, static_cast<std::uint32_t>(file_rows.size()));
+    out.insert(out.end(), file_rows.begin(), file_rows.end());
+    return out;
+}
+
+Bytes make_bmp8(int width, int height, const Bytes& table, const Bytes& file_rows) {
+    Bytes out = bmp_header(width, height, 8, 1078, static_cast<std::uint32_t>(file_rows.size()));
+    for (int e = 0; e < 256; ++e) {
+        for (int k = 0; k < 3; ++k) {
+            const size_t at = static_cast<size_t>(e * 3 + k);
+            out.push_back(at < table.size() ? table[at] : 0);
+        }
+        out.push_back(0);
+    }
+    out.insert(out.end(), file_rows.begin(), file_rows.end());
+    return out;
+}
+
+Bytes make_tga(int width, int height, int depth, const Bytes& file_rows) {
+    Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    put16(out, static_cast<unsigned>(width));
+    put16(out, static_cast<unsigned>(height));
+    out.push_back(static_cast<std::uint8_t>(depth));
+    out.push_back(depth == 32 ? 8 : 0);
+    out.insert(out.end(), file_rows.begin(), file_rows.end());
+    return out;
+}
+
+Bytes solid_bmp24(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    Bytes rows;
+    for (int i = 0; i < width * height; ++i) {
+        rows.push_back(blue);
+        rows.push_back(green);
+        rows.push_back(red);
+    }
+    return make_bmp24(width, height, rows);
+}
+
+std::string binary_path() { return QUORL_BINARY; }
+fs::path golden_dir() { return QUORL_GOLDEN_DIR; }
+fs::path fixture_dir() { return QUORL_FIXTURE_DIR; }
+
+namespace {
+
+std::vector<char*> argv_of(const std::vector<std::string>& args, std::vector<std::string>& storage) {
+    storage.clear();
+    storage.push_back(binary_path());
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+int status_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return -1;
+}
+
+}  // namespace
+
+RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> storage;
+    std::vector<char*> argv = argv_of(args, storage);
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();  // no controlling terminal: the closing key wait returns at once
+        const int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, STDIN_FILENO);
+        dup2(pipe_fds[1], STDOUT_FILENO);
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    RunResult result;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(pipe_fds[0], buffer, sizeof buffer);
+        if (got > 0) {
+            result.output.append(buffer, static_cast<size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    close(pipe_fds[0]);
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    result.exit_status = status_of(wait_status);
+    return result;
+}
+
+RunResult run_tool_in_pty(const std::vector<std::string>& args, const fs::path& cwd,
+                          const std::string& wait_for, const std::string& key,
+                          const std::vector<std::string>& extra_env) {
+    struct termios mode;
+    std::memset(&mode, 0, sizeof mode);
+    cfmakeraw(&mode);
+    mode.c_lflag |= ISIG | ICANON | ECHO;
+    mode.c_iflag |= ICRNL;
+    mode.c_cc[VINTR] = 3;
+    mode.c_cc[VMIN] = 1;
+    struct winsize size = {40, 120, 0, 0};
+    int master = -1;
+    std::vector<std::string> storage;
+    std::vector<char*> argv = argv_of(args, storage);
+    const pid_t child = forkpty(&master, nullptr, &mode, &size);
+    if (child < 0) throw std::runtime_error("forkpty failed");
+    if (child == 0) {
+        const int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, STDIN_FILENO);  // the key must come from the terminal, not stdin
+        unsetenv("NO_COLOR");
+        for (const auto& assignment : extra_env) putenv(strdup(assignment.c_str()));
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    RunResult result;
+    bool typed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    char buffer[65536];
+    for (;;) {
+        struct pollfd p = {master, POLLIN, 0};
+        const int ready = poll(&p, 1, 100);
+        if (ready > 0) {
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got <= 0) break;  // the child closed the terminal
+            result.output.append(buffer, static_cast<size_t>(got));
+        }
+        if (!typed && result.output.find(wait_for) != std::string::npos) {
+            // Give the tool a moment to enter its key wait, then type.
+            usleep(200 * 1000);
+            if (write(master, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
+            typed = true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            break;
+        }
+    }
+    close(master);
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    result.exit_status = status_of(wait_status);
+    return result;
+}
+
+std::string colour_transcript_from_escapes(const std::string& output) {
+    static const char* const names[8] = {"black", "red", "green", "yellow",
+                                         "blue", "magenta", "cyan", "white"};
+    std::string colour = "white";
+    std::vector<std::pair<std::string, std::string>> stretches;
+    for (size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+            const size_t end = output.find('m', i);
+            const std::string params = output.substr(i + 2, end - i - 2);
+            std::stringstream list(params);
+            std::string part;
+            while (std::getline(list, part, ';')) {
+                const int code = part.empty() ? 0 : std::stoi(part);
+                if (code >= 30 && code <= 37) colour = names[code - 30];
+            }
+            i = end;
+            continue;
+        }
+        if (output[i] == '\r') continue;
+        if (stretches.empty() || stretches.back().first != colour) stretches.push_back({colour, ""});
+        stretches.back().second += output[i];
+    }
+    std::string out;
+    for (const auto& [name, text] : stretches) {
+        out += name + "\t";
+        for (const char c : text) {
+            if (c == '\n') out += "\\n";
+            else if (c == '\t') out += "\\t";
+            else if (c == '\\') out += "\\\\";
+            else out += c;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+void copy_tree(const fs::path& from, const fs::path& to) {
+    fs::copy(from, to, fs::copy_options::recursive);
+    fs::permissions(to, fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(to))
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write |
+                                          (entry.is_directory() ? fs::perms::owner_exec : fs::perms::none),
+                        fs::perm_options::add);
+}
+
+std::vector<std::string> compare_trees(const fs::path& actual, const fs::path& expected) {
+    std::vector<std::string> differences;
+    auto relative_set = [](const fs::path& root) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            names.push_back(fs::relative(entry.path(), root).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto a = relative_set(actual);
+    const auto e = relative_set(expected);
+    for (const auto& name : e)
+        if (!std::binary_search(a.begin(), a.end(), name)) differences.push_back("missing: " + name);
+    for (const auto& name : a)
+        if (!std::binary_search(e.begin(), e.end(), name)) differences.push_back("unexpected: " + name);
+    for (const auto& name : e) {
+        if (!std::binary_search(a.begin(), a.end(), name)) continue;
+        const fs::path x = actual / name, y = expected / name;
+        if (fs::is_directory(x) != fs::is_directory(y)) {
+            differences.push_back("kind differs: " + name);
+        } else if (!fs::is_directory(x) && read_file(x) != read_file(y)) {
+            differences.push_back("bytes differ: " + name);
+        }
+    }
+    return differences;
+}
+
+}  // namespace quorl::testing
