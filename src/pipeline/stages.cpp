@@ -81,11 +81,12 @@ void generate_terrain_palette(RunContext& context) {
 
 namespace {
 
-// The colour of the first pixel of fog.bmp, or black when it cannot be
+// The colour of the first pixel of fog.bmp (opened by the name the folder
+// stores, FOG.BMP say), or black when it cannot be
 // made into an image of at least one pixel.
-Rgb read_fog_colour(RunContext& context) {
+Rgb read_fog_colour(RunContext& context, const std::string& stored_name) {
     SourceImage fog;
-    if (read_bmp(context.console, "fog.bmp", fog) != 0 && !fog.pixels.empty())
+    if (read_bmp(context.console, stored_name, fog) != 0 && !fog.pixels.empty())
         return Rgb{fog.pixels[2], fog.pixels[1], fog.pixels[0]};
     context.console.line_in(kRed, "fog.bmp could not be read; using black fog.");
     return Rgb{0, 0, 0};
@@ -113,7 +114,7 @@ void build_luminance(RunContext& context, const std::string& name) {
         return;
     }
     console.line("fog.bmp found and loaded.");
-    const Rgb fog = read_fog_colour(context);
+    const Rgb fog = read_fog_colour(context, fog_entries.front());
     console.set_colour(kWhite);
     console.line("generating fog direction 1 (coloured)");
     console.set_colour(kGreen);
