@@ -1,16 +1,22 @@
-// Timings of the hot operations on fixed, natural-looking inputs.
+// The hot operations, each timed in its straightforward version
+// ("reference") and its fast path ("fast") on the same inputs in one
+// process. tools/bench.sh prints the medians side by side with the ratio.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "console/console.hpp"
-#include "matching/matching.hpp"
+#include "matching/fast_matching.hpp"
 #include "palette/palette_generation.hpp"
 #include "pipeline/pipeline.hpp"
+#include "reference/reference.hpp"
 #include "tables/tables.hpp"
 
 namespace quorl {
 namespace {
+namespace fs = std::filesystem;
 
 // A console that swallows everything, so timing is not printing.
 class NullConsole final : public Console {
@@ -23,6 +29,7 @@ public:
 SourceImage natural_texture(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> grain(-12, 12);
+    const int tint = static_cast<int>(seed % 7) * 12;
     SourceImage image;
     image.width = width;
     image.height = height;
@@ -31,9 +38,10 @@ SourceImage natural_texture(int width, int height, unsigned seed) {
         for (int x = 0; x < width; ++x) {
             const size_t at = (static_cast<size_t>(y) * width + x) * 3;
             const int g = grain(random);
-            image.pixels[at] = static_cast<std::uint8_t>(std::clamp(60 + x / 8 + g, 0, 255));
-            image.pixels[at + 1] = static_cast<std::uint8_t>(std::clamp(110 + y / 6 + g, 0, 255));
-            image.pixels[at + 2] = static_cast<std::uint8_t>(std::clamp(90 + (x + y) / 10 + g, 0, 255));
+            image.pixels[at] = static_cast<std::uint8_t>(std::clamp(40 + tint + x * 64 / width + g, 0, 255));
+            image.pixels[at + 1] = static_cast<std::uint8_t>(std::clamp(100 + y * 48 / height + g, 0, 255));
+            image.pixels[at + 2] =
+                static_cast<std::uint8_t>(std::clamp(80 + tint / 2 + (x + y) * 40 / width + g, 0, 255));
         }
     }
     return image;
@@ -50,16 +58,26 @@ Palette world_palette() {
     return palette;
 }
 
+template <bool Fast>
 void BM_QuantiseImage512(benchmark::State& state) {
     const SourceImage image = natural_texture(512, 512, 1);
     const Palette palette = world_palette();
     DitherState dither;
     dither.enabled = static_cast<std::int32_t>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(quantise_image(palette, dither, image));
+    for (auto _ : state) {
+        if constexpr (Fast) {
+            // A fresh matcher each time: its cache starts empty, as it does
+            // for every folder.
+            WeightedMatcher matcher(palette);
+            benchmark::DoNotOptimize(matcher.quantise(dither, image));
+        } else {
+            benchmark::DoNotOptimize(reference::quantise_image(palette, dither, image));
+        }
+    }
     state.SetItemsProcessed(state.iterations() * 512 * 512);
-    state.SetLabel(dither.enabled ? "dithering on" : "dithering off");
 }
-BENCHMARK(BM_QuantiseImage512)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuantiseImage512<false>)->Name("quantise_image 512x512/reference")->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuantiseImage512<true>)->Name("quantise_image 512x512/fast")->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void fill_all_buckets(ColourHistogram& histogram) {
     std::mt19937 random(3);
@@ -74,61 +92,140 @@ void fill_all_buckets(ColourHistogram& histogram) {
     }
 }
 
-void BM_ChooseColoursAllBuckets(benchmark::State& state) {
+void fill_typical_folder(ColourHistogram& histogram) {
+    clear_histogram(histogram);
+    for (unsigned t = 0; t < 16; ++t) accumulate_histogram(histogram, natural_texture(256, 256, t));
+}
+
+template <bool Fast>
+void BM_ChooseColours(benchmark::State& state) {
     auto histogram = make_histogram();
     NullConsole console;
     for (auto _ : state) {
         state.PauseTiming();
-        fill_all_buckets(*histogram);
+        if (state.range(0) == 0) fill_all_buckets(*histogram); else fill_typical_folder(*histogram);
         Palette palette = default_objects_palette();
         state.ResumeTiming();
-        choose_colours(*histogram, palette, console);
+        if constexpr (Fast) choose_colours(*histogram, palette, console);
+        else reference::choose_colours(*histogram, palette, console);
         benchmark::DoNotOptimize(palette);
     }
 }
-BENCHMARK(BM_ChooseColoursAllBuckets)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Arg 0: all 32768 buckets live; arg 1: a folder of 16 textures.
+BENCHMARK(BM_ChooseColours<false>)->Name("choose_colours/reference")->ArgName("typical")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ChooseColours<true>)->Name("choose_colours/fast")->ArgName("typical")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_ChooseColoursTypicalFolder(benchmark::State& state) {
-    auto histogram = make_histogram();
-    NullConsole console;
-    for (auto _ : state) {
-        state.PauseTiming();
-        clear_histogram(*histogram);
-        for (unsigned t = 0; t < 8; ++t) accumulate_histogram(*histogram, natural_texture(256, 256, t));
-        Palette palette = default_objects_palette();
-        state.ResumeTiming();
-        choose_colours(*histogram, palette, console);
-        benchmark::DoNotOptimize(palette);
-    }
-}
-BENCHMARK(BM_ChooseColoursTypicalFolder)->Unit(benchmark::kMillisecond);
-
-void BM_TranslucencyTable(benchmark::State& state) {
+template <bool Fast>
+void BM_Translucency(benchmark::State& state) {
     const Palette palette = world_palette();
     DitherState dither;
     dither.enabled = static_cast<std::int32_t>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(build_translucency_table(palette, dither));
-    state.SetLabel(dither.enabled ? "dithering on" : "dithering off");
+    for (auto _ : state) {
+        if constexpr (Fast) benchmark::DoNotOptimize(build_translucency_table(palette, dither));
+        else benchmark::DoNotOptimize(reference::translucency_table(palette, dither));
+    }
 }
-BENCHMARK(BM_TranslucencyTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Translucency<false>)->Name("build_translucency_table/reference")->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Translucency<true>)->Name("build_translucency_table/fast")->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_AlphaTable(benchmark::State& state) {
+template <bool Fast>
+void BM_Alpha(benchmark::State& state) {
     const Palette palette = world_palette();
-    for (auto _ : state) benchmark::DoNotOptimize(build_alpha_table(palette));
+    for (auto _ : state) {
+        if constexpr (Fast) benchmark::DoNotOptimize(build_alpha_table(palette));
+        else benchmark::DoNotOptimize(reference::alpha_table(palette));
+    }
 }
-BENCHMARK(BM_AlphaTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Alpha<false>)->Name("build_alpha_table/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Alpha<true>)->Name("build_alpha_table/fast")->Unit(benchmark::kMillisecond);
 
-void BM_BlackLuminanceTable(benchmark::State& state) {
+template <bool Fast>
+void BM_BlackLuminance(benchmark::State& state) {
     const Palette palette = world_palette();
-    for (auto _ : state) benchmark::DoNotOptimize(build_black_luminance_table(palette));
+    for (auto _ : state) {
+        if constexpr (Fast) benchmark::DoNotOptimize(build_black_luminance_table(palette));
+        else benchmark::DoNotOptimize(reference::black_luminance_table(palette));
+    }
 }
-BENCHMARK(BM_BlackLuminanceTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlackLuminance<false>)->Name("build_black_luminance_table/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlackLuminance<true>)->Name("build_black_luminance_table/fast")->Unit(benchmark::kMillisecond);
 
-void BM_FogLuminanceTable(benchmark::State& state) {
+template <bool Fast>
+void BM_FogLuminance(benchmark::State& state) {
     const Palette palette = world_palette();
-    for (auto _ : state) benchmark::DoNotOptimize(build_fog_luminance_table(palette, Rgb{150, 160, 175}));
+    const Rgb fog{150, 160, 175};
+    for (auto _ : state) {
+        if constexpr (Fast) benchmark::DoNotOptimize(build_fog_luminance_table(palette, fog));
+        else benchmark::DoNotOptimize(reference::fog_luminance_table(palette, fog));
+    }
 }
-BENCHMARK(BM_FogLuminanceTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FogLuminance<false>)->Name("build_fog_luminance_table/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FogLuminance<true>)->Name("build_fog_luminance_table/fast")->Unit(benchmark::kMillisecond);
+
+// The benchmark folder: 32 textures of 256 x 256 with mip names, one of
+// 1024 x 1024, a 32-bit TGA, fog.bmp, the dither marker, no terrain .act.
+void write_bmp24(const fs::path& path, const SourceImage& image) {
+    std::ofstream out(path, std::ios::binary);
+    const std::uint32_t data = static_cast<std::uint32_t>(image.pixels.size());
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.put(static_cast<char>(v >> (8 * i)));
+    };
+    out.put('B');
+    out.put('M');
+    put(54 + data, 4), put(0, 4), put(54, 4), put(40, 4);
+    put(static_cast<std::uint32_t>(image.width), 4), put(static_cast<std::uint32_t>(image.height), 4);
+    put(1, 2), put(24, 2), put(0, 4), put(data, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+    const size_t row = static_cast<size_t>(image.width) * 3;
+    for (int r = image.height - 1; r >= 0; --r)
+        out.write(reinterpret_cast<const char*>(&image.pixels[static_cast<size_t>(r) * row]),
+                  static_cast<std::streamsize>(row));
+}
+
+fs::path make_benchmark_folder() {
+    const fs::path dir = fs::temp_directory_path() / "quorl-bench" / "Bench";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (unsigned t = 0; t < 32; ++t)
+        write_bmp24(dir / ("tex" + std::to_string(t) + "0.bmp"), natural_texture(256, 256, 100 + t));
+    write_bmp24(dir / "big0.bmp", natural_texture(1024, 1024, 7));
+    write_bmp24(dir / "fog.bmp", natural_texture(8, 8, 9));
+    std::ofstream(dir / "dither") << "";
+    std::ofstream sky(dir / "sky0.tga", std::ios::binary);
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 32, 8};
+    sky.write(reinterpret_cast<const char*>(header), 18);
+    std::mt19937 random(5);
+    for (int i = 0; i < 256 * 256 * 4; ++i) sky.put(static_cast<char>(random()));
+    return dir;
+}
+
+void clear_outputs(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext == ".map" || ext == ".act" || ext == ".tbl" || ext == ".alb" || ext == ".lum" ||
+            entry.path().filename() == "trn.txt")
+            fs::remove(entry.path());
+    }
+}
+
+template <bool Fast>
+void BM_ProcessFolder(benchmark::State& state) {
+    const fs::path dir = make_benchmark_folder();
+    const fs::path start = fs::current_path();
+    fs::current_path(dir);
+    NullConsole console;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear_outputs(dir);
+        RunContext context(console);
+        context.folder_name = "Bench";
+        if (!Fast) context.kernels = &reference::kernels();
+        state.ResumeTiming();
+        process_folder(context);
+    }
+    fs::current_path(start);
+}
+BENCHMARK(BM_ProcessFolder<false>)->Name("process_folder/reference")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ProcessFolder<true>)->Name("process_folder/fast")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 }  // namespace
 }  // namespace quorl

@@ -1,5 +1,7 @@
 #include "matching/matching.hpp"
 
+#include "matching/fast_matching.hpp"
+
 namespace quorl {
 
 std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std::uint8_t* bgr) {
@@ -38,10 +40,8 @@ std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std
 
 std::vector<std::uint8_t> quantise_image(const Palette& palette, DitherState& dither,
                                          const SourceImage& image) {
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    std::vector<std::uint8_t> indices(count);
-    for (size_t i = 0; i < count; ++i) indices[i] = match_colour(palette, dither, &image.pixels[3 * i]);
-    return indices;
+    WeightedMatcher matcher(palette);
+    return matcher.quantise(dither, image);
 }
 
 std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue) {

@@ -4,13 +4,30 @@
 #include <memory>
 #include <string>
 
+#include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
 #include "palette/colour.hpp"
 #include "palette/palette_generation.hpp"
+#include "tables/tables.hpp"
 
 namespace quorl {
 
 class Console;
+struct RunContext;
+
+// The hot operations of a run. A run uses the fast, exact versions; tests
+// and benchmarks can run whole folders with the straightforward ones and
+// compare.
+struct Kernels {
+    std::vector<std::uint8_t> (*quantise)(RunContext&, const SourceImage&);
+    LookupTable (*translucency)(RunContext&);
+    LookupTable (*alpha)(const Palette&);
+    LookupTable (*black_luminance)(const Palette&);
+    LookupTable (*fog_luminance)(const Palette&, Rgb);
+    void (*choose_colours)(ColourHistogram&, Palette&, Console&);
+};
+
+const Kernels& fast_kernels();
 
 // Everything a run carries from step to step and folder to folder.
 struct RunContext {
@@ -23,6 +40,10 @@ struct RunContext {
     DitherState dither;          // switch per folder, errors for the whole run
     std::unique_ptr<ColourHistogram> histogram;  // 64 MiB, made on first use
     std::string fragment;        // "trn.txt" as gathered so far ("\n" line ends)
+    // The weighted matcher of the folder's final palette (made once the
+    // palette is saved) and its cache of answers.
+    std::unique_ptr<WeightedMatcher> matcher;
+    const Kernels* kernels = &fast_kernels();
 };
 
 // The built-in objects colours, used when a folder has no "objects.act".

@@ -18,7 +18,22 @@ void print_section_header(Console& console, const std::string& title) {
     console.set_colour(kGreen);
 }
 
+std::vector<std::uint8_t> fast_quantise(RunContext& context, const SourceImage& image) {
+    return context.matcher->quantise(context.dither, image);
+}
+
+LookupTable fast_translucency(RunContext& context) {
+    return build_translucency_table(*context.matcher, context.dither);
+}
+
 }  // namespace
+
+const Kernels& fast_kernels() {
+    static const Kernels kernels = {fast_quantise,          fast_translucency, build_alpha_table,
+                                    build_black_luminance_table, build_fog_luminance_table,
+                                    choose_colours};
+    return kernels;
+}
 
 std::string make_output_name(const RunContext& context, const std::string& extension) {
     return context.folder_name + extension;
@@ -74,7 +89,7 @@ void generate_terrain_palette(RunContext& context) {
         }
     }
     console.write("choosing colours");
-    choose_colours(histogram, context.world_palette, console);
+    context.kernels->choose_colours(histogram, context.world_palette, console);
     console.line("sorting palette...");
     sort_palette(context.world_palette);
 }
@@ -107,7 +122,7 @@ void build_luminance(RunContext& context, const std::string& name) {
         console.set_colour(kWhite);
         console.line("generating fog direction 0 (black)");
         console.set_colour(kGreen);
-        if (save_table(context, ".lum", build_black_luminance_table(context.world_palette))) {
+        if (save_table(context, ".lum", context.kernels->black_luminance(context.world_palette))) {
             write_fragment(context, "Luma = %s\n", name);
             write_fragment(context, "\n\n[NormalView]\nFogDirection = 0\n\n", name);
         }
@@ -118,7 +133,7 @@ void build_luminance(RunContext& context, const std::string& name) {
     console.set_colour(kWhite);
     console.line("generating fog direction 1 (coloured)");
     console.set_colour(kGreen);
-    if (save_table(context, ".lum", build_fog_luminance_table(context.world_palette, fog))) {
+    if (save_table(context, ".lum", context.kernels->fog_luminance(context.world_palette, fog))) {
         write_fragment(context, "Luma = %s\n", name);
         write_fragment(context, "\n\n[NormalView]\nFogDirection = 1\n", name);
     }
@@ -133,7 +148,7 @@ void build_missing_tables(RunContext& context) {
         console.write(tbl + " exists, skipping translucency table creation\n");
     } else {
         console.write(tbl + " not found, generating translucency table\n");
-        if (save_table(context, ".tbl", build_translucency_table(context.world_palette, context.dither)))
+        if (save_table(context, ".tbl", context.kernels->translucency(context)))
             write_fragment(context, "Translucency = %s\n", tbl);
     }
     const std::string alb = make_output_name(context, ".alb");
@@ -141,7 +156,7 @@ void build_missing_tables(RunContext& context) {
         console.write(alb + " exists, skipping alpha blend table creation\n");
     } else {
         console.write(alb + " not found, generating alpha blend table\n");
-        if (save_table(context, ".alb", build_alpha_table(context.world_palette)))
+        if (save_table(context, ".alb", context.kernels->alpha(context.world_palette)))
             write_fragment(context, "Alpha = %s\n", alb);
     }
     const std::string lum = make_output_name(context, ".lum");
@@ -186,9 +201,13 @@ void process_folder(RunContext& context) {
     write_fragment(context, "[Color]\nPalette = %s\n", act);
     console.set_colour(kGreen);
 
+    // The palette is final: every later match of the folder is against it.
+    context.matcher = std::make_unique<WeightedMatcher>(context.world_palette);
+
     build_missing_tables(context);
     convert_all_textures(context);
 
+    context.matcher.reset();
     const std::string text = fragment_file_text(context.fragment);
     if (!write_file_replacing("trn.txt", std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
                                                    text.size())))

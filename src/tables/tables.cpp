@@ -1,40 +1,27 @@
 #include "tables/tables.hpp"
 
+#include <thread>
+
+#include "matching/fast_matching.hpp"
+
 namespace quorl {
 namespace {
 
 // Targets are computed in double precision and handed over rounded once
 // to single precision; the game's tables depend on exactly this.
-std::uint8_t match_target(const Palette& palette, double red, double green, double blue) {
-    return match_colour_euclid(palette, static_cast<float>(red), static_cast<float>(green),
-                               static_cast<float>(blue));
+CellTarget target(double red, double green, double blue) {
+    return CellTarget{true, 0, static_cast<float>(red), static_cast<float>(green),
+                      static_cast<float>(blue)};
 }
+
+CellTarget fixed(int index) { return CellTarget{false, static_cast<std::uint8_t>(index), 0, 0, 0}; }
 
 // Entries 235..255 keep their own index in every darkening row.
 constexpr int kFirstFixedEntry = 235;
 
-}  // namespace
-
-LookupTable build_translucency_table(const Palette& palette, DitherState& dither) {
-    LookupTable table{};
-    for (int i = 0; i < 65536; ++i) {
-        const Rgb& row = palette[static_cast<size_t>(i >> 8)];
-        const Rgb& column = palette[static_cast<size_t>(i & 0xff)];
-        const std::uint8_t mix[3] = {
-            static_cast<std::uint8_t>((column.blue + 2 * row.blue) / 3),
-            static_cast<std::uint8_t>((column.green + 2 * row.green) / 3),
-            static_cast<std::uint8_t>((column.red + 2 * row.red) / 3),
-        };
-        table[static_cast<size_t>(i)] = match_colour(palette, dither, mix);
-    }
-    return table;
-}
-
-namespace {
-
 // Bands 0..9 blend toward these colours (red, green, blue).
 const Rgb kAlphaBlendColours[10] = {
-    {255, 255, 255}, {223, 216, 188}, {64, 52, 48}, {0, 0, 0},   {0, 255, 0},
+    {255, 255, 255}, {223, 216, 188}, {64, 52, 48}, {0, 0, 0},     {0, 255, 0},
     {255, 255, 0},   {255, 0, 0},     {0, 34, 69},  {0, 255, 255}, {148, 155, 140},
 };
 // Bands 11..13 add these colours with weights summing to more than one.
@@ -44,98 +31,116 @@ const Rgb kAlphaBrightenColours[3] = {{255, 255, 128}, {255, 160, 128}, {224, 22
 const Rgb kAlphaScaledColour = {255, 160, 64};
 constexpr double kScaleRed = 2.8, kScaleGreen = 2.5, kScaleBlue = 2.0;
 
+// Fills rows of a table from its cell targets, even and odd rows on two
+// threads (the luminance tables have work in rows 0..31 only): no cell
+// depends on another.
+template <class TargetOf>
+LookupTable build_matched_table(const Palette& palette, TargetOf target_of) {
+    const EuclidMatcher matcher(palette);
+    LookupTable table{};
+    auto fill = [&](int first_row) {
+        for (int row = first_row; row < 256; row += 2) {
+            for (int e = 0; e < 256; ++e) {
+                const CellTarget t = target_of(row, e);
+                table[static_cast<size_t>(row * 256 + e)] =
+                    t.matched ? matcher.match(t.red, t.green, t.blue) : t.fixed;
+            }
+        }
+    };
+    std::thread helper(fill, 0);
+    fill(1);
+    helper.join();
+    return table;
+}
+
 }  // namespace
 
-LookupTable build_alpha_table(const Palette& palette) {
+std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int cell) {
+    const Rgb& row = palette[static_cast<size_t>(cell >> 8)];
+    const Rgb& column = palette[static_cast<size_t>(cell & 0xff)];
+    return {static_cast<std::uint8_t>((column.blue + 2 * row.blue) / 3),
+            static_cast<std::uint8_t>((column.green + 2 * row.green) / 3),
+            static_cast<std::uint8_t>((column.red + 2 * row.red) / 3)};
+}
+
+LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither) {
     LookupTable table{};
-    auto cell = [&](int row, int e) -> std::uint8_t& {
-        return table[static_cast<size_t>(row * 256 + e)];
-    };
-    for (int band = 0; band < 10; ++band) {
-        const Rgb x = kAlphaBlendColours[band];
-        for (int a = 0; a < 16; ++a) {
-            for (int e = 0; e < 256; ++e) {
-                const Rgb p = palette[static_cast<size_t>(e)];
-                cell(band * 16 + a, e) = match_target(palette, ((16 - a) * p.red + a * x.red) / 16.0,
-                                                      ((16 - a) * p.green + a * x.green) / 16.0,
-                                                      ((16 - a) * p.blue + a * x.blue) / 16.0);
-            }
-        }
-    }
-    for (int row = 160; row < 176; ++row)
-        for (int e = 0; e < 256; ++e) cell(row, e) = static_cast<std::uint8_t>(e);
-    for (int t = 0; t < 3; ++t) {
-        const Rgb d = kAlphaBrightenColours[t];
-        for (int a = 0; a < 16; ++a) {
-            for (int e = 0; e < 256; ++e) {
-                const Rgb p = palette[static_cast<size_t>(e)];
-                auto brighten = [&](int dc, int pc) {
-                    const double v = (4 * a * dc + (64 - a) * pc) / 64.0;
-                    return v > 255.0 ? 255.0 : v;
-                };
-                cell(176 + 16 * t + a, e) = match_target(palette, brighten(d.red, p.red),
-                                                         brighten(d.green, p.green),
-                                                         brighten(d.blue, p.blue));
-            }
-        }
-    }
-    const Rgb s = kAlphaScaledColour;
-    for (int k = 0; k < 32; ++k) {
-        for (int e = 0; e < 256; ++e) {
-            const Rgb p = palette[static_cast<size_t>(e)];
-            auto scaled = [&](int sc, double factor, int pc) {
-                return (static_cast<double>((32 - k) * sc) * factor +
-                        static_cast<double>((32 + k) * pc)) / 64.0;
-            };
-            cell(224 + k, e) = match_target(palette, scaled(s.red, kScaleRed, p.red),
-                                            scaled(s.green, kScaleGreen, p.green),
-                                            scaled(s.blue, kScaleBlue, p.blue));
-        }
+    // One cell after the other: with dithering each match depends on the
+    // errors the one before left.
+    for (int i = 0; i < 65536; ++i) {
+        const auto mix = translucency_mix(matcher.palette(), i);
+        table[static_cast<size_t>(i)] = matcher.match(dither, mix.data());
     }
     return table;
+}
+
+LookupTable build_translucency_table(const Palette& palette, DitherState& dither) {
+    WeightedMatcher matcher(palette);
+    return build_translucency_table(matcher, dither);
+}
+
+CellTarget alpha_target(const Palette& palette, int row, int entry) {
+    const Rgb p = palette[static_cast<size_t>(entry)];
+    const int band = row / 16, a = row % 16;
+    if (band < 10) {
+        const Rgb x = kAlphaBlendColours[band];
+        return target(((16 - a) * p.red + a * x.red) / 16.0, ((16 - a) * p.green + a * x.green) / 16.0,
+                      ((16 - a) * p.blue + a * x.blue) / 16.0);
+    }
+    if (band == 10) return fixed(entry);
+    if (band < 14) {
+        const Rgb d = kAlphaBrightenColours[band - 11];
+        auto brighten = [&](int dc, int pc) {
+            const double v = (4 * a * dc + (64 - a) * pc) / 64.0;
+            return v > 255.0 ? 255.0 : v;  // clamped to exactly 255
+        };
+        return target(brighten(d.red, p.red), brighten(d.green, p.green), brighten(d.blue, p.blue));
+    }
+    const int k = row - 224;
+    const Rgb s = kAlphaScaledColour;
+    auto scaled = [&](int sc, double factor, int pc) {
+        return (static_cast<double>((32 - k) * sc) * factor + static_cast<double>((32 + k) * pc)) / 64.0;
+    };
+    return target(scaled(s.red, kScaleRed, p.red), scaled(s.green, kScaleGreen, p.green),
+                  scaled(s.blue, kScaleBlue, p.blue));
+}
+
+CellTarget black_luminance_target(const Palette& palette, int row, int entry) {
+    if (row >= 32) return fixed(0);
+    if (entry >= kFirstFixedEntry) return fixed(entry);
+    const Rgb p = palette[static_cast<size_t>(entry)];
+    const int n = 32 - row;
+    return target(p.red * n / 32.0, p.green * n / 32.0, p.blue * n / 32.0);
+}
+
+CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int entry) {
+    if (row >= 32) return fixed(0);
+    const Rgb p = palette[static_cast<size_t>(entry)];
+    if (row < 16)
+        return target(((16 - row) * fog.red + row * p.red) / 16.0,
+                      ((16 - row) * fog.green + row * p.green) / 16.0,
+                      ((16 - row) * fog.blue + row * p.blue) / 16.0);
+    if (entry >= kFirstFixedEntry) return fixed(entry);
+    const int n = 40 - row;
+    // The integer P × n times 1/24 (not divided by 24): the last bit of
+    // some targets depends on it.
+    constexpr double kOneTwentyFourth = 1.0 / 24.0;
+    return target((p.red * n) * kOneTwentyFourth, (p.green * n) * kOneTwentyFourth,
+                  (p.blue * n) * kOneTwentyFourth);
+}
+
+LookupTable build_alpha_table(const Palette& palette) {
+    return build_matched_table(palette, [&](int row, int e) { return alpha_target(palette, row, e); });
 }
 
 LookupTable build_black_luminance_table(const Palette& palette) {
-    LookupTable table{};
-    for (int r = 0; r < 32; ++r) {
-        const int n = 32 - r;
-        for (int e = 0; e < 256; ++e) {
-            const Rgb p = palette[static_cast<size_t>(e)];
-            table[static_cast<size_t>(r * 256 + e)] =
-                e >= kFirstFixedEntry
-                    ? static_cast<std::uint8_t>(e)
-                    : match_target(palette, p.red * n / 32.0, p.green * n / 32.0, p.blue * n / 32.0);
-        }
-    }
-    return table;
+    return build_matched_table(palette,
+                               [&](int row, int e) { return black_luminance_target(palette, row, e); });
 }
 
 LookupTable build_fog_luminance_table(const Palette& palette, Rgb fog) {
-    LookupTable table{};
-    for (int r = 0; r < 16; ++r) {
-        for (int e = 0; e < 256; ++e) {
-            const Rgb p = palette[static_cast<size_t>(e)];
-            table[static_cast<size_t>(r * 256 + e)] =
-                match_target(palette, ((16 - r) * fog.red + r * p.red) / 16.0,
-                             ((16 - r) * fog.green + r * p.green) / 16.0,
-                             ((16 - r) * fog.blue + r * p.blue) / 16.0);
-        }
-    }
-    constexpr double kOneTwentyFourth = 1.0 / 24.0;
-    for (int r = 16; r < 32; ++r) {
-        const int n = 40 - r;
-        for (int e = 0; e < 256; ++e) {
-            const Rgb p = palette[static_cast<size_t>(e)];
-            // The integer P × n times 1/24 (not divided by 24): the last bit
-            // of some targets depends on it.
-            table[static_cast<size_t>(r * 256 + e)] =
-                e >= kFirstFixedEntry
-                    ? static_cast<std::uint8_t>(e)
-                    : match_target(palette, (p.red * n) * kOneTwentyFourth,
-                                   (p.green * n) * kOneTwentyFourth, (p.blue * n) * kOneTwentyFourth);
-        }
-    }
-    return table;
+    return build_matched_table(
+        palette, [&](int row, int e) { return fog_luminance_target(palette, fog, row, e); });
 }
 
 }  // namespace quorl

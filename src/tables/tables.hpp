@@ -11,11 +11,31 @@
 
 namespace quorl {
 
+class WeightedMatcher;
+
 using LookupTable = std::array<std::uint8_t, 65536>;
 
-// Row entry weighted two to one over the column entry, matched with the
-// weighted matcher, so with dithering the carried errors run through the
-// cells in order and on into whatever is matched next.
+// What one cell of the alpha or luminance table holds: either a fixed
+// index, or the Euclidean match of a target colour (computed in double
+// precision, rounded once to single precision).
+struct CellTarget {
+    bool matched = false;
+    std::uint8_t fixed = 0;
+    float red = 0, green = 0, blue = 0;
+};
+
+CellTarget alpha_target(const Palette& palette, int row, int entry);
+CellTarget black_luminance_target(const Palette& palette, int row, int entry);
+CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int entry);
+
+// The colour cell i of the translucency table is matched to, as blue,
+// green, red: the row entry weighted two to one over the column entry.
+std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int cell);
+
+// Translucency, matched with the weighted matcher, so with dithering the
+// carried errors run through the cells in order and on into whatever is
+// matched next.
+LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither);
 LookupTable build_translucency_table(const Palette& palette, DitherState& dither);
 
 // Sixteen bands of sixteen rows blending every entry with fixed colours;

@@ -61,7 +61,7 @@ bool convert_and_write(RunContext& context, const SourceImage& image, const std:
                        int bytes_per_pixel) {
     if (bytes_per_pixel == 3)
         return write_map8(context.console, name, image.width, image.height,
-                          quantise_image(context.world_palette, context.dither, image));
+                          context.kernels->quantise(context, image));
     return write_map16(context.console, name, image.width, image.height, pack_argb4444(image));
 }
 

@@ -1,0 +1,54 @@
+// Exact fast paths of the two matchers: the same result as the
+// straightforward 255-entry scans for every input (ties included), found
+// by searching outward from the target's green and stopping where green
+// alone already puts every further entry out of reach.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "matching/matching.hpp"
+
+namespace quorl {
+
+// The weighted matcher of one palette, with a cache of earlier answers.
+// A match depends only on the target minus the carried error, so the
+// cache is exact with and without dithering; the errors are still updated
+// on every match.
+class WeightedMatcher {
+public:
+    explicit WeightedMatcher(const Palette& palette);
+
+    // Same contract as match_colour.
+    std::uint8_t match(DitherState& dither, const std::uint8_t* bgr);
+    // Same contract as quantise_image.
+    std::vector<std::uint8_t> quantise(DitherState& dither, const SourceImage& image);
+
+    const Palette& palette() const { return palette_; }
+
+private:
+    std::uint8_t nearest(std::int32_t red, std::int32_t green, std::int32_t blue) const;
+    std::uint8_t nearest_cached(std::int32_t red, std::int32_t green, std::int32_t blue);
+
+    Palette palette_;
+    // Entries 0..254 ordered by green (then index): structure of arrays.
+    std::array<std::int32_t, kMatchableEntries> green_{}, red_{}, blue_{}, index_{};
+    // Direct-mapped: key + 1 (0 = empty) and the answer.
+    std::vector<std::uint32_t> cache_keys_;
+    std::vector<std::uint8_t> cache_values_;
+};
+
+// The Euclidean matcher of one palette (stateless apart from the order).
+class EuclidMatcher {
+public:
+    explicit EuclidMatcher(const Palette& palette);
+    // Same contract as match_colour_euclid.
+    std::uint8_t match(float red, float green, float blue) const;
+
+private:
+    std::array<double, kMatchableEntries> green_{}, red_{}, blue_{};
+    std::array<std::int32_t, kMatchableEntries> index_{};
+};
+
+}  // namespace quorl

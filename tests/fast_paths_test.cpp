@@ -1,0 +1,230 @@
+// The fast paths against the straightforward versions on random inputs:
+// byte for byte the same answers, carried errors and histograms included.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "console/console.hpp"
+#include "console/driver.hpp"
+#include "matching/fast_matching.hpp"
+#include "reference/reference.hpp"
+#include "support/test_support.hpp"
+
+namespace quorl::testing {
+namespace {
+namespace fs = std::filesystem;
+
+// Palettes that stress the tie rules: random, few distinct colours (many
+// duplicates), all equal, and clustered around one grey.
+std::vector<Palette> test_palettes(unsigned seed) {
+    std::mt19937 random(seed);
+    auto byte = [&] { return static_cast<std::uint8_t>(random()); };
+    std::vector<Palette> palettes;
+    Palette p;
+    for (auto& c : p) c = Rgb{byte(), byte(), byte()};
+    palettes.push_back(p);
+    for (auto& c : p) {
+        const int pick = static_cast<int>(random() % 6);
+        c = Rgb{static_cast<std::uint8_t>(pick * 50), static_cast<std::uint8_t>(pick * 40),
+                static_cast<std::uint8_t>(255 - pick * 50)};
+    }
+    palettes.push_back(p);
+    p.fill(Rgb{90, 90, 90});
+    palettes.push_back(p);
+    for (auto& c : p)
+        c = Rgb{static_cast<std::uint8_t>(120 + random() % 9), static_cast<std::uint8_t>(120 + random() % 9),
+                static_cast<std::uint8_t>(120 + random() % 9)};
+    palettes.push_back(p);
+    palettes.push_back(default_objects_palette());
+    return palettes;
+}
+
+TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
+    std::mt19937 random(11);
+    for (const Palette& palette : test_palettes(1)) {
+        WeightedMatcher fast(palette);
+        for (int enabled = 0; enabled <= 1; ++enabled) {
+            DitherState a, b;
+            a.enabled = b.enabled = enabled;
+            for (int i = 0; i < 20000; ++i) {
+                // Now and then an error outside the range a run can reach,
+                // which bypasses the cache.
+                if (i % 997 == 0) {
+                    a.error_red = b.error_red = static_cast<int>(random() % 401) - 200;
+                    a.error_green = b.error_green = static_cast<int>(random() % 401) - 200;
+                }
+                std::uint8_t bgr[3] = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                       static_cast<std::uint8_t>(random())};
+                if (i % 3 == 0) {  // a palette colour exactly, entry 255's included
+                    const Rgb c = palette[random() % 256];
+                    bgr[0] = c.blue, bgr[1] = c.green, bgr[2] = c.red;
+                }
+                const int expected = match_colour(palette, a, bgr);
+                ASSERT_EQ(fast.match(b, bgr), expected) << "match " << i;
+                ASSERT_EQ(a.error_red, b.error_red);
+                ASSERT_EQ(a.error_green, b.error_green);
+                ASSERT_EQ(a.error_blue, b.error_blue);
+            }
+        }
+    }
+}
+
+TEST(FastPaths, EuclidMatcherAgreesIncludingTruncatedTies) {
+    std::mt19937 random(12);
+    for (const Palette& palette : test_palettes(2)) {
+        const EuclidMatcher fast(palette);
+        for (int i = 0; i < 20000; ++i) {
+            // Multiples of 1/64 up to the alpha table's ~485, like the
+            // tables' own targets, and arbitrary floats.
+            auto value = [&] {
+                return i % 2 ? static_cast<float>(random() % (486 * 64)) / 64.0f
+                             : std::uniform_real_distribution<float>(0.0f, 490.0f)(random);
+            };
+            const float r = value(), g = value(), b = value();
+            ASSERT_EQ(fast.match(r, g, b), match_colour_euclid(palette, r, g, b)) << r << " " << g << " " << b;
+        }
+    }
+    // From (10, 10, 10.25) entry 3 lies at 36 + 4 + 0.5625 = 40.5625 and
+    // entry 7 at 4 + 36 + 0.0625 = 40.0625: both truncate to 40, and the
+    // lower index wins although it is farther.
+    Palette p;
+    p.fill(Rgb{250, 250, 250});
+    p[3] = Rgb{16, 12, 11};
+    p[7] = Rgb{12, 16, 10};
+    EXPECT_EQ(EuclidMatcher(p).match(10, 10, 10.25f), 3);
+}
+
+TEST(FastPaths, QuantiseImageAgreesWithAndWithoutDithering) {
+    std::mt19937 random(13);
+    SourceImage image;
+    image.width = 96;
+    image.height = 64;
+    image.pixels.resize(96 * 64 * 3);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<std::uint8_t>((i / 3 % 96) * 2 + random() % 24);
+    for (const Palette& palette : test_palettes(3)) {
+        for (int enabled = 0; enabled <= 1; ++enabled) {
+            DitherState a{enabled, 7, -5, 30}, b = a;
+            EXPECT_EQ(quantise_image(palette, b, image), reference::quantise_image(palette, a, image));
+            EXPECT_EQ(std::tie(a.error_red, a.error_green, a.error_blue),
+                      std::tie(b.error_red, b.error_green, b.error_blue));
+        }
+    }
+}
+
+TEST(FastPaths, TablesAgree) {
+    for (const Palette& palette : test_palettes(4)) {
+        for (int enabled = 0; enabled <= 1; ++enabled) {
+            DitherState a{enabled, -20, 4, 85}, b = a;
+            EXPECT_EQ(build_translucency_table(palette, b), reference::translucency_table(palette, a));
+            EXPECT_EQ(std::tie(a.error_red, a.error_green, a.error_blue),
+                      std::tie(b.error_red, b.error_green, b.error_blue));
+        }
+        EXPECT_EQ(build_alpha_table(palette), reference::alpha_table(palette));
+        EXPECT_EQ(build_black_luminance_table(palette), reference::black_luminance_table(palette));
+        EXPECT_EQ(build_fog_luminance_table(palette, Rgb{150, 160, 175}),
+                  reference::fog_luminance_table(palette, Rgb{150, 160, 175}));
+    }
+}
+
+// Fills some buckets of a histogram with counts and representatives.
+void fill_histogram(ColourHistogram& h, std::mt19937& random, int live, int total_scale,
+                    const Palette& palette) {
+    clear_histogram(h);
+    for (int n = 0; n < live; ++n) {
+        Rgb c{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+              static_cast<std::uint8_t>(random())};
+        // Some representatives equal to a palette colour (distance 0).
+        if (n % 5 == 0) c = palette[random() % 256];
+        HistogramBucket& b = h.buckets[bucket_index(c)];
+        b.representative = c;
+        b.count += 1 + static_cast<std::int32_t>(random() % 50);
+        h.pixel_total += b.count;
+    }
+    // A large total makes many shares 0, so scores of 0 occur.
+    h.pixel_total += total_scale;
+}
+
+TEST(FastPaths, ChooseColoursAgrees) {
+    std::mt19937 random(14);
+    auto fast_h = make_histogram();
+    auto ref_h = make_histogram();
+    int case_number = 0;
+    for (const Palette& start : test_palettes(5)) {
+        for (const int live : {0, 1, 60, 3000}) {
+            for (const int scale : {0, 50000000}) {
+                Palette objects = start;
+                // Terrain entries that differ from each other, so the
+                // untouched-entry minima change from pick to pick.
+                if (case_number % 2) objects[100 + random() % 100] = Rgb{1, 2, 3};
+                fill_histogram(*fast_h, random, live, scale, objects);
+                std::memcpy(static_cast<void*>(ref_h.get()), fast_h.get(), sizeof(ColourHistogram));
+                Palette fast_palette = objects, ref_palette = objects;
+                CaptureConsole fast_console, ref_console;
+                choose_colours(*fast_h, fast_palette, fast_console);
+                reference::choose_colours(*ref_h, ref_palette, ref_console);
+                EXPECT_EQ(fast_palette, ref_palette) << "case " << case_number;
+                EXPECT_EQ(fast_console.segments(), ref_console.segments());
+                bool counts_equal = true;
+                for (int i = 0; i < kBucketCount; ++i)
+                    counts_equal &= fast_h->buckets[i].count == ref_h->buckets[i].count;
+                EXPECT_TRUE(counts_equal) << "case " << case_number;
+                ++case_number;
+            }
+        }
+    }
+}
+
+TEST(FastPaths, WholeFoldersGiveTheSameFiles) {
+    TempDir dir;
+    std::mt19937 random(15);
+    for (const char* folder : {"Fast", "Ref"}) {
+        fs::create_directories(dir / folder);
+        write_text(dir / folder / "dither", "");
+    }
+    // The same files in both folders: textures with mip names, an 8-bit
+    // bitmap, a 32-bit TGA and fog.bmp.
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (int t = 0; t < 3; ++t) {
+        Bytes rows;
+        for (int i = 0; i < 32 * 32; ++i) {
+            rows.push_back(static_cast<std::uint8_t>(40 + t * 60 + random() % 40));
+            rows.push_back(static_cast<std::uint8_t>(90 + (i % 32) * 3 + random() % 20));
+            rows.push_back(static_cast<std::uint8_t>(60 + (i / 32) * 4 + random() % 30));
+        }
+        files.push_back({"tex" + std::to_string(t) + "0.bmp", make_bmp24(32, 32, rows)});
+    }
+    Bytes table, indices, rgba;
+    for (int e = 0; e < 256 * 3; ++e) table.push_back(static_cast<std::uint8_t>(random()));
+    for (int i = 0; i < 16 * 16; ++i) indices.push_back(static_cast<std::uint8_t>(random() % 20));
+    for (int i = 0; i < 16 * 16 * 4; ++i) rgba.push_back(static_cast<std::uint8_t>(random()));
+    files.push_back({"rock.bmp", make_bmp8(16, 16, table, indices)});
+    files.push_back({"sky0.tga", make_tga(16, 16, 32, rgba)});
+    files.push_back({"fog.bmp", solid_bmp24(4, 4, 150, 160, 175)});
+    for (const auto& [name, bytes] : files) {
+        write_file(dir / "Fast" / name, bytes);
+        write_file(dir / "Ref" / name, bytes);
+    }
+    {
+        ScopedCurrentDirectory here(dir / "Fast");
+        CaptureConsole console;
+        RunContext context(console);
+        context.folder_name = "Same";
+        process_folder(context);
+    }
+    {
+        ScopedCurrentDirectory here(dir / "Ref");
+        CaptureConsole console;
+        RunContext context(console);
+        context.kernels = &reference::kernels();
+        context.folder_name = "Same";
+        process_folder(context);
+    }
+    const auto differences = compare_trees(dir / "Fast", dir / "Ref");
+    for (const auto& line : differences) ADD_FAILURE() << line;
+    EXPECT_TRUE(fs::exists(dir / "Fast" / "tex03.map"));
+}
+
+}  // namespace
+}  // namespace quorl::testing

@@ -1,0 +1,103 @@
+#include "reference/reference.hpp"
+
+#include "console/console.hpp"
+
+namespace quorl::reference {
+
+std::vector<std::uint8_t> quantise_image(const Palette& palette, DitherState& dither,
+                                         const SourceImage& image) {
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    std::vector<std::uint8_t> indices(count);
+    for (size_t i = 0; i < count; ++i) indices[i] = match_colour(palette, dither, &image.pixels[3 * i]);
+    return indices;
+}
+
+LookupTable translucency_table(const Palette& palette, DitherState& dither) {
+    LookupTable table{};
+    for (int i = 0; i < 65536; ++i) {
+        const auto mix = translucency_mix(palette, i);
+        table[static_cast<size_t>(i)] = match_colour(palette, dither, mix.data());
+    }
+    return table;
+}
+
+namespace {
+
+template <class TargetOf>
+LookupTable matched_table(const Palette& palette, TargetOf target_of) {
+    LookupTable table{};
+    for (int row = 0; row < 256; ++row) {
+        for (int e = 0; e < 256; ++e) {
+            const CellTarget t = target_of(row, e);
+            table[static_cast<size_t>(row * 256 + e)] =
+                t.matched ? match_colour_euclid(palette, t.red, t.green, t.blue) : t.fixed;
+        }
+    }
+    return table;
+}
+
+}  // namespace
+
+LookupTable alpha_table(const Palette& palette) {
+    return matched_table(palette, [&](int row, int e) { return alpha_target(palette, row, e); });
+}
+
+LookupTable black_luminance_table(const Palette& palette) {
+    return matched_table(palette, [&](int row, int e) { return black_luminance_target(palette, row, e); });
+}
+
+LookupTable fog_luminance_table(const Palette& palette, Rgb fog) {
+    return matched_table(palette,
+                         [&](int row, int e) { return fog_luminance_target(palette, fog, row, e); });
+}
+
+void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console) {
+    // Object colours (entries 0..95 and 224..254) take their buckets out of
+    // the running.
+    for (int e = 0; e < 255; ++e) {
+        if (e >= 96 && e < 224) continue;
+        histogram.buckets[bucket_index(palette[static_cast<size_t>(e)])].count = 0;
+    }
+    Rgb chosen_colour{0, 0, 0};
+    int chosen_bucket = 0;
+    for (int t = 96; t < 224; ++t) {
+        std::int32_t best_score = 0;
+        for (int i = 0; i < kBucketCount; ++i) {
+            const std::int32_t count = histogram.buckets[i].count;
+            if (count <= 0) continue;
+            const auto share = static_cast<std::int32_t>(std::int64_t{count} * 1000000 /
+                                                         histogram.pixel_total);
+            const std::int32_t score = colour_distance_to_palette(histogram, palette, i) + share;
+            if (score > best_score) {
+                best_score = score;
+                chosen_bucket = i;
+                chosen_colour = histogram.buckets[i].representative;
+            }
+        }
+        palette[static_cast<size_t>(t)] = chosen_colour;
+        histogram.buckets[chosen_bucket].count = 0;
+        console.write(".");
+    }
+    console.write("\n");
+    console.set_colour(kGreen);
+}
+
+namespace {
+
+std::vector<std::uint8_t> quantise_in_context(RunContext& context, const SourceImage& image) {
+    return reference::quantise_image(context.world_palette, context.dither, image);
+}
+
+LookupTable translucency_in_context(RunContext& context) {
+    return translucency_table(context.world_palette, context.dither);
+}
+
+}  // namespace
+
+const Kernels& kernels() {
+    static const Kernels straightforward = {quantise_in_context, translucency_in_context, alpha_table,
+                                            black_luminance_table, fog_luminance_table, choose_colours};
+    return straightforward;
+}
+
+}  // namespace quorl::reference

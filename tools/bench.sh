@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds in Release and runs every benchmark: each hot operation in its
+# straightforward and its fast version on the same inputs, in one process.
+# Prints the median of each and the ratio reference / fast.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF -DQUORL_BENCHMARKS=ON >/dev/null
+cmake --build build-bench -j "$(nproc)" >/dev/null
+json=$(mktemp)
+build-bench/bench/quorl_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
+python3 - "$json" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+medians = {}
+for r in runs:
+    if r.get("aggregate_name") != "median":
+        continue
+    name = r["run_name"]
+    op, _, rest = name.partition("/")
+    kind, _, arg = rest.partition("/")
+    medians[(op, arg, kind)] = r["real_time"]
+print(f"{'operation':44} {'reference ms':>13} {'fast ms':>10} {'ratio':>8}")
+for (op, arg, kind), t in medians.items():
+    if kind != "reference":
+        continue
+    fast = medians.get((op, arg, "fast"))
+    label = op + (" " + arg if arg else "")
+    if fast:
+        print(f"{label:44} {t:13.2f} {fast:10.2f} {t / fast:7.1f}x")
+PY
+rm -f "$json"
