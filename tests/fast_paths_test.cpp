@@ -73,7 +73,7 @@ TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
 TEST(FastPaths, EuclidMatcherAgreesIncludingTruncatedTies) {
     std::mt19937 random(12);
     for (const Palette& palette : test_palettes(2)) {
-        const EuclidMatcher fast(palette);
+        EuclidMatcher fast(palette);
         for (int i = 0; i < 20000; ++i) {
             // Multiples of 1/64 up to the alpha table's ~485, like the
             // tables' own targets, and arbitrary floats.

@@ -1,13 +1,12 @@
 // Exact fast paths of the two matchers: the same result as the
-// straightforward 255-entry scans for every input (ties included), found
-// by searching outward from the target's green and stopping where green
-// alone already puts every further entry out of reach.
+// straightforward 255-entry scans for every input, ties included.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "matching/candidate_grid.hpp"
 #include "matching/matching.hpp"
 
 namespace quorl {
@@ -28,27 +27,26 @@ public:
     const Palette& palette() const { return palette_; }
 
 private:
-    std::uint8_t nearest(std::int32_t red, std::int32_t green, std::int32_t blue) const;
-    std::uint8_t nearest_cached(std::int32_t red, std::int32_t green, std::int32_t blue);
+    std::uint8_t nearest(std::int32_t red, std::int32_t green, std::int32_t blue);
 
     Palette palette_;
-    // Entries 0..254 ordered by green (then index): structure of arrays.
-    std::array<std::int32_t, kMatchableEntries> green_{}, red_{}, blue_{}, index_{};
+    CandidateGrid<WeightedGridMetric> grid_;
     // Direct-mapped: key + 1 (0 = empty) and the answer.
     std::vector<std::uint32_t> cache_keys_;
     std::vector<std::uint8_t> cache_values_;
 };
 
-// The Euclidean matcher of one palette (stateless apart from the order).
+// The Euclidean matcher of one palette. Not for sharing between threads:
+// its candidate lists are made as they are needed.
 class EuclidMatcher {
 public:
     explicit EuclidMatcher(const Palette& palette);
     // Same contract as match_colour_euclid.
-    std::uint8_t match(float red, float green, float blue) const;
+    std::uint8_t match(float red, float green, float blue);
 
 private:
-    std::array<double, kMatchableEntries> green_{}, red_{}, blue_{};
-    std::array<std::int32_t, kMatchableEntries> index_{};
+    Palette palette_;
+    CandidateGrid<EuclidGridMetric> grid_;
 };
 
 }  // namespace quorl

@@ -57,8 +57,8 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
     std::vector<std::int32_t> suffix((kTerrainCount + 1) * live, INT32_MAX);
     for (int j = kTerrainCount - 1; j >= 0; --j) {
         const Rgb c = palette[static_cast<size_t>(kTerrainFirst + j)];
-        const std::int32_t* after = &suffix[static_cast<size_t>(j + 1) * live];
-        std::int32_t* here = &suffix[static_cast<size_t>(j) * live];
+        const std::int32_t* after = suffix.data() + static_cast<size_t>(j + 1) * live;
+        std::int32_t* here = suffix.data() + static_cast<size_t>(j) * live;
         for (size_t k = 0; k < live; ++k)
             here[k] = std::min(after[k], distance(c, red[k], green[k], blue[k]));
     }
@@ -68,7 +68,7 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
     std::vector<std::uint8_t> alive(live, 1);
     for (int j = 0; j < kTerrainCount; ++j) {
         std::int32_t best_score = 0;
-        const std::int32_t* untouched = &suffix[static_cast<size_t>(j) * live];
+        const std::int32_t* untouched = suffix.data() + static_cast<size_t>(j) * live;
         for (size_t k = 0; k < live; ++k) {
             if (!alive[k]) continue;
             const std::int32_t score = std::min(best_so_far[k], untouched[k]) + share[k];

@@ -69,8 +69,10 @@ namespace {
 // terminal back when Ctrl-C (or a hang-up or termination) ends the wait.
 int g_tty_fd = -1;
 struct termios g_saved_mode;
-const int kWaitSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_previous_actions[3];
+// Ctrl-C, Ctrl-\, a hang-up or a termination during the wait.
+const int kWaitSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int kWaitSignalCount = 4;
+struct sigaction g_previous_actions[kWaitSignalCount];
 
 void restore_terminal_and_reraise(int signal_number) {
     if (g_tty_fd >= 0) {
@@ -86,16 +88,25 @@ void restore_terminal_and_reraise(int signal_number) {
     std::raise(signal_number);
 }
 
+// A signal the tool was started with ignored (nohup, a background job of a
+// script) stays ignored: it must not end the wait now.
+bool ignored(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
 void install_wait_handlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = restore_terminal_and_reraise;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) sigaction(kWaitSignals[i], &action, &g_previous_actions[i]);
+    for (int i = 0; i < kWaitSignalCount; ++i) {
+        sigaction(kWaitSignals[i], nullptr, &g_previous_actions[i]);
+        if (!ignored(g_previous_actions[i])) sigaction(kWaitSignals[i], &action, nullptr);
+    }
 }
 
 void remove_wait_handlers() {
-    for (int i = 0; i < 3; ++i) sigaction(kWaitSignals[i], &g_previous_actions[i], nullptr);
+    for (int i = 0; i < kWaitSignalCount; ++i) sigaction(kWaitSignals[i], &g_previous_actions[i], nullptr);
 }
 
 // Reads one byte, waiting at most timeout_ms (negative: for ever).

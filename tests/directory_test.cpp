@@ -1,0 +1,108 @@
+// Finding entries of the current directory: name and pattern matching,
+// the listing order and what a listing leaves out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "pipeline/directory.hpp"
+#include "support/test_support.hpp"
+
+namespace quorl::testing {
+namespace {
+namespace fs = std::filesystem;
+
+struct MatchCase {
+    const char* name;
+    const char* pattern;
+    bool matches;
+};
+
+TEST(NameMatches, ExactNamesAndPatternsIgnoreAsciiCaseOnly) {
+    const MatchCase cases[] = {
+        {"objects.act", "objects.act", true},
+        {"Objects.ACT", "objects.act", true},
+        {"objects.act", "OBJECTS.ACT", true},
+        {"objects.ac", "objects.act", false},
+        {"objects.act", "objects.ac", false},
+        {"xobjects.act", "objects.act", false},
+        {"GRASS.BMP", "*.bmp", true},
+        {"grass.bmp", "*.BMP", true},
+        {".bmp", "*.bmp", true},
+        {"a.bmpx", "*.bmp", false},
+        {"abmp", "*.bmp", false},
+        {"bmp", "*.bmp", false},
+        {"grass.tga", "*.bmp", false},
+        // Only A-Z have a lower case: '@' and '`' (or '[' and '{') are one
+        // bit apart like 'A' and 'a', yet differ.
+        {"a@b", "a`b", false},
+        {"x[", "x{", false},
+        // Bytes past ASCII are compared as they are (UTF-8 and Latin-1 forms
+        // of capital and small e acute).
+        {"\xC3\x89t\xC3\xA9.bmp", "\xC3\x89t\xC3\xA9.bmp", true},
+        {"\xC3\x89t\xC3\xA9.bmp", "\xC3\xA9t\xC3\xA9.bmp", false},
+        {"\xC9t\xE9.bmp", "\xE9t\xE9.bmp", false},
+        {"\xC9t\xE9.BMP", "*.bmp", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(name_matches(c.name, c.pattern), c.matches) << c.name << " against " << c.pattern;
+}
+
+class DirectorySearch : public ::testing::Test {
+protected:
+    void add_file(const std::string& name) { write_text(dir_ / name, "x"); }
+    void add_folder(const std::string& name) { fs::create_directory(dir_ / name); }
+
+    TempDir dir_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DirectorySearch, FindsEntriesOfEveryKindInListingOrderAsStored) {
+    for (const char* name : {"b.bmp", "A.bmp", "a.bmp", "C.BMP", "notes.txt", "_.bmp", "ab.bmp",
+                             "\xC3\xA9.bmp", "z.bmp"})
+        add_file(name);
+    add_folder("d.bmp");
+    ScopedCurrentDirectory cd(dir_.path());
+
+    // Lowered bytes first ('_' comes before the letters once they are
+    // lowered, and bytes past ASCII after 'z'); names equal when lowered go
+    // by their stored bytes; a shorter name before a longer one it starts.
+    EXPECT_EQ(find_entries("*.bmp"), (Names{"_.bmp", "A.bmp", "a.bmp", "ab.bmp", "b.bmp", "C.BMP",
+                                            "d.bmp", "z.bmp", "\xC3\xA9.bmp"}));
+    EXPECT_EQ(find_entries("A.BMP"), (Names{"A.bmp", "a.bmp"}));
+    EXPECT_EQ(find_entries("D.BMP"), (Names{"d.bmp"}));
+    EXPECT_EQ(find_entries("*.TXT"), (Names{"notes.txt"}));
+    EXPECT_EQ(find_entries("*.tga"), Names{});
+    EXPECT_EQ(find_entries("missing.bmp"), Names{});
+
+    EXPECT_TRUE(listing_order("Ab", "abc"));
+    EXPECT_FALSE(listing_order("abc", "Ab"));
+}
+
+TEST_F(DirectorySearch, NeverFindsDotAndDotDot) {
+    add_file("x.");
+    add_folder("sub");
+    ScopedCurrentDirectory cd(dir_.path());
+
+    EXPECT_EQ(find_entries("*"), (Names{"sub", "x."}));
+    EXPECT_EQ(find_entries("*."), (Names{"x."}));
+    EXPECT_EQ(find_entries("."), Names{});
+    EXPECT_EQ(find_entries(".."), Names{});
+    EXPECT_FALSE(entry_exists("."));
+    EXPECT_FALSE(entry_exists(".."));
+}
+
+TEST_F(DirectorySearch, EntryExistsIgnoresCase) {
+    add_file("objects.act");
+    add_folder("Dither");
+    ScopedCurrentDirectory cd(dir_.path());
+
+    EXPECT_TRUE(entry_exists("objects.act"));
+    EXPECT_TRUE(entry_exists("OBJECTS.ACT"));
+    EXPECT_TRUE(entry_exists("dither"));
+    EXPECT_FALSE(entry_exists("objects"));
+    EXPECT_FALSE(entry_exists("fog.bmp"));
+}
+
+}  // namespace
+}  // namespace quorl::testing

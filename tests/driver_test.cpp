@@ -1,0 +1,305 @@
+// The command-line driver: banner, refused arguments, relative folder
+// arguments, the folder name, the closing key, colours on and off a
+// terminal, trn.txt and the dither marker.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
+
+#include "console/console.hpp"
+#include "console/driver.hpp"
+#include "pipeline/pipeline.hpp"
+#include "support/test_support.hpp"
+
+namespace quorl::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kBannerTop = std::string(79, '=') + "\n";
+const std::string kBannerTitle = "               Quorl - Ironmeadow I Palette & Texture Utility   \n";
+const std::string kBannerBottom = std::string(70, '=') + " v0.34a =\n\n";
+const std::string kBanner = kBannerTop + kBannerTitle + kBannerBottom;
+const std::string kRule = std::string(79, '-') + "\n";
+const std::string kNoFolder = "\nError: No folder specified.\n\n\nTap the keyboard on your way out...\n";
+const std::string kEnding = "\n\nAll Done\nAny key to exit...\n";
+const std::string kPrompt = "Any key to exit...\n";
+const std::string kReset = "\x1b[0m";
+
+// A console that shows its text with a "[colour]" mark wherever the colour
+// of the text changes, and "[key]" where the closing key was read.
+class MarkedConsole final : public Console {
+public:
+    void set_colour(unsigned foreground, unsigned /*background*/) override { colour = foreground; }
+    void write(std::string_view text) override {
+        if (text.empty()) return;
+        if (colour != shown_) log += std::string("[") + colour_name(colour) + "]";
+        shown_ = colour;
+        log.append(text);
+    }
+
+    unsigned colour = kBlack;
+    std::string log;
+
+private:
+    unsigned shown_ = 99;
+};
+
+std::string marked_banner() {
+    return "[green]" + kBannerTop + "[white]" + kBannerTitle + "[green]" + kBannerBottom;
+}
+
+// The golden transcript form of (colour, text) stretches.
+std::string transcript(const std::vector<std::pair<std::string, std::string>>& stretches) {
+    std::string out;
+    for (const auto& [colour, text] : stretches) {
+        out += colour + "\t";
+        for (const char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+        out += "\n";
+    }
+    return out;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(Driver, WithoutArgumentsStopsAfterOneKeyAndLeavesWhite) {
+    TempDir dir;
+    ScopedCurrentDirectory cd(dir.path());
+    MarkedConsole console;
+    int keys_read = 0;
+    unsigned colour_at_key = kBlack;
+    const int status = run_tool({}, console, [&] {
+        ++keys_read;
+        colour_at_key = console.colour;
+        console.log += "[key]";
+        return 'q';
+    });
+    EXPECT_EQ(status, 0) << "the key does not decide the status of this stop";
+    EXPECT_EQ(keys_read, 1);
+    EXPECT_EQ(console.log, marked_banner() + "[red]" + kNoFolder + "[key]");
+    EXPECT_EQ(colour_at_key, kRed);
+    EXPECT_EQ(console.colour, kWhite);
+}
+
+TEST(Driver, RefusedArgumentsAreNamedAsTypedAndTheKeyIsTheStatus) {
+    TempDir dir;
+    write_text(dir / "notes.txt", "not a folder");
+    ScopedCurrentDirectory cd(dir.path());
+    MarkedConsole console;
+    const int status = run_tool({"./missing/", "notes.txt"}, console, [&] {
+        console.log += "[key]";
+        return 200;
+    });
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(console.log, marked_banner() +
+                               "[red]./missing/ ignored; not a folder.\nnotes.txt ignored; not a folder.\n"
+                               "[green]\n" + kRule + "[white]" + kEnding + "[key]");
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), dir.path())) << "a refused argument leaves the current directory";
+}
+
+TEST(Driver, FolderNameIsTheLastPathComponent) {
+    const std::pair<const char*, char> roots[] = {{"/", '/'}, {"C:\\", '\\'}};
+    for (const auto& [path, separator] : roots) EXPECT_EQ(folder_name_of(path, separator), "") << path;
+    EXPECT_EQ(folder_name_of("/home/maps/Moor", '/'), "Moor");
+    EXPECT_EQ(folder_name_of("C:\\Games\\Ironmeadow\\Moor", '\\'), "Moor");
+    EXPECT_EQ(folder_name_of("C:\\Games\\Moor", '/'), "C:\\Games\\Moor");
+
+    // A folder at the root gives outputs with nothing before the extension.
+    CaptureConsole console;
+    RunContext context(console);
+    context.folder_name = "";
+    EXPECT_EQ(make_output_name(context, ".act"), ".act");
+    EXPECT_EQ(make_output_name(context, ".tbl"), ".tbl");
+    context.folder_name = "Moor";
+    EXPECT_EQ(make_output_name(context, ".lum"), "Moor.lum");
+}
+
+TEST(DriverBinary, WithoutArgumentsOrTerminalEndsAtOnce) {
+    TempDir dir;
+    const RunResult run = run_tool_detached({}, dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output, kBanner + kNoFolder);
+}
+
+TEST(DriverBinary, WithoutArgumentsInTerminalWaitsForAKeyAndEndsWhite) {
+    TempDir dir;
+    const RunResult run = run_tool_in_pty({}, dir.path(), "Tap the keyboard on your way out...\n", "q");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(colour_transcript_from_escapes(run.output),
+              transcript({{"green", kBannerTop}, {"white", kBannerTitle}, {"green", kBannerBottom},
+                          {"red", kNoFolder}}));
+    EXPECT_EQ(run.output.find("All Done"), std::string::npos);
+    ASSERT_TRUE(ends_with(run.output, kReset)) << run.output;
+    const size_t last_colour = run.output.rfind("\x1b[", run.output.size() - kReset.size() - 1);
+    ASSERT_NE(last_colour, std::string::npos);
+    EXPECT_EQ(run.output.substr(last_colour), "\x1b[37m" + kReset);
+}
+
+TEST(DriverBinary, ClosingKeyIsTheExitStatusInTerminal) {
+    const std::pair<std::string, int> keys[] = {{"A", 65}, {"a", 97}, {"\r", 13}, {" ", 32}};
+    const std::string expected =
+        transcript({{"green", kBannerTop}, {"white", kBannerTitle}, {"green", kBannerBottom},
+                    {"red", "nowhere ignored; not a folder.\n"}, {"green", "\n" + kRule}, {"white", kEnding}});
+    for (const auto& [key, status] : keys) {
+        SCOPED_TRACE("key code " + std::to_string(status));
+        TempDir dir;
+        const RunResult run = run_tool_in_pty({"nowhere"}, dir.path(), kPrompt, key);
+        EXPECT_EQ(run.exit_status, status);
+        EXPECT_EQ(colour_transcript_from_escapes(run.output), expected);
+    }
+}
+
+TEST(DriverBinary, ColourEscapesOnlyOnATerminalThatWantsThem) {
+    {
+        SCOPED_TRACE("no terminal");
+        TempDir dir;
+        fs::create_directory(dir / "Empty");
+        const RunResult run = run_tool_detached({"Empty"}, dir.path());
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_TRUE(ends_with(run.output, kEnding));
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("terminal with NO_COLOR");
+        TempDir dir;
+        fs::create_directory(dir / "Empty");
+        const RunResult run = run_tool_in_pty({"Empty"}, dir.path(), kPrompt, "q", {"NO_COLOR=1"});
+        EXPECT_EQ(run.exit_status, 'q');
+        EXPECT_TRUE(ends_with(run.output, kEnding));
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("terminal");
+        TempDir dir;
+        fs::create_directory(dir / "Empty");
+        const RunResult run = run_tool_in_pty({"Empty"}, dir.path(), kPrompt, "q");
+        EXPECT_EQ(run.exit_status, 'q');
+        // The terminal's own colours come back after the last text.
+        ASSERT_TRUE(ends_with(run.output, kReset)) << run.output;
+        const size_t prompt = run.output.rfind(kPrompt);
+        ASSERT_NE(prompt, std::string::npos);
+        EXPECT_EQ(colour_transcript_from_escapes(run.output.substr(prompt + kPrompt.size())), "");
+    }
+}
+
+struct ChainCase {
+    const char* name;
+    std::vector<std::string> folders;  // made in the start directory
+    std::vector<std::string> arguments;
+    std::vector<std::string> refused;
+    std::vector<std::string> written;  // "<folder>/<name>.act" expected
+    std::vector<std::string> untouched;
+};
+
+// The current directory is never put back: a relative argument is looked
+// for in the folder processed last, or where the run was when it was refused.
+TEST(DriverBinary, RelativeArgumentsFollowTheLastAcceptedFolder) {
+    const ChainCase cases[] = {
+        {"after an accepted folder", {"a", "a/b", "b"}, {"a", "b"}, {}, {"a/a.act", "a/b/b.act"}, {"b/b.act"}},
+        {"after a refused argument", {"a", "a/b", "b"}, {"x", "b"}, {"x"}, {"b/b.act"}, {"a/b/b.act", "a/a.act"}},
+        {"refusal in between", {"a", "a/c", "b", "c"}, {"a", "b", "c"}, {"b"}, {"a/a.act", "a/c/c.act"},
+         {"c/c.act", "b/b.act"}},
+        {"trailing separator", {"Leaf"}, {"Leaf/"}, {}, {"Leaf/Leaf.act"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto& folder : c.folders) fs::create_directories(dir / folder);
+        const RunResult run = run_tool_detached(c.arguments, dir.path());
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_TRUE(ends_with(run.output, kEnding));
+        for (const auto& argument : c.refused)
+            EXPECT_NE(run.output.find("\n" + argument + " ignored; not a folder.\n"), std::string::npos)
+                << argument;
+        for (const auto& file : c.written) {
+            EXPECT_TRUE(fs::is_regular_file(dir / file)) << file;
+            const std::string folder = fs::path(file).stem().string();
+            EXPECT_NE(run.output.find("Processing folder: " + folder + "\n"), std::string::npos) << folder;
+        }
+        for (const auto& file : c.untouched) EXPECT_FALSE(fs::exists(dir / file)) << file;
+    }
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& line : lines) out += line + "\r\n";
+    return out;
+}
+
+TEST(DriverBinary, TrnTxtNamesOnlyTheFilesMadeInThisRun) {
+    TempDir dir;
+    const fs::path folder = dir / "N";
+    fs::create_directory(folder);
+    const std::string palette_lines = crlf_lines({"[Color]", "Palette = N.act"});
+
+    RunResult run = run_tool_detached({"N"}, dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(read_text(folder / "trn.txt"),
+              crlf_lines({"[Color]", "Palette = N.act", "Translucency = N.tbl", "Alpha = N.alb",
+                          "Luma = N.lum", "", "", "[NormalView]", "FogDirection = 0", ""}));
+
+    run = run_tool_detached({"N"}, dir.path());
+    EXPECT_EQ(read_text(folder / "trn.txt"), palette_lines);
+    for (const char* line : {"N.tbl exists, skipping translucency table creation\n",
+                             "N.alb exists, skipping alpha blend table creation\n",
+                             "N.lum exists, skipping luminance table creation\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line;
+
+    const auto alpha_table = read_file(folder / "N.alb");
+    fs::remove(folder / "N.alb");
+    run = run_tool_detached({"N"}, dir.path());
+    EXPECT_EQ(read_text(folder / "trn.txt"), palette_lines + crlf_lines({"Alpha = N.alb"}));
+    EXPECT_EQ(read_file(folder / "N.alb"), alpha_table) << "the same palette gives the same table";
+    EXPECT_NE(run.output.find("N.alb not found, generating alpha blend table\n"), std::string::npos);
+    EXPECT_NE(run.output.find("N.tbl exists, skipping translucency table creation\n"), std::string::npos);
+    EXPECT_NE(run.output.find("N.lum exists, skipping luminance table creation\n"), std::string::npos);
+}
+
+TEST(DriverBinary, FolderWhereTrnTxtGoesIsReportedAndTheRunGoesOn) {
+    TempDir dir;
+    fs::create_directories(dir / "N/trn.txt");
+    fs::create_directory(dir / "M");
+    const RunResult run = run_tool_in_pty({"N", "../M"}, dir.path(), kPrompt, "q");
+    EXPECT_EQ(run.exit_status, 'q');
+    EXPECT_TRUE(fs::is_directory(dir / "N/trn.txt"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "M/trn.txt"));
+
+    const std::string screen = colour_transcript_from_escapes(run.output);
+    const size_t textures = screen.find("Creating .map files for N palette");
+    const std::string failure_line = "red\tcould not write trn.txt\\n\n";
+    const size_t failure = screen.find(failure_line);
+    const size_t next = screen.find("Processing folder: M");
+    EXPECT_NE(textures, std::string::npos);
+    EXPECT_LT(textures, failure);
+    EXPECT_LT(failure, next);
+    EXPECT_NE(next, std::string::npos);
+    // Only the one failure: the folder's other files were written.
+    EXPECT_EQ(screen.find("could not write", failure + failure_line.size()), std::string::npos);
+}
+
+TEST(DriverBinary, DitherMarkerIsAFolderOrFileNamedDither) {
+    struct MarkerCase {
+        const char* name;
+        bool folder;
+        const char* message;
+    };
+    const MarkerCase cases[] = {
+        {"dither", true, "dither enabled\n"},
+        {"DITHER", false, "dither enabled\n"},
+        {"dither.txt", false, "dither disabled\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir / "T");
+        if (c.folder) fs::create_directory(dir / "T" / c.name);
+        else write_text(dir / "T" / c.name, "");
+        const RunResult run = run_tool_detached({"T"}, dir.path());
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_NE(run.output.find("Processing folder: T\n" + kRule + c.message), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace quorl::testing
