@@ -77,7 +77,7 @@ convert q.ppm -type Palette -compress RLE BMP3:"$out/q6x4_8_rle_magick.bmp"
 # bottom-up files come from pamtotga, which writes bottom row first and a
 # one-byte ID field (the input's name).
 pamtotga -rgb -norle p.ppm > "$out/p5x3_24_netpbm.tga"
-pamtotga -cmap p.ppm > "$out/p5x3_mapped_netpbm.tga"  # colour-mapped: refused
+pamtotga -cmap -norle p.ppm > "$out/p5x3_mapped_netpbm.tga"  # colour-mapped: refused
 convert p.ppm -orient TopLeft -compress None TGA:"$out/p5x3_24_topleft_magick.tga"
 pamtotga -rgb r.ppm > "$out/r4x4_24_rle_netpbm.tga"
 convert r.ppm -orient TopLeft -compress RLE TGA:"$out/r4x4_24_rle_topleft_magick.tga"

@@ -40,8 +40,8 @@ struct RunContext {
     DitherState dither;          // switch per folder, errors for the whole run
     std::unique_ptr<ColourHistogram> histogram;  // 64 MiB, made on first use
     std::string fragment;        // "trn.txt" as gathered so far ("\n" line ends)
-    // The weighted matcher of the folder's final palette (made once the
-    // palette is saved) and its cache of answers.
+    // The weighted matcher of the folder's palette and its cache of
+    // answers, made on first use.
     std::unique_ptr<WeightedMatcher> matcher;
     const Kernels* kernels = &fast_kernels();
 };

@@ -18,12 +18,20 @@ void print_section_header(Console& console, const std::string& title) {
     console.set_colour(kGreen);
 }
 
+// The matcher of the current palette, made on first use and made again
+// whenever the palette has changed since.
+WeightedMatcher& matcher_for(RunContext& context) {
+    if (!context.matcher || context.matcher->palette() != context.world_palette)
+        context.matcher = std::make_unique<WeightedMatcher>(context.world_palette);
+    return *context.matcher;
+}
+
 std::vector<std::uint8_t> fast_quantise(RunContext& context, const SourceImage& image) {
-    return context.matcher->quantise(context.dither, image);
+    return matcher_for(context).quantise(context.dither, image);
 }
 
 LookupTable fast_translucency(RunContext& context) {
-    return build_translucency_table(*context.matcher, context.dither);
+    return build_translucency_table(matcher_for(context), context.dither);
 }
 
 }  // namespace
@@ -200,9 +208,6 @@ void process_folder(RunContext& context) {
     if (!saved) report_write_failure(console, act);
     write_fragment(context, "[Color]\nPalette = %s\n", act);
     console.set_colour(kGreen);
-
-    // The palette is final: every later match of the folder is against it.
-    context.matcher = std::make_unique<WeightedMatcher>(context.world_palette);
 
     build_missing_tables(context);
     convert_all_textures(context);

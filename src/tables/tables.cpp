@@ -36,9 +36,9 @@ constexpr double kScaleRed = 2.8, kScaleGreen = 2.5, kScaleBlue = 2.0;
 // depends on another.
 template <class TargetOf>
 LookupTable build_matched_table(const Palette& palette, TargetOf target_of) {
-    const EuclidMatcher matcher(palette);
     LookupTable table{};
     auto fill = [&](int first_row) {
+        EuclidMatcher matcher(palette);  // one per thread: it fills in lists as it goes
         for (int row = first_row; row < 256; row += 2) {
             for (int e = 0; e < 256; ++e) {
                 const CellTarget t = target_of(row, e);
@@ -122,8 +122,9 @@ CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int en
                       ((16 - row) * fog.blue + row * p.blue) / 16.0);
     if (entry >= kFirstFixedEntry) return fixed(entry);
     const int n = 40 - row;
-    // The integer P × n times 1/24 (not divided by 24): the last bit of
-    // some targets depends on it.
+    // The integer P × n times 1/24, as the tool has always computed it.
+    // (Dividing by 24 gives another double for some P × n, but never
+    // another single-precision target.)
     constexpr double kOneTwentyFourth = 1.0 / 24.0;
     return target((p.red * n) * kOneTwentyFourth, (p.green * n) * kOneTwentyFourth,
                   (p.blue * n) * kOneTwentyFourth);

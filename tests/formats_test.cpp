@@ -1,0 +1,793 @@
+// The image readers (hand-made files and files written by other tools)
+// and the .map and table writers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <ostream>
+
+#include "console/console.hpp"
+#include "formats/formats.hpp"
+#include "support/test_support.hpp"
+
+namespace quorl {
+
+void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out) {
+    *out << colour_name(segment.colour) << " \"" << segment.text << "\"";
+}
+
+namespace {
+namespace fs = std::filesystem;
+using testing::Bytes;
+using Segments = std::vector<CaptureConsole::Segment>;
+
+void put16(Bytes& out, unsigned v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32(Bytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// 0, 1, 2, ... (wrapping at 256): every byte of a row tells where it came from.
+Bytes counting_bytes(size_t count, std::uint8_t first = 0) {
+    Bytes out(count);
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(first + i);
+    return out;
+}
+
+// An image no decoder produced, to see that a refusal leaves it alone.
+SourceImage untouched_image() {
+    SourceImage image;
+    image.width = 7;
+    image.height = 9;
+    image.pixels = {1, 2, 3};
+    return image;
+}
+
+void expect_untouched(const SourceImage& image) {
+    EXPECT_EQ(image.width, 7);
+    EXPECT_EQ(image.height, 9);
+    EXPECT_EQ(image.pixels, (Bytes{1, 2, 3}));
+}
+
+// ---------------------------------------------------------------------------
+// Bitmaps made field by field.
+
+struct BmpHeader {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    unsigned bits = 24;
+    std::uint32_t info_size = 40;
+    std::uint32_t data_offset = 54;
+    std::uint32_t compression = 0;
+    std::uint32_t colours_used = 0;
+};
+
+// The file header, an info header of info_size bytes (fields past the
+// first 40 bytes left zero), the colour table, zeros up to data_offset,
+// then the pixel data.
+Bytes bmp_file(const BmpHeader& h, const Bytes& table, const Bytes& data) {
+    Bytes out{'B', 'M'};
+    put32(out, static_cast<std::uint32_t>(h.data_offset + data.size()));
+    put32(out, 0);
+    put32(out, h.data_offset);
+    put32(out, h.info_size);
+    put32(out, static_cast<std::uint32_t>(h.width));
+    put32(out, static_cast<std::uint32_t>(h.height));
+    put16(out, 1);
+    put16(out, h.bits);
+    put32(out, h.compression);
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, h.colours_used);
+    put32(out, 0);
+    out.resize(14 + h.info_size, 0);
+    out.insert(out.end(), table.begin(), table.end());
+    if (out.size() < h.data_offset) out.resize(h.data_offset, 0);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A full 256-entry table in file form (blue, green, red, unused); entry e
+// holds blue e, green 255 - e, red e ^ 0x5a so that every entry differs in
+// every channel.
+Bytes test_table() {
+    Bytes table;
+    for (unsigned e = 0; e < 256; ++e) {
+        table.push_back(static_cast<std::uint8_t>(e));
+        table.push_back(static_cast<std::uint8_t>(255 - e));
+        table.push_back(static_cast<std::uint8_t>(e ^ 0x5a));
+        table.push_back(0x99);
+    }
+    return table;
+}
+
+std::array<std::uint8_t, 3> test_table_colour(std::uint8_t e) {
+    return {e, static_cast<std::uint8_t>(255 - e), static_cast<std::uint8_t>(e ^ 0x5a)};
+}
+
+// The buffer expected from rows of file bytes: file row r (stride bytes
+// apart from the next) lands in buffer row target(r); 8-bit rows go
+// through test_table_colour.
+Bytes expected_bmp_buffer(const Bytes& data, int width, int height, int bits, size_t stride,
+                          bool reverse_rows) {
+    const size_t out_row = static_cast<size_t>(width) * 3;
+    Bytes out(out_row * static_cast<size_t>(height));
+    for (int r = 0; r < height; ++r) {
+        const int target = reverse_rows ? height - 1 - r : r;
+        for (int x = 0; x < width; ++x) {
+            for (int k = 0; k < 3; ++k) {
+                std::uint8_t value;
+                if (bits == 24) {
+                    value = data[stride * r + static_cast<size_t>(x) * 3 + k];
+                } else {
+                    value = test_table_colour(data[stride * r + static_cast<size_t>(x)])[k];
+                }
+                out[out_row * target + static_cast<size_t>(x) * 3 + k] = value;
+            }
+        }
+    }
+    return out;
+}
+
+// Row order: in the old tools' fixed layouts a 24-bit file's rows are
+// turned over (buffer row 0 is the top of the picture) and an 8-bit file's
+// rows are kept (buffer row 0 is the bottom of the picture). A negative
+// height marks a file stored top-down; the buffer rows then follow the
+// same picture rows as for the bottom-up file.
+struct RowOrderCase {
+    const char* label;
+    unsigned bits;
+    bool top_down;
+    std::array<int, 3> file_row_for_buffer_row;
+};
+
+class BmpRowOrder : public ::testing::TestWithParam<RowOrderCase> {};
+
+TEST_P(BmpRowOrder, PutsEachFileRowInItsBufferRow) {
+    const RowOrderCase& c = GetParam();
+    constexpr int kWidth = 4, kHeight = 3;  // 12 or 4 bytes a row: no padding question
+    const size_t row = static_cast<size_t>(kWidth) * (c.bits / 8);
+    const Bytes data = counting_bytes(row * kHeight, 40);
+    BmpHeader header;
+    header.width = kWidth;
+    header.height = c.top_down ? -kHeight : kHeight;
+    header.bits = c.bits;
+    header.data_offset = c.bits == 24 ? 54 : 1078;
+    const Bytes file = bmp_file(header, c.bits == 8 ? test_table() : Bytes{}, data);
+
+    SourceImage image;
+    ASSERT_EQ(decode_bmp(file, image), static_cast<int>(c.bits));
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kWidth * kHeight * 3));
+    for (int b = 0; b < kHeight; ++b) {
+        const int r = c.file_row_for_buffer_row[static_cast<size_t>(b)];
+        const Bytes one_row(data.begin() + static_cast<std::ptrdiff_t>(row * r),
+                            data.begin() + static_cast<std::ptrdiff_t>(row * (r + 1)));
+        const Bytes expected = expected_bmp_buffer(one_row, kWidth, 1, static_cast<int>(c.bits), row, false);
+        const Bytes actual(image.pixels.begin() + b * kWidth * 3, image.pixels.begin() + (b + 1) * kWidth * 3);
+        EXPECT_EQ(actual, expected) << "buffer row " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, BmpRowOrder,
+    ::testing::Values(RowOrderCase{"bits24_bottom_up", 24, false, {2, 1, 0}},
+                      RowOrderCase{"bits24_top_down", 24, true, {0, 1, 2}},
+                      RowOrderCase{"bits8_bottom_up", 8, false, {0, 1, 2}},
+                      RowOrderCase{"bits8_top_down", 8, true, {2, 1, 0}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DecodeBmp, EightBitEntriesExpandToBlueGreenRed) {
+    // An entry stored 10, 20, 30, 99: the fourth byte is not part of the colour.
+    BmpHeader header{.width = 2, .height = 1, .bits = 8, .data_offset = 1078};
+    Bytes table(1024, 0);
+    table[4 * 7 + 0] = 10;
+    table[4 * 7 + 1] = 20;
+    table[4 * 7 + 2] = 30;
+    table[4 * 7 + 3] = 99;
+    SourceImage image;
+    ASSERT_EQ(decode_bmp(bmp_file(header, table, {7, 0, 0, 0}), image), 8);
+    EXPECT_EQ(image.pixels, (Bytes{10, 20, 30, 0, 0, 0}));
+}
+
+TEST(DecodeBmp, EightBitAndTwentyFourBitOfOnePictureDifferOnlyInRowOrder) {
+    // 64 different colours, one per pixel; the 8-bit file's table holds them
+    // in pixel order so index i is pixel i.
+    constexpr int kSide = 8;
+    Bytes table(256 * 3, 0), indices, rows24;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        const std::uint8_t blue = static_cast<std::uint8_t>(i * 4);
+        const std::uint8_t green = static_cast<std::uint8_t>(255 - i * 3);
+        const std::uint8_t red = static_cast<std::uint8_t>(i * 7 + 1);
+        table[static_cast<size_t>(i) * 3] = blue;
+        table[static_cast<size_t>(i) * 3 + 1] = green;
+        table[static_cast<size_t>(i) * 3 + 2] = red;
+        indices.push_back(static_cast<std::uint8_t>(i));
+        rows24.insert(rows24.end(), {blue, green, red});
+    }
+    SourceImage from8, from24;
+    ASSERT_EQ(decode_bmp(testing::make_bmp8(kSide, kSide, table, indices), from8), 8);
+    ASSERT_EQ(decode_bmp(testing::make_bmp24(kSide, kSide, rows24), from24), 24);
+    ASSERT_EQ(from8.pixels.size(), 192u);
+    ASSERT_EQ(from24.pixels.size(), 192u);
+    for (int r = 0; r < kSide; ++r) {
+        const auto row8 = from8.pixels.begin() + r * kSide * 3;
+        const auto row24 = from24.pixels.begin() + (kSide - 1 - r) * kSide * 3;
+        EXPECT_TRUE(std::equal(row8, row8 + kSide * 3, row24)) << "row " << r;
+    }
+}
+
+TEST(DecodeBmp, ZeroWidthOrHeightGivesAnEmptyImage) {
+    struct Case {
+        std::int32_t width, height;
+        unsigned bits;
+    };
+    for (const Case c : {Case{0, 5, 24}, Case{5, 0, 24}, Case{0, 3, 8}, Case{4, 0, 8}, Case{0, -3, 24}}) {
+        BmpHeader header{.width = c.width, .height = c.height, .bits = c.bits,
+                         .data_offset = c.bits == 24 ? 54u : 1078u};
+        SourceImage image = untouched_image();
+        EXPECT_EQ(decode_bmp(bmp_file(header, c.bits == 8 ? test_table() : Bytes{}, {}), image),
+                  static_cast<int>(c.bits))
+            << c.width << " x " << c.height;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height < 0 ? -c.height : c.height);
+        EXPECT_TRUE(image.pixels.empty());
+    }
+}
+
+// Row padding. The old tools wrote rows without alignment bytes, so in the
+// fixed layouts the file's length decides: padded rows when the file holds
+// them (the last row's padding aside), unpadded rows otherwise. Any other
+// layout has padded rows, and a file too short for them is refused.
+struct PaddingCase {
+    const char* label;
+    unsigned bits;
+    std::uint32_t info_size;
+    std::uint32_t data_offset;
+    size_t data_bytes;
+    size_t expected_stride;  // 0: refused
+};
+
+class BmpRowPadding : public ::testing::TestWithParam<PaddingCase> {};
+
+TEST_P(BmpRowPadding, ReadsRowsAtTheRightDistance) {
+    const PaddingCase& c = GetParam();
+    constexpr int kWidth = 5, kHeight = 3;  // rows of 15 (24-bit) or 5 (8-bit) bytes
+    BmpHeader header{.width = kWidth, .height = kHeight, .bits = c.bits, .info_size = c.info_size,
+                     .data_offset = c.data_offset};
+    const Bytes data = counting_bytes(c.data_bytes, 1);
+    const Bytes file = bmp_file(header, c.bits == 8 ? test_table() : Bytes{}, data);
+    ASSERT_EQ(file.size(), c.data_offset + c.data_bytes);
+
+    SourceImage image = untouched_image();
+    const int result = decode_bmp(file, image);
+    if (c.expected_stride == 0) {
+        EXPECT_EQ(result, 0);
+        expect_untouched(image);
+        return;
+    }
+    ASSERT_EQ(result, static_cast<int>(c.bits));
+    EXPECT_EQ(image.pixels, expected_bmp_buffer(data, kWidth, kHeight, static_cast<int>(c.bits),
+                                                c.expected_stride, c.bits == 24));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, BmpRowPadding,
+    ::testing::Values(
+        // 24-bit at 54: padded rows need 16 + 16 + 15 bytes.
+        PaddingCase{"fixed24_padded_with_last_padding", 24, 40, 54, 48, 16},
+        PaddingCase{"fixed24_padded_without_last_padding", 24, 40, 54, 47, 16},
+        PaddingCase{"fixed24_one_byte_short_of_padded", 24, 40, 54, 46, 15},
+        PaddingCase{"fixed24_unpadded", 24, 40, 54, 45, 15},
+        PaddingCase{"fixed24_truncated", 24, 40, 54, 44, 0},
+        PaddingCase{"offset60_24_padded", 24, 40, 60, 47, 16},
+        PaddingCase{"offset60_24_unpadded_refused", 24, 40, 60, 45, 0},
+        PaddingCase{"v4_24_padded", 24, 108, 122, 47, 16},
+        PaddingCase{"v4_24_unpadded_refused", 24, 108, 122, 46, 0},
+        // 8-bit at 1078: padded rows need 8 + 8 + 5 bytes.
+        PaddingCase{"fixed8_padded", 8, 40, 1078, 21, 8},
+        PaddingCase{"fixed8_one_byte_short_of_padded", 8, 40, 1078, 20, 5},
+        PaddingCase{"fixed8_unpadded", 8, 40, 1078, 15, 5},
+        PaddingCase{"fixed8_truncated", 8, 40, 1078, 14, 0},
+        PaddingCase{"v5_8_padded", 8, 124, 138 + 1024, 21, 8},
+        PaddingCase{"v5_8_unpadded_refused", 8, 124, 138 + 1024, 15, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DecodeBmp, TakesPixelsFromTheStatedOffset) {
+    // 24-bit with a gap before the pixels: rows of 6 bytes padded to 8.
+    BmpHeader header{.width = 2, .height = 2, .data_offset = 70};
+    const Bytes junk(16, 0xEE);
+    const Bytes data = counting_bytes(16, 1);
+    SourceImage image;
+    ASSERT_EQ(decode_bmp(bmp_file(header, junk, data), image), 24);
+    EXPECT_EQ(image.pixels, (Bytes{9, 10, 11, 12, 13, 14, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST(DecodeBmp, ShortColourTableOfColoursUsed) {
+    // Two entries, pixels straight after them at 62.
+    BmpHeader header{.width = 4, .height = 1, .bits = 8, .data_offset = 62, .colours_used = 2};
+    const Bytes table{1, 2, 3, 0, 4, 5, 6, 0};
+    SourceImage image;
+    ASSERT_EQ(decode_bmp(bmp_file(header, table, {0, 1, 1, 0}), image), 8);
+    EXPECT_EQ(image.pixels, (Bytes{1, 2, 3, 4, 5, 6, 4, 5, 6, 1, 2, 3}));
+}
+
+TEST(DecodeBmp, EightBitTableAfterALongerHeader) {
+    // V5 header: the table starts at 14 + 124.
+    BmpHeader header{.width = 4, .height = 1, .bits = 8, .info_size = 124, .data_offset = 138 + 1024};
+    SourceImage image;
+    ASSERT_EQ(decode_bmp(bmp_file(header, test_table(), {3, 200, 0, 255}), image), 8);
+    EXPECT_EQ(image.pixels, expected_bmp_buffer({3, 200, 0, 255}, 4, 1, 8, 4, false));
+}
+
+struct RefusedBmpCase {
+    const char* label;
+    BmpHeader header;
+};
+
+class BmpRefused : public ::testing::TestWithParam<RefusedBmpCase> {};
+
+TEST_P(BmpRefused, ReturnsZeroAndLeavesTheImage) {
+    const BmpHeader& header = GetParam().header;
+    // More pixel data than any of these headers could need for a small image.
+    const Bytes file = bmp_file(header, header.bits <= 8 ? test_table() : Bytes{}, counting_bytes(4096));
+    SourceImage image = untouched_image();
+    EXPECT_EQ(decode_bmp(file, image), 0);
+    expect_untouched(image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, BmpRefused,
+    ::testing::Values(
+        RefusedBmpCase{"bits32", {.width = 4, .height = 4, .bits = 32}},
+        RefusedBmpCase{"bits16", {.width = 4, .height = 4, .bits = 16}},
+        RefusedBmpCase{"bits4", {.width = 4, .height = 4, .bits = 4, .data_offset = 118}},
+        RefusedBmpCase{"bits1", {.width = 4, .height = 4, .bits = 1, .data_offset = 62}},
+        RefusedBmpCase{"rle8", {.width = 4, .height = 4, .bits = 8, .data_offset = 1078, .compression = 1}},
+        RefusedBmpCase{"rle4", {.width = 4, .height = 4, .bits = 8, .data_offset = 1078, .compression = 2}},
+        RefusedBmpCase{"bitfields", {.width = 4, .height = 4, .bits = 24, .compression = 3}},
+        RefusedBmpCase{"core_header", {.width = 4, .height = 4, .info_size = 12, .data_offset = 26}},
+        RefusedBmpCase{"pixels_inside_header", {.width = 4, .height = 4, .data_offset = 30}},
+        RefusedBmpCase{"negative_width", {.width = -4, .height = 4}},
+        RefusedBmpCase{"height_int32_min", {.width = 4, .height = INT32_MIN}},
+        // 16384 x 5462 x 3 bytes is just over 2^28.
+        RefusedBmpCase{"buffer_too_large", {.width = 16384, .height = 5462}},
+        RefusedBmpCase{"buffer_too_large_top_down", {.width = 16384, .height = -5462}},
+        RefusedBmpCase{"buffer_too_large_8bit", {.width = 5462, .height = 16384, .bits = 8, .data_offset = 1078}},
+        RefusedBmpCase{"huge_sizes", {.width = INT32_MAX, .height = INT32_MAX}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DecodeBmp, RefusesFilesCutShort) {
+    const Bytes file24 = testing::solid_bmp24(2, 2, 1, 2, 3);  // 54 + 12 bytes
+    const Bytes file8 = testing::make_bmp8(2, 2, {}, {0, 0, 0, 0});  // 1078 + 4 bytes
+    struct Case {
+        const Bytes* file;
+        size_t keep;
+    };
+    for (const Case c : {Case{&file24, 0}, Case{&file24, 13}, Case{&file24, 53}, Case{&file24, 65},
+                         Case{&file8, 54}, Case{&file8, 1077}, Case{&file8, 1081}}) {
+        const Bytes cut(c.file->begin(), c.file->begin() + static_cast<std::ptrdiff_t>(c.keep));
+        SourceImage image = untouched_image();
+        EXPECT_EQ(decode_bmp(cut, image), 0) << c.keep << " of " << c.file->size() << " bytes";
+        expect_untouched(image);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TGA files made field by field.
+
+struct TgaHeader {
+    std::uint8_t id_length = 0;
+    std::uint8_t colour_map_type = 0;
+    std::uint8_t image_type = 2;
+    std::uint16_t colour_map_length = 0;
+    std::uint8_t colour_map_bits = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint8_t depth = 24;
+    std::uint8_t descriptor = 0;
+};
+
+// The 18-byte header, then extra (ID field and colour map) and data.
+Bytes tga_file(const TgaHeader& h, const Bytes& extra, const Bytes& data) {
+    Bytes out{h.id_length, h.colour_map_type, h.image_type};
+    put16(out, 0);  // first colour map entry
+    put16(out, h.colour_map_length);
+    out.push_back(h.colour_map_bits);
+    put16(out, 0);  // x origin
+    put16(out, 0);  // y origin
+    put16(out, h.width);
+    put16(out, h.height);
+    out.push_back(h.depth);
+    out.push_back(h.descriptor);
+    out.insert(out.end(), extra.begin(), extra.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// Origin bits: 0x20 the top row is stored first (otherwise the bottom
+// row), 0x10 each row is stored right to left.
+struct OriginCase {
+    const char* label;
+    std::uint8_t descriptor;
+    int depth;
+};
+
+class TgaOrigin : public ::testing::TestWithParam<OriginCase> {};
+
+TEST_P(TgaOrigin, PutsTheTopLeftPixelFirst) {
+    const OriginCase& c = GetParam();
+    constexpr int kWidth = 3, kHeight = 2;
+    const size_t bpp = static_cast<size_t>(c.depth / 8);
+    const Bytes data = counting_bytes(kWidth * kHeight * bpp, 1);
+    const TgaHeader header{.width = kWidth, .height = kHeight, .depth = static_cast<std::uint8_t>(c.depth),
+                           .descriptor = c.descriptor};
+    SourceImage image;
+    ASSERT_EQ(decode_tga(tga_file(header, {}, data), c.depth, image), 1);
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    const bool top_first = (c.descriptor & 0x20) != 0, right_first = (c.descriptor & 0x10) != 0;
+    Bytes expected;
+    for (int y = 0; y < kHeight; ++y) {  // y = 0 is the top of the picture
+        const int file_row = top_first ? y : kHeight - 1 - y;
+        for (int x = 0; x < kWidth; ++x) {
+            const int file_column = right_first ? kWidth - 1 - x : x;
+            const size_t at = (static_cast<size_t>(file_row) * kWidth + file_column) * bpp;
+            expected.insert(expected.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                            data.begin() + static_cast<std::ptrdiff_t>(at + bpp));
+        }
+    }
+    EXPECT_EQ(image.pixels, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, TgaOrigin,
+    ::testing::Values(OriginCase{"bottom_left24", 0x00, 24}, OriginCase{"top_left24", 0x20, 24},
+                      OriginCase{"bottom_right24", 0x10, 24}, OriginCase{"top_right24", 0x30, 24},
+                      OriginCase{"bottom_left32", 0x08, 32}, OriginCase{"top_left32", 0x28, 32},
+                      OriginCase{"bottom_right32", 0x18, 32}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DecodeTga, TheFileDepthMustBeTheOneAskedFor) {
+    struct Case {
+        std::uint8_t file_depth;
+        int asked;
+        int expected;
+    };
+    for (const Case c : {Case{24, 24, 1}, Case{32, 32, 1}, Case{24, 32, 0}, Case{32, 24, 0},
+                         Case{16, 24, 0}, Case{16, 32, 0}, Case{8, 24, 0}}) {
+        const Bytes file = tga_file({.width = 2, .height = 2, .depth = c.file_depth}, {}, counting_bytes(64));
+        SourceImage image = untouched_image();
+        EXPECT_EQ(decode_tga(file, c.asked, image), c.expected)
+            << "file depth " << int{c.file_depth} << ", asked " << c.asked;
+        if (c.expected == 0) expect_untouched(image);
+    }
+}
+
+TEST(DecodeTga, OnlyTrueColourImageTypes) {
+    // One pixel that reads the same uncompressed (0, 1, 2) or run-length
+    // encoded (a raw packet of 1, 2, 3).
+    for (const std::uint8_t type : {0, 1, 3, 9, 11, 32}) {
+        const Bytes file = tga_file({.image_type = type, .width = 1, .height = 1}, {}, {0, 1, 2, 3});
+        SourceImage image = untouched_image();
+        EXPECT_EQ(decode_tga(file, 24, image), 0) << "image type " << int{type};
+        expect_untouched(image);
+    }
+}
+
+TEST(DecodeTga, SkipsTheIdFieldAndColourMap) {
+    struct Case {
+        TgaHeader header;
+        size_t skipped;
+    };
+    const Case cases[] = {
+        {{.id_length = 5}, 5},
+        {{.colour_map_type = 1, .colour_map_length = 3, .colour_map_bits = 24}, 9},
+        {{.colour_map_type = 1, .colour_map_length = 4, .colour_map_bits = 15}, 8},
+        {{.id_length = 2, .colour_map_type = 1, .colour_map_length = 2, .colour_map_bits = 32}, 10},
+    };
+    const Bytes data = counting_bytes(2 * 1 * 3, 1);
+    for (const Case& c : cases) {
+        TgaHeader header = c.header;
+        header.width = 2;
+        header.height = 1;
+        SourceImage image;
+        ASSERT_EQ(decode_tga(tga_file(header, Bytes(c.skipped, 0xEE), data), 24, image), 1) << c.skipped;
+        EXPECT_EQ(image.pixels, data) << c.skipped << " bytes skipped";
+    }
+}
+
+TEST(DecodeTga, RunLengthPacketsMayCrossRows) {
+    // 3 x 2, bottom row first: a run of four X (crossing into the second
+    // stored row), then a raw packet of Y, Z.
+    const Bytes data{0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9};
+    SourceImage image;
+    ASSERT_EQ(decode_tga(tga_file({.image_type = 10, .width = 3, .height = 2}, {}, data), 24, image), 1);
+    // Top row (stored second): X Y Z; bottom row: X X X.
+    EXPECT_EQ(image.pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 1, 2, 3, 1, 2, 3}));
+}
+
+TEST(DecodeTga, RefusesIncompleteOrOverlongData) {
+    struct Case {
+        const char* label;
+        std::uint8_t image_type;
+        Bytes data;  // for a 3 x 2, 24-bit image
+    };
+    const Case cases[] = {
+        {"uncompressed one byte short", 2, counting_bytes(17)},
+        {"no packets", 10, {}},
+        {"packets stop early", 10, {0x84, 1, 2, 3}},
+        {"run past the image", 10, {0x86, 1, 2, 3}},
+        {"raw packet past the image", 10, {0x83, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"run without its pixel", 10, {0x85, 1, 2}},
+        {"raw packet cut short", 10, {0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+    };
+    for (const Case& c : cases) {
+        SourceImage image = untouched_image();
+        EXPECT_EQ(decode_tga(tga_file({.image_type = c.image_type, .width = 3, .height = 2}, {}, c.data), 24,
+                             image),
+                  0)
+            << c.label;
+        expect_untouched(image);
+    }
+    // A header cut short, and an ID field running past the end.
+    const Bytes whole = tga_file({.width = 1, .height = 1}, {}, {1, 2, 3});
+    SourceImage image = untouched_image();
+    EXPECT_EQ(decode_tga(std::span(whole).first(17), 24, image), 0);
+    EXPECT_EQ(decode_tga(tga_file({.id_length = 200, .width = 1, .height = 1}, {}, {1, 2, 3}), 24, image), 0);
+    expect_untouched(image);
+}
+
+// ---------------------------------------------------------------------------
+// Files written by ImageMagick and Netpbm (tools/make_reader_fixtures.sh)
+// from pictures of known colours.
+
+struct Colour {
+    std::uint8_t red, green, blue, alpha;
+};
+using Picture = std::vector<std::vector<Colour>>;  // rows, top of the picture first
+
+Picture picture_p() {
+    return {{{200, 10, 20, 255}, {30, 220, 40, 255}, {50, 60, 230, 255}, {240, 250, 70, 255}, {80, 90, 100, 255}},
+            {{110, 120, 130, 255}, {140, 150, 160, 255}, {170, 180, 190, 255}, {1, 2, 3, 255}, {4, 5, 6, 255}},
+            {{7, 8, 9, 255}, {11, 12, 13, 255}, {14, 15, 16, 255}, {17, 18, 19, 255}, {21, 22, 23, 255}}};
+}
+
+Picture picture_q() {
+    Picture picture(4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            picture[static_cast<size_t>(y)].push_back(
+                {static_cast<std::uint8_t>(40 * x + 3), static_cast<std::uint8_t>(50 * y + 7),
+                 static_cast<std::uint8_t>(200 - 10 * x - 20 * y), static_cast<std::uint8_t>(10 * (x + 6 * y) + 15)});
+    return picture;
+}
+
+Picture picture_r() {
+    const Colour a{12, 34, 56, 255}, b{78, 90, 123, 255}, c{145, 167, 189, 255}, d{201, 223, 245, 255},
+        e{9, 87, 65, 255}, f{43, 21, 198, 255};
+    return {{a, a, a, a}, {b, b, c, c}, {f, f, e, d}, {f, f, f, f}};
+}
+
+// The picture as a decoder's buffer: blue, green, red (, alpha) per pixel.
+Bytes buffer_of(const Picture& picture, bool top_row_first, bool with_alpha) {
+    Bytes out;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const auto& row = picture[top_row_first ? i : picture.size() - 1 - i];
+        for (const Colour& c : row) {
+            out.insert(out.end(), {c.blue, c.green, c.red});
+            if (with_alpha) out.push_back(c.alpha);
+        }
+    }
+    return out;
+}
+
+enum class Reader { kBmp, kTga24, kTga32 };
+
+struct ToolFileCase {
+    const char* file;
+    Reader reader;
+    int expected_result;  // 0: refused
+    Picture (*picture)();
+    bool top_row_first;
+};
+
+class ToolWrittenFile : public ::testing::TestWithParam<ToolFileCase> {};
+
+TEST_P(ToolWrittenFile, DecodesToTheKnownPicture) {
+    const ToolFileCase& c = GetParam();
+    const std::string name = (testing::fixture_dir() / c.file).string();
+    ASSERT_TRUE(fs::is_regular_file(name)) << name;
+    CaptureConsole console;
+    SourceImage image = untouched_image();
+    int result = 0;
+    switch (c.reader) {
+        case Reader::kBmp: result = read_bmp(console, name, image); break;
+        case Reader::kTga24: result = read_tga24(name, image); break;
+        case Reader::kTga32: result = read_tga32(name, image); break;
+    }
+    ASSERT_EQ(result, c.expected_result);
+    if (result == 0) {
+        expect_untouched(image);
+        return;
+    }
+    const Picture picture = c.picture();
+    EXPECT_EQ(image.width, static_cast<int>(picture[0].size()));
+    EXPECT_EQ(image.height, static_cast<int>(picture.size()));
+    EXPECT_EQ(image.pixels, buffer_of(picture, c.top_row_first, c.reader == Reader::kTga32));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ToolWrittenFile,
+    ::testing::Values(
+        // A 24-bit bitmap's buffer starts at the top of the picture, an
+        // 8-bit one's at the bottom.
+        ToolFileCase{"p5x3_24_magick.bmp", Reader::kBmp, 24, picture_p, true},
+        ToolFileCase{"p5x3_24_v5_magick.bmp", Reader::kBmp, 24, picture_p, true},
+        ToolFileCase{"p5x3_8_netpbm.bmp", Reader::kBmp, 8, picture_p, false},
+        ToolFileCase{"q6x4_8_v5_magick.bmp", Reader::kBmp, 8, picture_q, false},
+        ToolFileCase{"q6x4_8_rle_magick.bmp", Reader::kBmp, 0, nullptr, false},
+        // TGA buffers start at the top whatever the stored order.
+        ToolFileCase{"p5x3_24_netpbm.tga", Reader::kTga24, 1, picture_p, true},
+        ToolFileCase{"p5x3_24_topleft_magick.tga", Reader::kTga24, 1, picture_p, true},
+        ToolFileCase{"r4x4_24_rle_netpbm.tga", Reader::kTga24, 1, picture_r, true},
+        ToolFileCase{"r4x4_24_rle_topleft_magick.tga", Reader::kTga24, 1, picture_r, true},
+        ToolFileCase{"q6x4_32_rle_netpbm.tga", Reader::kTga32, 1, picture_q, true},
+        ToolFileCase{"q6x4_32_topleft_magick.tga", Reader::kTga32, 1, picture_q, true},
+        ToolFileCase{"q6x4_32_topleft_magick.tga", Reader::kTga24, 0, nullptr, true},
+        ToolFileCase{"p5x3_24_netpbm.tga", Reader::kTga32, 0, nullptr, true},
+        ToolFileCase{"p5x3_mapped_netpbm.tga", Reader::kTga24, 0, nullptr, true},
+        ToolFileCase{"p5x3_mapped_netpbm.tga", Reader::kTga32, 0, nullptr, true}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        for (char& ch : name)
+            if (ch == '.') ch = '_';
+        return name + (info.param.reader == Reader::kTga32 ? "_as32" : "");
+    });
+
+// ---------------------------------------------------------------------------
+// The file readers.
+
+TEST(ReadBmp, WarnsInRedAboutEightBitFilesOnly) {
+    testing::TempDir dir;
+    testing::write_file(dir / "pic8.bmp", testing::make_bmp8(1, 1, {9, 8, 7}, {0}));
+    testing::write_file(dir / "pic24.bmp", testing::solid_bmp24(1, 1, 7, 8, 9));
+
+    for (const char* name : {"pic8.bmp", "pic24.bmp"}) {
+        const bool eight_bit = std::string(name) == "pic8.bmp";
+        CaptureConsole console;
+        console.set_colour(kYellow, kBlack);
+        console.write("before ");
+        SourceImage image;
+        EXPECT_EQ(read_bmp(console, (dir / name).string(), image), eight_bit ? 8 : 24);
+        EXPECT_EQ(image.pixels, (Bytes{9, 8, 7}));
+        console.write("after");
+        const Segments expected =
+            eight_bit ? Segments{{kYellow, "before "}, {kRed, " WARNING! 8 bit source image... "}, {kGreen, "after"}}
+                      : Segments{{kYellow, "before after"}};
+        EXPECT_EQ(console.segments(), expected) << name;
+    }
+}
+
+TEST(ReadSourceFile, MissingFileOrFolderIsRefused) {
+    testing::TempDir dir;
+    fs::create_directory(dir / "folder.bmp");
+    fs::create_directory(dir / "folder.tga");
+    CaptureConsole console;
+    for (const char* name : {"folder", "missing"}) {
+        SourceImage image = untouched_image();
+        EXPECT_EQ(read_bmp(console, (dir / (std::string(name) + ".bmp")).string(), image), 0) << name;
+        EXPECT_EQ(read_tga24((dir / (std::string(name) + ".tga")).string(), image), 0) << name;
+        EXPECT_EQ(read_tga32((dir / (std::string(name) + ".tga")).string(), image), 0) << name;
+        expect_untouched(image);
+    }
+    EXPECT_TRUE(console.segments().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Writers.
+
+TEST(EncodeMap, HeaderThenPixels) {
+    struct Case {
+        std::int32_t width, height;
+        bool sixteen_bit;
+        size_t pixel_bytes;
+        Bytes header;
+    };
+    const Case cases[] = {
+        {64, 32, false, 2048, {0x40, 0, 0, 0, 0x20, 0, 0, 0}},
+        // 16-bit: row length in bytes (128), and 1 in bytes 2..3.
+        {64, 32, true, 4096, {0x80, 0, 1, 0, 0x20, 0, 0, 0}},
+        {0, 0, true, 0, {0, 0, 1, 0, 0, 0, 0, 0}},
+        {300, 2, false, 600, {0x2c, 1, 0, 0, 2, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Bytes pixels = counting_bytes(c.pixel_bytes, 3);
+        const Bytes map = encode_map(c.width, c.height, c.sixteen_bit, pixels);
+        ASSERT_EQ(map.size(), 8 + c.pixel_bytes) << c.width << " x " << c.height;
+        EXPECT_EQ(Bytes(map.begin(), map.begin() + 8), c.header) << c.width << " x " << c.height;
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), map.begin() + 8));
+    }
+}
+
+std::vector<std::string> entries_of(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WriteFileReplacing, ReplacesTheWholeFile) {
+    testing::TempDir dir;
+    const std::string name = (dir / "out.map").string();
+    testing::write_file(name, counting_bytes(100));
+    const Bytes shorter{9, 8, 7};
+    EXPECT_TRUE(write_file_replacing(name, shorter));
+    EXPECT_EQ(testing::read_file(name), shorter);
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
+}
+
+TEST(WriteFileReplacing, FolderInTheWayFailsAndLeavesNothing) {
+    testing::TempDir dir;
+    fs::create_directory(dir / "out.map");
+    testing::write_file(dir / "out.map" / "inside", {1});
+    EXPECT_FALSE(write_file_replacing((dir / "out.map").string(), Bytes{1, 2, 3}));
+    EXPECT_TRUE(fs::is_directory(dir / "out.map"));
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
+    EXPECT_EQ(entries_of(dir / "out.map"), std::vector<std::string>{"inside"});
+}
+
+TEST(MapWriters, ReportTheSavedFileInWhiteThenGoBackToGreen) {
+    testing::TempDir dir;
+    testing::ScopedCurrentDirectory cwd(dir.path());
+    const Bytes pixels8 = counting_bytes(6), pixels16 = counting_bytes(12);
+    CaptureConsole console;
+    console.set_colour(kGreen, kBlack);
+    EXPECT_TRUE(write_map8(console, "a.map", 3, 2, pixels8));
+    console.write("x");
+    EXPECT_TRUE(write_map16(console, "b.map", 3, 2, pixels16));
+    console.write("y");
+    EXPECT_EQ(console.segments(), (Segments{{kWhite, "saved a.map\n"}, {kGreen, "x"},
+                                            {kWhite, "saved 16 bit b.map\n"}, {kGreen, "y"}}));
+    EXPECT_EQ(testing::read_file("a.map"), encode_map(3, 2, false, pixels8));
+    EXPECT_EQ(testing::read_file("b.map"), encode_map(3, 2, true, pixels16));
+}
+
+TEST(MapWriters, ReportAFailedWriteInRed) {
+    testing::TempDir dir;
+    testing::ScopedCurrentDirectory cwd(dir.path());
+    fs::create_directory("a.map");
+    fs::create_directory("b.map");
+    CaptureConsole console;
+    console.set_colour(kGreen, kBlack);
+    EXPECT_FALSE(write_map8(console, "a.map", 1, 1, Bytes{0}));
+    console.write("x");
+    EXPECT_FALSE(write_map16(console, "b.map", 1, 1, Bytes{0, 0}));
+    console.write("y");
+    EXPECT_EQ(console.segments(), (Segments{{kRed, "could not write a.map\n"}, {kGreen, "x"},
+                                            {kRed, "could not write b.map\n"}, {kGreen, "y"}}));
+}
+
+TEST(WriteTable, AnnouncesTheFileBeforeWriting) {
+    testing::TempDir dir;
+    testing::ScopedCurrentDirectory cwd(dir.path());
+    fs::create_directory("taken.tbl");
+    const Bytes table = counting_bytes(300);
+    CaptureConsole console;
+    console.set_colour(kGreen, kBlack);
+    EXPECT_TRUE(write_table(console, "good.tbl", table));
+    EXPECT_FALSE(write_table(console, "taken.tbl", table));
+    console.write("x");
+    EXPECT_EQ(console.segments(), (Segments{{kWhite, "saving data to good.tbl\nsaving data to taken.tbl\n"},
+                                            {kRed, "could not write taken.tbl\n"}, {kGreen, "x"}}));
+    EXPECT_EQ(testing::read_file("good.tbl"), table);
+}
+
+}  // namespace
+}  // namespace quorl
