@@ -90,6 +90,9 @@ int decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
     image.width = static_cast<std::int32_t>(width);
     image.height = static_cast<std::int32_t>(height);
     image.pixels.assign(static_cast<size_t>(width * height * 3), 0);
+    // No pixels, no rows to copy: a width of 0 may come with two billion
+    // rows, and an empty buffer has no address to copy to.
+    if (image.pixels.empty()) return static_cast<int>(bit_count);
     const size_t out_row = static_cast<size_t>(width * 3);
     for (std::uint64_t r = 0; r < height; ++r) {
         const std::uint8_t* source = file.data() + data_offset + stride * r;
@@ -173,6 +176,7 @@ int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image
     image.width = static_cast<std::int32_t>(width);
     image.height = static_cast<std::int32_t>(height);
     image.pixels.assign(static_cast<size_t>(total), 0);
+    if (image.pixels.empty()) return 1;  // nothing to copy, nowhere to copy it to
     const size_t row = static_cast<size_t>(width * bytes_per_pixel);
     const size_t bpp = static_cast<size_t>(bytes_per_pixel);
     for (std::uint64_t r = 0; r < height; ++r) {

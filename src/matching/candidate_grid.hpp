@@ -1,14 +1,21 @@
 // Exact nearest-entry search through a grid of candidate lists. The colour
 // space is cut into cubes; a cube's candidates are the entries that can be
-// the answer for some point inside it: entry e is dropped only when even
+// the answer for some point inside it. Entry e is dropped only when even
 // its nearest possible distance to the cube exceeds the farthest distance
-// of some other entry, so it can neither win nor tie anywhere in the cube.
-// Scanning the candidates in index order with the matcher's own distance
-// and tie rule then gives exactly the answer of the full scan.
+// of some other entry f: then e is farther than f everywhere in the cube
+// and can neither win nor tie. Scanning the candidates in index order with
+// the matcher's own distance and tie rule gives exactly the answer of the
+// full scan.
 //
-// Lists are made on first use, two levels deep: a cube of side 32 from
-// all entries, its cubes of side 16 from the larger cube's candidates
-// (a smaller cube's candidates are a subset of the larger one's).
+// The cubes' corners and the entries are whole numbers, so the nearest and
+// farthest distances are whole numbers too. For the Euclidean matcher,
+// which truncates distances before comparing, "can tie" means a distance
+// below the best farthest distance + 1, which for whole numbers is again
+// "at most the best farthest distance": one rule serves both matchers.
+//
+// Lists are made on first use, two levels deep: a cube of side 32 from all
+// entries, its cubes of side 16 from the larger cube's candidates (a
+// smaller cube's candidates are among the larger one's).
 #pragma once
 
 #include <algorithm>
@@ -19,22 +26,12 @@
 
 namespace quorl {
 
-// Weighted distance on integer targets: an entry that ties the best
-// distance somewhere may still win on its index, so it is kept while its
-// nearest distance is at most the best farthest distance.
+// Channel weights of the two distances.
 struct WeightedGridMetric {
-    using Distance = std::int64_t;
-    static Distance combine(Distance r, Distance g, Distance b) { return 3 * r * r + 4 * g * g + 2 * b * b; }
-    static bool may_win(Distance nearest, Distance best_farthest) { return nearest <= best_farthest; }
+    static constexpr std::int32_t kRed = 3, kGreen = 4, kBlue = 2;
 };
-
-// Euclidean distance truncated to an integer before comparing: an entry
-// whose distance is below the best one + 1 can tie after truncation. Cube
-// corners and entries are integers, so these doubles are exact.
 struct EuclidGridMetric {
-    using Distance = double;
-    static Distance combine(Distance r, Distance g, Distance b) { return r * r + g * g + b * b; }
-    static bool may_win(Distance nearest, Distance best_farthest) { return nearest < best_farthest + 1.0; }
+    static constexpr std::int32_t kRed = 1, kGreen = 1, kBlue = 1;
 };
 
 template <class Metric>
@@ -45,71 +42,70 @@ public:
     static constexpr int kCoarseCells = kSpan / kCoarse, kFineCells = kSpan / kFine;
 
     CandidateGrid(const Palette& palette, int origin)
-        : palette_(palette),
-          origin_(origin),
+        : origin_(origin),
           coarse_(kCoarseCells * kCoarseCells * kCoarseCells, -1),
           fine_(kFineCells * kFineCells * kFineCells, -1) {
-        all_.resize(kMatchableEntries);
-        for (int e = 0; e < kMatchableEntries; ++e) all_[static_cast<size_t>(e)] = static_cast<std::uint8_t>(e);
+        for (int e = 0; e < kMatchableEntries; ++e) {
+            const Rgb& c = palette[static_cast<size_t>(e)];
+            all_[e] = static_cast<std::uint8_t>(e);
+            red_[e] = c.red;
+            green_[e] = c.green;
+            blue_[e] = c.blue;
+        }
     }
 
-    // Candidates of the fine cube (given by its cell coordinates, each
-    // 0..kFineCells-1), in increasing index order: first and count.
+    // Candidates of the fine cube at cell coordinates (r, g, b), each
+    // 0..kFineCells-1, in increasing index order.
     const std::uint8_t* fine_candidates(int r, int g, int b, int& count) {
         const size_t cell = (static_cast<size_t>(r) * kFineCells + static_cast<size_t>(g)) * kFineCells +
                             static_cast<size_t>(b);
         if (fine_[cell] < 0) {
-            const int cr = r * kFine / kCoarse, cg = g * kFine / kCoarse, cb = b * kFine / kCoarse;
+            constexpr int kRatio = kCoarse / kFine;
+            const int cr = r / kRatio, cg = g / kRatio, cb = b / kRatio;
             const size_t coarse_cell =
                 (static_cast<size_t>(cr) * kCoarseCells + static_cast<size_t>(cg)) * kCoarseCells +
                 static_cast<size_t>(cb);
             if (coarse_[coarse_cell] < 0)
-                coarse_[coarse_cell] = build(all_.data(), kMatchableEntries, cr, cg, cb, kCoarse);
-            const std::uint8_t* parent = &pool_[static_cast<size_t>(coarse_[coarse_cell]) + 1];
-            const int parent_count = pool_[static_cast<size_t>(coarse_[coarse_cell])];
-            // The parent's list lives in the pool, which build() may grow:
-            // copy it first.
-            scratch_.assign(parent, parent + parent_count);
-            fine_[cell] = build(scratch_.data(), parent_count, r, g, b, kFine);
+                coarse_[coarse_cell] = build(all_, kMatchableEntries, cr, cg, cb, kCoarse);
+            // Copied out first: build() may move the pool.
+            const auto at = static_cast<size_t>(coarse_[coarse_cell]);
+            const int parent_count = pool_[at];
+            std::copy_n(&pool_[at + 1], parent_count, parent_);
+            fine_[cell] = build(parent_, parent_count, r, g, b, kFine);
         }
-        count = pool_[static_cast<size_t>(fine_[cell])];
-        return &pool_[static_cast<size_t>(fine_[cell]) + 1];
+        const auto at = static_cast<size_t>(fine_[cell]);
+        count = pool_[at];
+        return &pool_[at + 1];
     }
 
-    int origin() const { return origin_; }
-
 private:
-    using Distance = typename Metric::Distance;
-
-    // Writes the candidates among source[0..count) of the cube at cell
-    // (r, g, b) of the given side into the pool; returns where.
+    // Appends the candidates among source[0..count) of the cube at cell
+    // (r, g, b) of the given side to the pool; returns where they start.
     std::int32_t build(const std::uint8_t* source, int count, int r, int g, int b, int side) {
-        const int lo[3] = {origin_ + r * side, origin_ + g * side, origin_ + b * side};
-        auto nearest_and_farthest = [&](int e, Distance& nearest, Distance& farthest) {
-            const Rgb& c = palette_[static_cast<size_t>(e)];
-            const int value[3] = {c.red, c.green, c.blue};
-            Distance near[3], far[3];
-            for (int k = 0; k < 3; ++k) {
-                const int a = lo[k], z = lo[k] + side;  // closed: [a, z]
-                near[k] = value[k] < a ? a - value[k] : (value[k] > z ? value[k] - z : 0);
-                far[k] = std::max(value[k] - a < 0 ? a - value[k] : value[k] - a,
-                                  z - value[k] < 0 ? value[k] - z : z - value[k]);
-            }
-            nearest = Metric::combine(near[0], near[1], near[2]);
-            farthest = Metric::combine(far[0], far[1], far[2]);
-        };
-        nearest_.resize(static_cast<size_t>(count));
-        Distance best_farthest = 0;
+        const std::int32_t lr = origin_ + r * side, lg = origin_ + g * side, lb = origin_ + b * side;
+        const std::int32_t hr = lr + side, hg = lg + side, hb = lb + side;  // closed cube
+        // Nearest and farthest distances of every source entry to the cube
+        // (the first level reads the entries in place, which vectorises).
+        std::int32_t best_farthest = INT32_MAX;
+        const bool all_entries = source == all_;
         for (int i = 0; i < count; ++i) {
-            Distance farthest;
-            nearest_and_farthest(source[i], nearest_[static_cast<size_t>(i)], farthest);
-            if (i == 0 || farthest < best_farthest) best_farthest = farthest;
+            const int e = all_entries ? i : source[i];
+            const std::int32_t vr = red_[e], vg = green_[e], vb = blue_[e];
+            const std::int32_t nr = std::max(0, std::max(lr - vr, vr - hr));
+            const std::int32_t ng = std::max(0, std::max(lg - vg, vg - hg));
+            const std::int32_t nb = std::max(0, std::max(lb - vb, vb - hb));
+            const std::int32_t fr = std::max(vr - lr, hr - vr);
+            const std::int32_t fg = std::max(vg - lg, hg - vg);
+            const std::int32_t fb = std::max(vb - lb, hb - vb);
+            nearest_[i] = Metric::kRed * nr * nr + Metric::kGreen * ng * ng + Metric::kBlue * nb * nb;
+            best_farthest =
+                std::min(best_farthest, Metric::kRed * fr * fr + Metric::kGreen * fg * fg + Metric::kBlue * fb * fb);
         }
         const auto at = static_cast<std::int32_t>(pool_.size());
         pool_.push_back(0);
         int kept = 0;
         for (int i = 0; i < count; ++i) {
-            if (Metric::may_win(nearest_[static_cast<size_t>(i)], best_farthest)) {
+            if (nearest_[i] <= best_farthest) {
                 pool_.push_back(source[i]);
                 ++kept;
             }
@@ -118,13 +114,13 @@ private:
         return at;
     }
 
-    const Palette& palette_;
     int origin_;
-    std::vector<std::uint8_t> all_;
-    std::vector<std::int32_t> coarse_, fine_;
-    std::vector<std::uint8_t> pool_;  // per list: its count, then its entries
-    std::vector<std::uint8_t> scratch_;
-    std::vector<Distance> nearest_;
+    std::uint8_t all_[kMatchableEntries];
+    std::int32_t red_[kMatchableEntries], green_[kMatchableEntries], blue_[kMatchableEntries];
+    std::vector<std::int32_t> coarse_, fine_;  // where each cube's list starts, -1: not made yet
+    std::vector<std::uint8_t> pool_;            // per list: its count, then its entries
+    std::uint8_t parent_[kMatchableEntries];
+    std::int32_t nearest_[kMatchableEntries];
 };
 
 }  // namespace quorl

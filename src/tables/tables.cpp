@@ -31,24 +31,25 @@ const Rgb kAlphaBrightenColours[3] = {{255, 255, 128}, {255, 160, 128}, {224, 22
 const Rgb kAlphaScaledColour = {255, 160, 64};
 constexpr double kScaleRed = 2.8, kScaleGreen = 2.5, kScaleBlue = 2.0;
 
-// Fills rows of a table from its cell targets, even and odd rows on two
-// threads (the luminance tables have work in rows 0..31 only): no cell
-// depends on another.
+// Fills a table from its cell targets on two threads, each taking half of
+// the entries in every row: no cell depends on another, and the targets of
+// one entry stay near each other from row to row, so each thread's matcher
+// makes the candidate lists of its own part of the colour space.
 template <class TargetOf>
 LookupTable build_matched_table(const Palette& palette, TargetOf target_of) {
     LookupTable table{};
-    auto fill = [&](int first_row) {
+    auto fill = [&](int first_entry, int end_entry) {
         EuclidMatcher matcher(palette);  // one per thread: it fills in lists as it goes
-        for (int row = first_row; row < 256; row += 2) {
-            for (int e = 0; e < 256; ++e) {
+        for (int row = 0; row < 256; ++row) {
+            for (int e = first_entry; e < end_entry; ++e) {
                 const CellTarget t = target_of(row, e);
                 table[static_cast<size_t>(row * 256 + e)] =
                     t.matched ? matcher.match(t.red, t.green, t.blue) : t.fixed;
             }
         }
     };
-    std::thread helper(fill, 0);
-    fill(1);
+    std::thread helper(fill, 0, 128);
+    fill(128, 256);
     helper.join();
     return table;
 }
