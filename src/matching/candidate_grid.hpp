@@ -13,9 +13,10 @@
 // below the best farthest distance + 1, which for whole numbers is again
 // "at most the best farthest distance": one rule serves both matchers.
 //
-// Lists are made on first use, two levels deep: a cube of side 32 from all
-// entries, its cubes of side 16 from the larger cube's candidates (a
-// smaller cube's candidates are among the larger one's).
+// Lists are made on first use: a cube of side 32 from all entries, and
+// where that leaves many candidates, its cubes of side 16 from the larger
+// cube's candidates (a smaller cube's candidates are among the larger
+// one's), and so on down to side 4.
 #pragma once
 
 #include <algorithm>
@@ -38,13 +39,16 @@ template <class Metric>
 class CandidateGrid {
 public:
     static constexpr int kSpan = 512;  // per channel, from the origin
-    static constexpr int kCoarse = 32, kFine = 16;
-    static constexpr int kCoarseCells = kSpan / kCoarse, kFineCells = kSpan / kFine;
+    // Cube sides from the first level down. Where the palette is dense a
+    // cube holds many candidates; its eight halves are then made, and so
+    // on down to the last level.
+    static constexpr int kLevels = 4;
+    static constexpr int kSide[kLevels] = {32, 16, 8, 4};
+    static constexpr int kTopCells = kSpan / 32;
+    static constexpr int kEnoughCandidates = 6;
 
     CandidateGrid(const Palette& palette, int origin)
-        : origin_(origin),
-          coarse_(kCoarseCells * kCoarseCells * kCoarseCells, -1),
-          fine_(kFineCells * kFineCells * kFineCells, -1) {
+        : origin_(origin), nodes_(static_cast<size_t>(kTopCells) * kTopCells * kTopCells) {
         for (int e = 0; e < kMatchableEntries; ++e) {
             const Rgb& c = palette[static_cast<size_t>(e)];
             all_[e] = static_cast<std::uint8_t>(e);
@@ -54,28 +58,38 @@ public:
         }
     }
 
-    // Candidates of the fine cube at cell coordinates (r, g, b), each
-    // 0..kFineCells-1, in increasing index order.
-    const std::uint8_t* fine_candidates(int r, int g, int b, int& count) {
-        const size_t cell = (static_cast<size_t>(r) * kFineCells + static_cast<size_t>(g)) * kFineCells +
-                            static_cast<size_t>(b);
-        if (fine_[cell] < 0) {
-            constexpr int kRatio = kCoarse / kFine;
-            const int cr = r / kRatio, cg = g / kRatio, cb = b / kRatio;
-            const size_t coarse_cell =
-                (static_cast<size_t>(cr) * kCoarseCells + static_cast<size_t>(cg)) * kCoarseCells +
-                static_cast<size_t>(cb);
-            if (coarse_[coarse_cell] < 0)
-                coarse_[coarse_cell] = build(all_, kMatchableEntries, cr, cg, cb, kCoarse);
-            // Copied out first: build() may move the pool.
-            const auto at = static_cast<size_t>(coarse_[coarse_cell]);
-            const int parent_count = pool_[at];
-            std::copy_n(&pool_[at + 1], parent_count, parent_);
-            fine_[cell] = build(parent_, parent_count, r, g, b, kFine);
+    // Candidates, in increasing index order, for a point with channels
+    // r, g, b given from the origin (each 0..kSpan-1).
+    const std::uint8_t* candidates(int r, int g, int b, int& count) {
+        int side = kSide[0];
+        int cr = r / side, cg = g / side, cb = b / side;
+        auto node = static_cast<std::int32_t>((cr * kTopCells + cg) * kTopCells + cb);
+        const std::uint8_t* source = all_;
+        int source_count = kMatchableEntries;
+        for (int level = 0;; ++level) {
+            if (nodes_[static_cast<size_t>(node)].list < 0) {
+                // Copied out first: build() may move the pool.
+                std::copy_n(source, source_count, parent_);
+                const std::int32_t list = build(parent_, source_count, cr, cg, cb, side);
+                nodes_[static_cast<size_t>(node)].list = list;
+            }
+            const auto at = static_cast<size_t>(nodes_[static_cast<size_t>(node)].list);
+            count = pool_[at];
+            source = &pool_[at + 1];
+            source_count = count;
+            if (count <= kEnoughCandidates || level + 1 == kLevels) return source;
+            // Down to the half-size cube that holds the point.
+            if (nodes_[static_cast<size_t>(node)].children < 0) {
+                const auto children = static_cast<std::int32_t>(nodes_.size());
+                nodes_.resize(nodes_.size() + 8);
+                nodes_[static_cast<size_t>(node)].children = children;
+            }
+            side /= 2;
+            const int hr = r / side, hg = g / side, hb = b / side;
+            const int octant = ((hr - 2 * cr) << 2) | ((hg - 2 * cg) << 1) | (hb - 2 * cb);
+            node = nodes_[static_cast<size_t>(node)].children + octant;
+            cr = hr, cg = hg, cb = hb;
         }
-        const auto at = static_cast<size_t>(fine_[cell]);
-        count = pool_[at];
-        return &pool_[at + 1];
     }
 
 private:
@@ -84,12 +98,9 @@ private:
     std::int32_t build(const std::uint8_t* source, int count, int r, int g, int b, int side) {
         const std::int32_t lr = origin_ + r * side, lg = origin_ + g * side, lb = origin_ + b * side;
         const std::int32_t hr = lr + side, hg = lg + side, hb = lb + side;  // closed cube
-        // Nearest and farthest distances of every source entry to the cube
-        // (the first level reads the entries in place, which vectorises).
         std::int32_t best_farthest = INT32_MAX;
-        const bool all_entries = source == all_;
         for (int i = 0; i < count; ++i) {
-            const int e = all_entries ? i : source[i];
+            const int e = source[i];
             const std::int32_t vr = red_[e], vg = green_[e], vb = blue_[e];
             const std::int32_t nr = std::max(0, std::max(lr - vr, vr - hr));
             const std::int32_t ng = std::max(0, std::max(lg - vg, vg - hg));
@@ -117,8 +128,14 @@ private:
     int origin_;
     std::uint8_t all_[kMatchableEntries];
     std::int32_t red_[kMatchableEntries], green_[kMatchableEntries], blue_[kMatchableEntries];
-    std::vector<std::int32_t> coarse_, fine_;  // where each cube's list starts, -1: not made yet
-    std::vector<std::uint8_t> pool_;            // per list: its count, then its entries
+    // A cube: where its list starts in the pool (-1: not made yet) and
+    // where its eight halves are among the nodes (-1: none yet).
+    struct Node {
+        std::int32_t list = -1;
+        std::int32_t children = -1;
+    };
+    std::vector<Node> nodes_;  // the first-level cubes first
+    std::vector<std::uint8_t> pool_;             // per list: its count, then its entries
     std::uint8_t parent_[kMatchableEntries];
     std::int32_t nearest_[kMatchableEntries];
 };

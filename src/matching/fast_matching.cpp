@@ -44,7 +44,7 @@ std::uint8_t WeightedMatcher::nearest(std::int32_t red, std::int32_t green, std:
     if (cache_keys_[slot] == key + 1) return cache_values_[slot];
 
     int count = 0;
-    const std::uint8_t* candidates = grid_.fine_candidates(r / Grid::kFine, g / Grid::kFine, b / Grid::kFine, count);
+    const std::uint8_t* candidates = grid_.candidates(r, g, b, count);
     // Candidates come in index order: the strict comparison keeps the
     // lowest index among equal distances, as the full scan does.
     std::int32_t best_distance = 0x7FFFFFF8;
@@ -94,8 +94,8 @@ std::uint8_t EuclidMatcher::match(float red, float green, float blue) {
           b < limit))
         return match_colour_euclid(palette_, red, green, blue);
     int count = 0;
-    const std::uint8_t* candidates = grid_.fine_candidates(
-        static_cast<int>(r) / Grid::kFine, static_cast<int>(g) / Grid::kFine, static_cast<int>(b) / Grid::kFine, count);
+    const std::uint8_t* candidates =
+        grid_.candidates(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), count);
     std::int32_t best_distance = 9999999;
     int best = 0;
     for (int k = 0; k < count; ++k) {

@@ -1,10 +1,22 @@
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "palette/palette_generation.hpp"
 
 namespace quorl {
 
-std::unique_ptr<ColourHistogram> make_histogram() { return std::make_unique<ColourHistogram>(); }
+void* ColourHistogram::operator new(std::size_t size) {
+    // calloc hands out zeroed pages without touching them.
+    void* memory = std::calloc(1, size);
+    if (memory == nullptr) throw std::bad_alloc();
+    return memory;
+}
+
+void ColourHistogram::operator delete(void* memory) { std::free(memory); }
+
+// Default initialisation writes nothing: the zeros are calloc's.
+std::unique_ptr<ColourHistogram> make_histogram() { return std::unique_ptr<ColourHistogram>(new ColourHistogram); }
 
 void clear_histogram(ColourHistogram& histogram) {
     std::memset(static_cast<void*>(&histogram), 0, sizeof histogram);

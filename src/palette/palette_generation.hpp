@@ -20,18 +20,24 @@ inline constexpr int kBucketCount = 32768;
 inline constexpr int kFineCount = 512;
 
 struct HistogramBucket {
-    std::int32_t count = 0;
+    std::int32_t count;
     Rgb representative;
-    std::int32_t peak = 0;
-    std::int32_t fine_counts[kFineCount] = {};
+    std::int32_t peak;
+    std::int32_t fine_counts[kFineCount];
 };
 
-// 64 MiB of fine counts: always on the heap (make_histogram).
+// 64 MiB of fine counts: only ever on the heap, made by make_histogram.
+// Its memory comes zeroed from the system and is not written to make it
+// so: a folder's textures touch only the pages of the buckets they use.
 struct ColourHistogram {
     HistogramBucket buckets[kBucketCount];
-    std::int32_t pixel_total = 0;
+    std::int32_t pixel_total;
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory);
 };
 
+// An all-zero histogram.
 std::unique_ptr<ColourHistogram> make_histogram();
 void clear_histogram(ColourHistogram& histogram);
 

@@ -38,7 +38,7 @@ struct RunContext {
     Palette world_palette{};     // the current folder's 256 colours
     Palette terrain_palette{};   // the terrain .act file just read
     DitherState dither;          // switch per folder, errors for the whole run
-    std::unique_ptr<ColourHistogram> histogram;  // 64 MiB, made on first use
+    std::unique_ptr<ColourHistogram> histogram;  // 64 MiB, while a palette is generated
     std::string fragment;        // "trn.txt" as gathered so far ("\n" line ends)
     // The weighted matcher of the folder's palette and its cache of
     // answers, made on first use.

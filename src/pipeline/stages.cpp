@@ -64,10 +64,10 @@ std::string fragment_file_text(const std::string& fragment) {
 void generate_terrain_palette(RunContext& context) {
     Console& console = context.console;
     print_section_header(console, "Creating " + context.folder_name + " terrain palette from textures");
-    // Each folder's palette depends on its own textures only.
-    if (!context.histogram) context.histogram = make_histogram();
+    // Each folder's palette depends on its own textures only: a fresh
+    // histogram, released once the colours are chosen.
+    context.histogram = make_histogram();
     ColourHistogram& histogram = *context.histogram;
-    clear_histogram(histogram);
 
     const auto bitmaps = find_entries("*.bmp");
     if (bitmaps.empty()) console.line("no .bmp textures found");
@@ -100,6 +100,7 @@ void generate_terrain_palette(RunContext& context) {
     context.kernels->choose_colours(histogram, context.world_palette, console);
     console.line("sorting palette...");
     sort_palette(context.world_palette);
+    context.histogram.reset();
 }
 
 namespace {
