@@ -11,8 +11,7 @@
 // whole number below 2^24. Single-precision multiplies vectorise on every
 // x86-64 processor, 32-bit integer multiplies only from SSE4.1 on.
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
+#include <bit>
 #include <vector>
 
 #include "console/console.hpp"
@@ -36,8 +35,13 @@ struct LiveBuckets {
     size_t size() const { return bucket.size(); }
 };
 
-// min(out[k], weighted distance from colour c to bucket k) for k in [first, end).
-__attribute__((noinline)) void fold_in_range(const float* __restrict lr, const float* __restrict lg, const float* __restrict lb,
+// min(out[k], weighted distance from colour c to bucket k) for k in
+// [first, end). Kept out of line: inlined into its callers' loops, GCC 12
+// no longer vectorises it (three times the work).
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void fold_in_range(const float* __restrict lr, const float* __restrict lg, const float* __restrict lb,
                    float* __restrict out, Rgb c, size_t first, size_t end) {
     const float r = c.red, g = c.green, b = c.blue;
     for (size_t k = first; k < end; ++k) {
@@ -50,42 +54,6 @@ void fold_in(const LiveBuckets& live, Rgb c, std::vector<float>& into, size_t fi
     fold_in_range(live.red.data(), live.green.data(), live.blue.data(), into.data(), c, first, end);
 }
 
-// A tournament tree over the scores: each node holds the best score below
-// it and where it is, the leftmost among equals.
-class ScoreTree {
-public:
-    explicit ScoreTree(size_t count) : leaves_(1) {
-        while (leaves_ < count) leaves_ *= 2;
-        score_.assign(2 * leaves_, kOutOfTheRunning);
-        index_.assign(2 * leaves_, 0);
-    }
-    void rebuild(const std::vector<float>& scores) {
-        for (size_t k = 0; k < leaves_; ++k) {
-            score_[leaves_ + k] = k < scores.size() ? scores[k] : kOutOfTheRunning;
-            index_[leaves_ + k] = static_cast<std::uint32_t>(k);
-        }
-        for (size_t node = leaves_; node-- > 1;) pull(node);
-    }
-    void update(size_t k, float value) {
-        size_t node = leaves_ + k;
-        score_[node] = value;
-        for (node /= 2; node >= 1; node /= 2) pull(node);
-    }
-    float best_score() const { return score_[1]; }
-    size_t best_index() const { return index_[1]; }
-
-private:
-    void pull(size_t node) {
-        const size_t left = 2 * node, right = left + 1;
-        const size_t from = score_[right] > score_[left] ? right : left;  // ties: the left one
-        score_[node] = score_[from];
-        index_[node] = index_[from];
-    }
-    size_t leaves_;
-    std::vector<float> score_;
-    std::vector<std::uint32_t> index_;
-};
-
 }  // namespace
 
 void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console) {
@@ -94,6 +62,10 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
 
     LiveBuckets live;
     std::vector<float> share;
+    size_t live_count = 0;
+    for (int i = 0; i < kBucketCount; ++i) live_count += histogram.buckets[i].count > 0;
+    for (auto* v : {&live.red, &live.green, &live.blue, &share}) v->reserve(live_count);
+    live.bucket.reserve(live_count);
     for (int i = 0; i < kBucketCount; ++i) {
         const HistogramBucket& b = histogram.buckets[i];
         if (b.count <= 0) continue;
@@ -133,90 +105,44 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
     }
 
     // Every pick takes the live bucket of the highest score above 0, the
-    // lowest index among equals: the root of a tournament tree over the
-    // scores. A pick changes the scores of the buckets to which the new
-    // entry is nearer than anything before; only those leaves are updated.
-    ScoreTree tree(n);
+    // lowest index among equals. One pass scores every bucket and finds
+    // the top score; a second finds the first bucket that has it.
+    // The top is found on the scores' bit patterns: for floats of 0 and
+    // above they order as the values do, and the negative scores of
+    // buckets out of the running fall below 0. (A float maximum would not
+    // vectorise without giving up strict floating-point semantics.)
     std::vector<float> score(n);
-    size_t scored_slot = SIZE_MAX;
-    auto score_all = [&](size_t slot_now) {
-        const float* left = untouched[slot_now].data();
-        for (size_t k = 0; k < n; ++k) score[k] = std::min(nearest[k], left[k]) + share[k];
-        tree.rebuild(score);
-        scored_slot = slot_now;
+    std::vector<std::int32_t> bits(n);
+    auto score_all = [&](int j) {
+        const float* left = untouched[slot[static_cast<size_t>(j)]].data();
+        for (size_t k = 0; k < n; ++k) {
+            score[k] = std::min(nearest[k], left[k]) + share[k];
+            bits[k] = std::bit_cast<std::int32_t>(score[k]);
+        }
+        std::int32_t top = 0;
+        for (size_t k = 0; k < n; ++k) top = std::max(top, bits[k]);
+        return std::bit_cast<float>(top);
     };
-    auto set_share = [&](size_t k, float value) {
-        share[k] = value;
-        score[k] = std::min(nearest[k], untouched[scored_slot][k]) + value;
-        tree.update(k, score[k]);
-    };
-    // first_live[i]: how many live buckets have an index below i, so the
-    // live buckets of indices a..b are the positions first_live[a] up to
-    // first_live[b + 1].
-    std::vector<std::uint32_t> first_live(kBucketCount + 1, 0);
-    for (size_t k = 0; k < n; ++k) ++first_live[static_cast<size_t>(live.bucket[k]) + 1];
-    for (int i = 0; i < kBucketCount; ++i) first_live[static_cast<size_t>(i) + 1] += first_live[static_cast<size_t>(i)];
-    // An upper bound of every live bucket's distance so far: no entry
-    // farther than that from a bucket can change it.
-    float reach = 0.0f;
-    for (size_t k = 0; k < n; ++k) reach = std::max(reach, nearest[k]);
-
     Rgb chosen_colour{0, 0, 0};
     bool any_chosen = false;
     for (int j = 0; j < kTerrainCount; ++j) {
-        if (slot[static_cast<size_t>(j)] != scored_slot) score_all(slot[static_cast<size_t>(j)]);
-        if (n > 0 && tree.best_score() > 0.0f) {
-            const size_t k = tree.best_index();
+        const float top = score_all(j);
+        if (top > 0.0f) {
+            const auto k = static_cast<size_t>(std::find(score.begin(), score.end(), top) - score.begin());
             chosen_colour = histogram.buckets[live.bucket[k]].representative;
             histogram.buckets[live.bucket[k]].count = 0;
-            set_share(k, kOutOfTheRunning);
+            share[k] = kOutOfTheRunning;
             any_chosen = true;
         } else if (!any_chosen) {
             // Nothing chosen yet: the colour stays black and bucket 0 is
             // the chosen bucket, as in the full rescoring.
             histogram.buckets[0].count = 0;
-            if (n > 0 && live.bucket[0] == 0) set_share(0, kOutOfTheRunning);
+            if (n > 0 && live.bucket[0] == 0) share[0] = kOutOfTheRunning;
         }
         // A pick that finds nothing repeats the previous pick.
         palette[static_cast<size_t>(kTerrainFirst + j)] = chosen_colour;
+        fold_in(live, chosen_colour, nearest, 0, n);
         console.write(".");
-
-        // Fold the entry just written into the buckets it can reach: on
-        // each channel the weighted difference alone must stay below reach.
-        const float* left = untouched[scored_slot].data();
-        const int cr = chosen_colour.red, cg = chosen_colour.green, cb = chosen_colour.blue;
-        auto span = [&](int centre, float weight) {
-            const int radius = static_cast<int>(std::sqrt(reach / weight)) + 1;
-            return std::pair{std::max(0, (centre - radius) >> 3), std::min(31, (centre + radius) >> 3)};
-        };
-        const auto [r0, r1] = span(cr, 3.0f);
-        const auto [g0, g1] = span(cg, 4.0f);
-        const auto [b0, b1] = span(cb, 2.0f);
-        const float fr = static_cast<float>(cr), fg = static_cast<float>(cg), fb = static_cast<float>(cb);
-        for (int r5 = r0; r5 <= r1; ++r5) {
-            for (int g5 = g0; g5 <= g1; ++g5) {
-                const int base = r5 * 1024 + g5 * 32;
-                const size_t from = first_live[static_cast<size_t>(base + b0)];
-                const size_t to = first_live[static_cast<size_t>(base + b1 + 1)];
-                for (size_t k = from; k < to; ++k) {
-                    const float dr = fr - live.red[k], dg = fg - live.green[k], db = fb - live.blue[k];
-                    const float d = 3.0f * dr * dr + 4.0f * dg * dg + 2.0f * db * db;
-                    if (d < nearest[k]) {
-                        nearest[k] = d;
-                        const float updated = std::min(d, left[k]) + share[k];
-                        if (updated != score[k]) {
-                            score[k] = updated;
-                            tree.update(k, updated);
-                        }
-                    }
-                }
-            }
-        }
-        // Tighten the bound now and then (it only ever shrinks).
-        if (j % 8 == 7) {
-            reach = 0.0f;
-            for (size_t k = 0; k < n; ++k) reach = std::max(reach, nearest[k]);
-        }
     }
     console.write("\n");
     console.set_colour(kGreen);
