@@ -144,6 +144,8 @@ struct RowOrderCase {
     unsigned bits;
     bool top_down;
     std::array<int, 3> file_row_for_buffer_row;
+    // Test names show the case, not its bytes.
+    friend void PrintTo(const RowOrderCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class BmpRowOrder : public ::testing::TestWithParam<RowOrderCase> {};
@@ -252,6 +254,8 @@ struct PaddingCase {
     std::uint32_t data_offset;
     size_t data_bytes;
     size_t expected_stride;  // 0: refused
+    // Test names show the case, not its bytes.
+    friend void PrintTo(const PaddingCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class BmpRowPadding : public ::testing::TestWithParam<PaddingCase> {};
@@ -329,6 +333,8 @@ TEST(DecodeBmp, EightBitTableAfterALongerHeader) {
 struct RefusedBmpCase {
     const char* label;
     BmpHeader header;
+    // Test names show the case, not its bytes.
+    friend void PrintTo(const RefusedBmpCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class BmpRefused : public ::testing::TestWithParam<RefusedBmpCase> {};
@@ -417,6 +423,8 @@ struct OriginCase {
     const char* label;
     std::uint8_t descriptor;
     int depth;
+    // Test names show the case, not its bytes.
+    friend void PrintTo(const OriginCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class TgaOrigin : public ::testing::TestWithParam<OriginCase> {};
@@ -596,6 +604,8 @@ struct ToolFileCase {
     int expected_result;  // 0: refused
     Picture (*picture)();
     bool top_row_first;
+    // Test names show the case, not its bytes.
+    friend void PrintTo(const ToolFileCase& c, std::ostream* out) { *out << c.file; }
 };
 
 class ToolWrittenFile : public ::testing::TestWithParam<ToolFileCase> {};

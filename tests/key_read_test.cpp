@@ -216,6 +216,7 @@ struct KeyCase {
     const char* name;
     std::string typed;
     int code;
+    friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class KeyCode : public ::testing::TestWithParam<KeyCase> {};
@@ -288,6 +289,7 @@ struct SignalCase {
     int signal_number;
     bool by_interrupt_key;  // Ctrl-C typed rather than the signal sent
     bool ignored_at_start;
+    friend void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SignalInWait : public ::testing::TestWithParam<SignalCase> {};

@@ -161,6 +161,8 @@ struct ConversionCase {
     std::vector<std::string> already_there;  // other files in the folder (copies of the source)
     Segments console;
     std::vector<ExpectedMap> maps;
+    // Test names show the case, not its bytes.
+    friend void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class ConversionOf : public Conversion, public ::testing::WithParamInterface<ConversionCase> {};
