@@ -14,9 +14,10 @@
 // "at most the best farthest distance": one rule serves both matchers.
 //
 // Lists are made on first use: a cube of side 32 from all entries, and
-// where that leaves many candidates, its cubes of side 16 from the larger
-// cube's candidates (a smaller cube's candidates are among the larger
-// one's), and so on down to side 4.
+// where that leaves many candidates and the cube is asked often (a
+// texture's colours), its cubes of side 16 from the larger cube's
+// candidates (a smaller cube's candidates are among the larger one's),
+// and so on down to side 4.
 #pragma once
 
 #include <algorithm>
@@ -46,6 +47,7 @@ public:
     static constexpr int kSide[kLevels] = {32, 16, 8, 4};
     static constexpr int kTopCells = kSpan / 32;
     static constexpr int kEnoughCandidates = 6;
+    static constexpr int kSplitAfter = 48;  // queries of a crowded cube before it is split
 
     CandidateGrid(const Palette& palette, int origin)
         : origin_(origin), nodes_(static_cast<size_t>(kTopCells) * kTopCells * kTopCells) {
@@ -78,8 +80,10 @@ public:
             source = &pool_[at + 1];
             source_count = count;
             if (count <= kEnoughCandidates || level + 1 == kLevels) return source;
-            // Down to the half-size cube that holds the point.
+            // Down to the half-size cube that holds the point, once this
+            // cube has been asked often enough to repay making the halves.
             if (nodes_[static_cast<size_t>(node)].children < 0) {
+                if (++nodes_[static_cast<size_t>(node)].queries < kSplitAfter) return source;
                 const auto children = static_cast<std::int32_t>(nodes_.size());
                 nodes_.resize(nodes_.size() + 8);
                 nodes_[static_cast<size_t>(node)].children = children;
@@ -133,6 +137,7 @@ private:
     struct Node {
         std::int32_t list = -1;
         std::int32_t children = -1;
+        std::int32_t queries = 0;
     };
     std::vector<Node> nodes_;  // the first-level cubes first
     std::vector<std::uint8_t> pool_;             // per list: its count, then its entries
