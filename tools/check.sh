@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal
 # build, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and the Windows cross-build (so the Windows platform layer always
-# compiles). Run from anywhere, as root on Debian.
+# the Windows cross-build (so the Windows platform layer always compiles)
+# and a minute of each fuzz target. Run from anywhere, as root on Debian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix)
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -36,3 +36,6 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_
 cmake --build build-windows -j "$jobs"
 test -f build-windows/quorl.exe
 echo "Windows build: build-windows/quorl.exe"
+
+echo "== fuzzing, ${QUORL_FUZZ_SECONDS:-60} s a target"
+bash tools/fuzz.sh "${QUORL_FUZZ_SECONDS:-60}"

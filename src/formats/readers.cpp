@@ -147,7 +147,10 @@ int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image
         stream.assign(file.begin() + static_cast<std::ptrdiff_t>(offset),
                       file.begin() + static_cast<std::ptrdiff_t>(offset + total));
     } else {
-        stream.reserve(static_cast<size_t>(total));
+        // A packet of one header byte and one pixel stands for at most 128
+        // pixels: no more than that can come out of the bytes there are.
+        const std::uint64_t possible = (file.size() - offset) * 128 * bytes_per_pixel;
+        stream.reserve(static_cast<size_t>(std::min(total, possible)));
         size_t at = static_cast<size_t>(offset);
         while (stream.size() < total) {
             if (at >= file.size()) return 0;

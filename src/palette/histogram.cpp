@@ -6,17 +6,17 @@
 
 namespace quorl {
 
-void* ColourHistogram::operator new(std::size_t size) {
-    // calloc hands out zeroed pages without touching them.
-    void* memory = std::calloc(1, size);
-    if (memory == nullptr) throw std::bad_alloc();
-    return memory;
-}
-
+// Histograms come from calloc (make_histogram) and go back to free.
 void ColourHistogram::operator delete(void* memory) { std::free(memory); }
 
-// Default initialisation writes nothing: the zeros are calloc's.
-std::unique_ptr<ColourHistogram> make_histogram() { return std::unique_ptr<ColourHistogram>(new ColourHistogram); }
+// No constructor runs (a new-expression would write every bucket's
+// representative, touching all 64 MiB): the histogram is an aggregate, so
+// the zeroed memory from calloc already holds one, all counts zero.
+std::unique_ptr<ColourHistogram> make_histogram() {
+    void* memory = std::calloc(1, sizeof(ColourHistogram));
+    if (memory == nullptr) throw std::bad_alloc();
+    return std::unique_ptr<ColourHistogram>(static_cast<ColourHistogram*>(memory));
+}
 
 void clear_histogram(ColourHistogram& histogram) {
     std::memset(static_cast<void*>(&histogram), 0, sizeof histogram);

@@ -33,7 +33,7 @@ struct ColourHistogram {
     HistogramBucket buckets[kBucketCount];
     std::int32_t pixel_total;
 
-    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t) = delete;  // only make_histogram makes one
     static void operator delete(void* memory);
 };
 

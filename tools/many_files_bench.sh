@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Times whole runs over folders of many small (8 × 8, 24-bit) textures, to
+# see how a run's time grows with the number of files. Two kinds of names:
+# "plain" (tNNNNNx.bmp) and "mip" (tNNNNN_0.bmp, each of which asks whether
+# its tNNNNN_1.bmp exists and then gets three mip levels). The colours are
+# taken from a terrain palette, so the time is the files' and not the
+# colour choice's.
+#
+#   tools/many_files_bench.sh [COUNT...]      default: 500 1000 2000 5000
+#   QUORL=path/to/quorl tools/many_files_bench.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+binary=${QUORL:-build-hard/quorl}
+[ -x "$binary" ] || { echo "no tool at $binary (build it, or set QUORL)" >&2; exit 1; }
+binary=$(realpath "$binary")
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(500 1000 2000 5000)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Writes COUNT textures (and the terrain palette) into FOLDER.
+make_folder() {
+  python3 - "$@" <<'PY'
+import os, struct, sys
+folder, count, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+os.makedirs(folder)
+rows = 8 * 8 * 3
+for i in range(count):
+    pixels = bytes((i * 7 + k * 13) % 256 for k in range(rows))
+    header = (b"BM" + struct.pack("<IHHI", 54 + rows, 0, 0, 54) +
+              struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, 24, 0, rows, 2835, 2835, 0, 0))
+    name = f"t{i:05d}_0.bmp" if kind == "mip" else f"t{i:05d}x.bmp"
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(header + pixels)
+with open(os.path.join(folder, "terrain.act"), "wb") as f:
+    f.write(bytes((i * 37) % 256 for i in range(768)))
+PY
+}
+
+# Seconds a run over FOLDER's parent takes (no terminal: no key wait).
+time_run() {
+  local parent=$1 name=$2 start end
+  start=$(date +%s.%N)
+  (cd "$parent" && nice setsid -w "$binary" "$name" </dev/null >/dev/null)
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
+
+printf '%8s %12s %12s %14s %14s\n' textures "plain (s)" "mip (s)" "plain per file" "mip per file"
+for n in "${counts[@]}"; do
+  results=()
+  for kind in plain mip; do
+    make_folder "$work/$kind$n/Many" "$n" "$kind"
+    results+=("$(time_run "$work/$kind$n" Many)")
+    rm -rf "${work:?}/$kind$n"
+  done
+  printf '%8d %12.2f %12.2f %12.2f ms %12.2f ms\n' "$n" "${results[0]}" "${results[1]}" \
+    "$(echo "${results[0]} * 1000 / $n" | bc -l)" "$(echo "${results[1]} * 1000 / $n" | bc -l)"
+done
