@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds in Release and runs every benchmark: each hot operation in its
 # straightforward and its fast version on the same inputs, in one process.
-# Prints the median of each and the ratio reference / fast.
+# Prints the median of each and the ratio reference / fast. Arguments go
+# to the benchmark program (e.g. --benchmark_filter=choose_colours).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF -DQUORL_BENCHMARKS=ON >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
 json=$(mktemp)
-build-bench/bench/quorl_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+build-bench/bench/quorl_bench "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 python3 - "$json" <<'PY'
 import json, sys
@@ -19,6 +20,8 @@ for r in runs:
     name = r["run_name"]
     op, _, rest = name.partition("/")
     kind, _, arg = rest.partition("/")
+    # Fixed iteration and repetition counts are not part of the case.
+    arg = "/".join(p for p in arg.split("/") if p and not p.startswith(("iterations:", "repeats:")))
     medians[(op, arg, kind)] = r["real_time"]
 print(f"{'operation':44} {'reference ms':>13} {'fast ms':>10} {'ratio':>8}")
 for (op, arg, kind), t in medians.items():
