@@ -13,10 +13,6 @@
 
 namespace quorl {
 
-void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out) {
-    *out << colour_name(segment.colour) << " \"" << segment.text << "\"";
-}
-
 namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;

@@ -16,6 +16,14 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace quorl {
+
+void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out) {
+    *out << colour_name(segment.colour) << " \"" << segment.text << "\"";
+}
+
+}  // namespace quorl
+
 namespace quorl::testing {
 namespace fs = std::filesystem;
 

@@ -6,8 +6,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "console/console.hpp"
+
+namespace quorl {
+// Failure messages show a console stretch as its colour and text.
+void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out);
+}  // namespace quorl
 
 namespace quorl::testing {
 
