@@ -107,6 +107,7 @@ public:
 
     bool wait_for_exit() {
         return wait_until([&] {
+            if (exited_) return true;  // wait_until may have reaped it already
             if (waitpid(child_, &wait_status_, WNOHANG) != child_) return false;
             exited_ = true;
             return true;

@@ -27,10 +27,11 @@ void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image) 
     for (std::int64_t i = 0; i < n; ++i) {
         const std::uint8_t* p = &image.pixels[static_cast<size_t>(3 * i)];
         const Rgb colour{p[2], p[1], p[0]};
-        HistogramBucket& bucket = histogram.buckets[bucket_index(colour)];
+        const int b = bucket_index(colour);
+        HistogramBucket& bucket = histogram.buckets[b];
         ++bucket.count;
         ++histogram.pixel_total;
-        const std::int32_t fine = ++bucket.fine_counts[fine_index(colour)];
+        const std::int32_t fine = ++histogram.fine_counts[b][fine_index(colour)];
         // Only a strictly higher count displaces the representative: among
         // equally frequent colours the one that got there first stays.
         if (fine > bucket.peak) {

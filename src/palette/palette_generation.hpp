@@ -14,8 +14,8 @@ class Console;
 
 // Colours are counted at two grains: 32768 buckets of the five high bits
 // of each channel (what the selection chooses among) and, inside each, the
-// 512 exact colours that share those bits, so that every bucket can offer
-// its most frequent real colour.
+// 512 exact colours that share those bits (fine_counts), so that every
+// bucket can offer its most frequent real colour.
 inline constexpr int kBucketCount = 32768;
 inline constexpr int kFineCount = 512;
 
@@ -23,15 +23,18 @@ struct HistogramBucket {
     std::int32_t count;
     Rgb representative;
     std::int32_t peak;
-    std::int32_t fine_counts[kFineCount];
 };
 
-// 64 MiB of fine counts: only ever on the heap, made by make_histogram.
-// Its memory comes zeroed from the system and is not written to make it
-// so: a folder's textures touch only the pages of the buckets they use.
+// Only ever on the heap, made by make_histogram. Its memory comes zeroed
+// from the system and is not written to make it so, and the 64 MiB of
+// exact-colour counts are kept apart from the 384 KiB of buckets: reading
+// every bucket's count touches few pages, and a folder's textures touch
+// only the pages of the colours they use.
 struct ColourHistogram {
     HistogramBucket buckets[kBucketCount];
     std::int32_t pixel_total;
+    // By bucket index, then fine index: one counter for each 24-bit colour.
+    std::int32_t fine_counts[kBucketCount][kFineCount];
 
     static void* operator new(std::size_t) = delete;  // only make_histogram makes one
     static void operator delete(void* memory);

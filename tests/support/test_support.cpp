@@ -240,10 +240,13 @@ RunResult run_tool_in_pty(const std::vector<std::string>& args, const fs::path& 
             result.output.append(buffer, static_cast<size_t>(got));
         }
         if (!typed && result.output.find(wait_for) != std::string::npos) {
-            // Give the tool a moment to enter its key wait, then type.
-            usleep(200 * 1000);
-            if (write(master, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
-            typed = true;
+            // Type once the tool is in its key wait (canonical mode off):
+            // a key typed earlier is dropped, as a user's would be.
+            struct termios now;
+            if (tcgetattr(master, &now) == 0 && (now.c_lflag & ICANON) == 0) {
+                if (write(master, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
+                typed = true;
+            }
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(child, SIGKILL);
