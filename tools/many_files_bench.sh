@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-binary=${QUORL:-build-hard/quorl}
+binary=${QUORL:-build/quorl}
 [ -x "$binary" ] || { echo "no tool at $binary (build it, or set QUORL)" >&2; exit 1; }
 binary=$(realpath "$binary")
 counts=("$@")

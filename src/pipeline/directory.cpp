@@ -56,4 +56,14 @@ std::vector<std::string> find_entries(std::string_view pattern) {
 
 bool entry_exists(std::string_view name) { return !find_entries(name).empty(); }
 
+FolderSnapshot::FolderSnapshot() {
+    if (const auto listing = platform::list_current_directory())
+        for (const auto& name : *listing) lowered_.push_back(lower_ascii(name));
+    std::sort(lowered_.begin(), lowered_.end());
+}
+
+bool FolderSnapshot::contains(std::string_view name) const {
+    return std::binary_search(lowered_.begin(), lowered_.end(), lower_ascii(name));
+}
+
 }  // namespace quorl

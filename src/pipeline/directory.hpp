@@ -27,4 +27,16 @@ bool entry_exists(std::string_view name);
 // A to Z become a to z; every other byte stays.
 std::string lower_ascii(std::string_view text);
 
+// The names of the current directory as listed once, for many existence
+// tests in a row (each of which would otherwise list the whole folder).
+class FolderSnapshot {
+public:
+    FolderSnapshot();
+    // Whether an entry of that name (letter case ignored) was there.
+    bool contains(std::string_view name) const;
+
+private:
+    std::vector<std::string> lowered_;  // sorted
+};
+
 }  // namespace quorl

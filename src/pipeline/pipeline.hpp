@@ -5,6 +5,7 @@
 #include <string>
 
 #include "matching/fast_matching.hpp"
+#include "pipeline/directory.hpp"
 #include "matching/matching.hpp"
 #include "palette/colour.hpp"
 #include "palette/palette_generation.hpp"
@@ -44,6 +45,10 @@ struct RunContext {
     // answers, made on first use.
     std::unique_ptr<WeightedMatcher> matcher;
     const Kernels* kernels = &fast_kernels();
+    // While the texture stage runs: the folder as the stage found it. The
+    // stage adds only .map files, which no existence test asks about, so
+    // the answers are those of a fresh search.
+    const FolderSnapshot* texture_listing = nullptr;
 };
 
 // The built-in objects colours, used when a folder has no "objects.act".

@@ -180,12 +180,15 @@ void build_missing_tables(RunContext& context) {
 void convert_all_textures(RunContext& context) {
     Console& console = context.console;
     print_section_header(console, "Creating .map files for " + context.folder_name + " palette");
+    const FolderSnapshot listing;
+    context.texture_listing = &listing;
     const auto bitmaps = find_entries("*.bmp");
     if (bitmaps.empty()) console.line("no .bmp textures found");
     for (const auto& name : bitmaps) convert_bmp_texture(context, name);
     const auto targas = find_entries("*.tga");
     if (targas.empty()) console.line("no .tga textures found");
     for (const auto& name : targas) convert_tga_texture(context, name);
+    context.texture_listing = nullptr;
 }
 
 void process_folder(RunContext& context) {

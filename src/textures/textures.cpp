@@ -99,7 +99,10 @@ bool start_conversion(RunContext& context, const std::string& name, const std::s
     Console& console = context.console;
     lowered = lower_ascii(name);
     console.write("\nloading " + name + "...");
-    if (rewrite_name(lowered, "0" + extension, "1" + extension) && !entry_exists(lowered)) {
+    const auto exists = [&](const std::string& level1) {
+        return context.texture_listing ? context.texture_listing->contains(level1) : entry_exists(level1);
+    };
+    if (rewrite_name(lowered, "0" + extension, "1" + extension) && !exists(lowered)) {
         console.set_colour(kYellow);
         console.write(" auto-mipping enabled...");
         console.set_colour(kGreen);
