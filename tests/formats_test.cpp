@@ -549,6 +549,25 @@ TEST(DecodeTga, RefusesIncompleteOrOverlongData) {
     expect_untouched(image);
 }
 
+// Three hand-made 8-bit bitmaps (tools/make_bmp_offset_fixtures.py) with
+// the same 4 x 2 picture after a 252-entry table; only where their headers
+// say the pixels begin differs. Each decodes as the picture it holds.
+TEST(BmpColourTable, OffsetsAndCountsThatDisagreeStillGiveThePicture) {
+    // Entry e is blue e, green 255 - e, red e / 2; 8-bit rows keep the
+    // file's order. Row 0: indices 0, 1, 250, 251; row 1: 5, 100, 200, 7.
+    const Bytes picture = {0,   255, 0,  1,   254, 0,  250, 5,  125, 251, 4,   125,
+                           5,   250, 2,  100, 155, 50, 200, 55, 100, 7,   248, 3};
+    for (const char* name : {"bmp8_offbits_at_table.bmp", "bmp8_clrused_absurd.bmp", "bmp8_clrused_high_byte.bmp"}) {
+        SourceImage image;
+        const Decoded decoded = decode_bmp(testing::read_file(testing::fixture_dir() / name), image);
+        ASSERT_TRUE(decoded) << name;
+        EXPECT_EQ(decoded.bits, 8) << name;
+        EXPECT_EQ(image.width, 4) << name;
+        EXPECT_EQ(image.height, 2) << name;
+        EXPECT_EQ(image.pixels, picture) << name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Files written by ImageMagick and Netpbm (tools/make_reader_fixtures.sh)
 // from pictures of known colours.
