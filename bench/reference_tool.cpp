@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/driver.hpp"
+#include "cli/driver.hpp"
 #include "platform/platform.hpp"
 #include "reference/reference.hpp"
 
