@@ -4,9 +4,9 @@
 // header straight before the pixels) decode exactly as they always did,
 // row order included. Beyond that the decoders honour what standard files
 // carry, and refuse what they cannot decode completely.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "formats/formats.hpp"
 
@@ -229,33 +229,36 @@ Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& i
     return done;
 }
 
-std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
-                                                           std::uint64_t max_bytes) {
+bool read_regular_file(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> data;
+    if (!std::filesystem::is_regular_file(name, error)) return false;
+    // The size the file has now: read in one go. A file that changes while
+    // it is read is read to its end all the same, in chunks.
+    const std::uintmax_t size = std::filesystem::file_size(name, error);
+    std::FILE* in = std::fopen(name.c_str(), "rb");
+    if (in == nullptr) return false;
+    data.resize(static_cast<size_t>(error ? 0 : std::min<std::uint64_t>(size, max_bytes)));
+    size_t got = std::fread(data.data(), 1, data.size(), in);
     constexpr size_t kChunk = 1 << 16;
-    while (in && data.size() < max_bytes) {
-        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kChunk, max_bytes - data.size()));
-        const size_t had = data.size();
-        data.resize(had + want);
-        in.read(reinterpret_cast<char*>(data.data() + had), static_cast<std::streamsize>(want));
-        data.resize(had + static_cast<size_t>(in.gcount()));
+    std::uint8_t probe;
+    while (got == data.size() && got < max_bytes && std::fread(&probe, 1, 1, in) == 1) {
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kChunk, max_bytes - got));
+        data.resize(got + want);
+        data[got++] = probe;
+        got += std::fread(data.data() + got, 1, want - 1, in);
     }
-    if (in.bad()) return std::nullopt;
-    return data;
+    data.resize(got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    return !failed;
 }
 
-namespace {
-
-// No valid source needs more bytes than its largest image plus headers:
-// a run-length TGA spends at most one extra byte per 1..128 pixels, and
-// bytes past what an image needs are never looked at.
-constexpr std::uint64_t kMaxSourceFileBytes = 2 * kMaxImageBytes;
-
-}  // namespace
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
+                                                           std::uint64_t max_bytes) {
+    std::vector<std::uint8_t> data;
+    if (!read_regular_file(name, max_bytes, data)) return std::nullopt;
+    return data;
+}
 
 Decoded read_bmp(const std::string& name, SourceImage& image) {
     const auto file = read_regular_file(name, kMaxSourceFileBytes);

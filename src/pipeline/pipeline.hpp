@@ -28,6 +28,10 @@ struct Kernels {
     LookupTable (*black_luminance)(const Palette&);
     LookupTable (*fog_luminance)(const Palette&, Rgb);
     void (*choose_colours)(ColourHistogram&, Palette&, Console&);
+    // Whether the stages work on two threads (reading ahead, matching
+    // stretches of the dither chain speculatively); the files and lines
+    // are the same either way.
+    bool overlapped = false;
 };
 
 const Kernels& fast_kernels();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "formats/formats.hpp"
 
@@ -15,5 +16,12 @@ void print_section_header(Console& console, const std::string& title);
 // read_bmp, then the red notice that an 8-bit bitmap was read, as the
 // tool has always printed it right after such a file is decoded.
 Decoded read_bmp_noting_depth(Console& console, const std::string& name, SourceImage& image);
+
+// The texture stage on two threads (texture_pipeline.cpp): the same
+// files and lines as converting the textures one after the other.
+class FolderSnapshot;
+struct RunContext;
+void convert_textures_overlapped(RunContext& context, const FolderSnapshot& listing,
+                                 const std::vector<std::string>& bitmaps, const std::vector<std::string>& targas);
 
 }  // namespace quorl

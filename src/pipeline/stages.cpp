@@ -21,7 +21,7 @@ LookupTable fast_translucency(RunContext& context) {
 const Kernels& fast_kernels() {
     static const Kernels kernels = {fast_quantise,          fast_translucency, build_alpha_table,
                                     build_black_luminance_table, build_fog_luminance_table,
-                                    choose_colours};
+                                    choose_colours, true};
     return kernels;
 }
 

@@ -145,7 +145,7 @@ LookupTable translucency_in_context(RunContext& context) {
 
 const Kernels& kernels() {
     static const Kernels straightforward = {quantise_in_context, translucency_in_context, alpha_table,
-                                            black_luminance_table, fog_luminance_table, choose_colours};
+                                            black_luminance_table, fog_luminance_table, choose_colours, false};
     return straightforward;
 }
 
