@@ -26,21 +26,31 @@ constexpr std::uint8_t kPageUntouched = 0, kPageWritten = 1, kPageRefused = 2;
 
 // The cell of the target (r, g, b), each 0..511 from the origin: bits
 // 26..12 the page (the high five bits of each channel), bits 11..0 the
-// place in the page (the low four bits of each channel).
-inline std::uint32_t answer_cell(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-    return ((r & 0x1F0u) << 18) | ((g & 0x1F0u) << 13) | ((b & 0x1F0u) << 8) | ((r & 15u) << 8) |
-           ((g & 15u) << 4) | (b & 15u);
-}
-
-// A third of a difference of two channel values (-255..255), truncated
-// toward zero: carry_errors' division, looked up.
-struct Thirds {
-    std::int8_t of[511];
-    constexpr Thirds() : of() {
-        for (int d = -255; d <= 255; ++d) of[d + 255] = static_cast<std::int8_t>(d / 3);
+// place in the page (the low four bits of each channel). Looked up a
+// channel at a time: the cell is the three lookups or'ed together.
+struct CellBits {
+    std::uint32_t red[kWeightedSpan], green[kWeightedSpan], blue[kWeightedSpan];
+    constexpr CellBits() : red(), green(), blue() {
+        for (std::uint32_t v = 0; v < kWeightedSpan; ++v) {
+            red[v] = ((v & 0x1F0u) << 18) | ((v & 15u) << 8);
+            green[v] = ((v & 0x1F0u) << 13) | ((v & 15u) << 4);
+            blue[v] = ((v & 0x1F0u) << 8) | (v & 15u);
+        }
     }
 };
-constexpr Thirds kThirds;
+constexpr CellBits kCellBits;
+
+// A matching chain keeps each carried error plus the origin: a pixel's
+// channel less it is then the target's place from the origin. The error
+// is a third of the difference chosen - pixel (-255..255), truncated
+// toward zero as carry_errors divides.
+struct ThirdsFromOrigin {
+    std::int16_t of[511];
+    constexpr ThirdsFromOrigin() : of() {
+        for (int d = -255; d <= 255; ++d) of[d + 255] = static_cast<std::int16_t>(d / 3 + kWeightedOrigin);
+    }
+};
+constexpr ThirdsFromOrigin kThirds;
 
 inline std::uint8_t load_answer(const std::uint8_t* answers, std::uint32_t cell) {
     return std::atomic_ref<const std::uint8_t>(answers[cell]).load(std::memory_order_relaxed);
@@ -89,10 +99,10 @@ std::uint8_t WeightedSearch::nearest_cached(std::int32_t red, std::int32_t green
 }
 
 WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
-    for (int e = 0; e < 256; ++e) {
-        red_[e] = palette_[static_cast<size_t>(e)].red;
-        green_[e] = palette_[static_cast<size_t>(e)].green;
-        blue_[e] = palette_[static_cast<size_t>(e)].blue;
+    for (int e = 0; e < kMatchableEntries; ++e) {
+        red_after_[e + 1] = palette_[static_cast<size_t>(e)].red;
+        green_after_[e + 1] = palette_[static_cast<size_t>(e)].green;
+        blue_after_[e + 1] = palette_[static_cast<size_t>(e)].blue;
     }
 }
 
@@ -142,48 +152,105 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
     return best;
 }
 
+// One chain of matches: where its pixels and answers are, and its
+// carried errors plus the origin.
+struct WeightedMatcher::Chain {
+    const std::uint8_t* bgr;
+    std::uint8_t* out;
+    std::int32_t red, green, blue;
+
+    Chain(const DitherState& dither, const std::uint8_t* pixels, std::uint8_t* answers)
+        : bgr(pixels),
+          out(answers),
+          red(dither.error_red + kWeightedOrigin),
+          green(dither.error_green + kWeightedOrigin),
+          blue(dither.error_blue + kWeightedOrigin) {}
+    void carried(DitherState& dither) const {
+        dither.error_red = red - kWeightedOrigin;
+        dither.error_green = green - kWeightedOrigin;
+        dither.error_blue = blue - kWeightedOrigin;
+    }
+};
+
+// Matches the chain's next pixel and moves it on. Without dithering the
+// errors stay what they are (none).
+template <bool Dithered>
+inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int lane) {
+    const std::int32_t blue = chain.bgr[0], green = chain.bgr[1], red = chain.bgr[2];
+    chain.bgr += 3;
+    const auto r = static_cast<std::uint32_t>(red - chain.red);
+    const auto g = static_cast<std::uint32_t>(green - chain.green);
+    const auto b = static_cast<std::uint32_t>(blue - chain.blue);
+    // The answer plus one. One test for all three channels: a target
+    // below the origin wraps to a huge unsigned value.
+    std::uint32_t kept;
+    if (((r | g | b) & ~(kWeightedSpan - 1)) == 0) {
+        const std::uint32_t cell = kCellBits.red[r] | kCellBits.green[g] | kCellBits.blue[b];
+        kept = load_answer(answers, cell);
+        if (kept == 0) kept = fill(r, g, b, cell, lane) + 1u;
+    } else {
+        kept = scan_weighted(palette_, static_cast<std::int32_t>(r) + kWeightedOrigin,
+                             static_cast<std::int32_t>(g) + kWeightedOrigin,
+                             static_cast<std::int32_t>(b) + kWeightedOrigin) + 1u;
+    }
+    *chain.out++ = static_cast<std::uint8_t>(kept - 1);
+    if constexpr (Dithered) {
+        const std::int16_t* thirds = kThirds.of + 255;
+        chain.red = thirds[red_after_[kept] - red];
+        chain.green = thirds[green_after_[kept] - green];
+        chain.blue = thirds[blue_after_[kept] - blue];
+    }
+}
+
 template <bool Dithered>
 void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out,
                           int lane) {
     const std::uint8_t* const answers = answer_table();
     if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
-    std::int32_t error_red = Dithered ? dither.error_red : 0;
-    std::int32_t error_green = Dithered ? dither.error_green : 0;
-    std::int32_t error_blue = Dithered ? dither.error_blue : 0;
-    for (size_t i = 0; i < count; ++i, bgr += 3) {
-        const std::int32_t blue = bgr[0], green = bgr[1], red = bgr[2];
-        const std::int32_t tr = red - error_red, tg = green - error_green, tb = blue - error_blue;
-        const auto r = static_cast<std::uint32_t>(tr - kWeightedOrigin);
-        const auto g = static_cast<std::uint32_t>(tg - kWeightedOrigin);
-        const auto b = static_cast<std::uint32_t>(tb - kWeightedOrigin);
-        std::uint8_t best;
-        // One test for all three channels: a target below the origin wraps
-        // to a huge unsigned value.
-        if (((r | g | b) & ~(kWeightedSpan - 1)) == 0) {
-            const std::uint32_t cell = answer_cell(r, g, b);
-            const std::uint8_t kept = load_answer(answers, cell);
-            best = kept != 0 ? static_cast<std::uint8_t>(kept - 1) : fill(r, g, b, cell, lane);
-        } else {
-            best = scan_weighted(palette_, tr, tg, tb);
-        }
-        out[i] = best;
-        if constexpr (Dithered) {
-            error_red = kThirds.of[red_[best] - red + 255];
-            error_green = kThirds.of[green_[best] - green + 255];
-            error_blue = kThirds.of[blue_[best] - blue + 255];
-        }
+    // Without dithering no error is taken off, whatever dither holds.
+    Chain chain(Dithered ? dither : DitherState{}, bgr, out);
+    for (size_t i = 0; i < count; ++i) step<Dithered>(chain, answers, lane);
+    if constexpr (Dithered) chain.carried(dither);
+}
+
+void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count,
+                                      std::uint8_t* out, int lane) {
+    const std::uint8_t* const answers = answer_table();
+    if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
+    // Chain c takes pixels [c·part, (c + 1)·part); chain 0 starts from the
+    // true errors, the others from none. One match of every chain per
+    // step: the chains do not wait for each other.
+    constexpr int kChains = kInterleavedChains;
+    const size_t part = count / kChains;
+    DitherState none;
+    none.enabled = dither.enabled;
+    Chain chains[kChains] = {Chain(dither, bgr, out), Chain(none, bgr + 3 * part, out + part),
+                             Chain(none, bgr + 6 * part, out + 2 * part), Chain(none, bgr + 9 * part, out + 3 * part)};
+    static_assert(kChains == 4);
+    for (size_t i = 0; i < part; ++i) {
+        for (Chain& chain : chains) step<true>(chain, answers, lane);
     }
-    if constexpr (Dithered) {
-        dither.error_red = error_red;
-        dither.error_green = error_green;
-        dither.error_blue = error_blue;
+    // Chain by chain, the true errors meet the guesses.
+    chains[0].carried(dither);
+    for (int c = 1; c < kChains; ++c) {
+        DitherState guessed = dither;
+        chains[c].carried(guessed);
+        const size_t first = static_cast<size_t>(c) * part;
+        rematch_until_agreeing(dither, guessed, bgr + 3 * first, part, out + first, lane);
     }
+    // What the parts leave over.
+    const size_t done = part * kChains;
+    run<true>(dither, bgr + 3 * done, count - done, out + done, lane);
 }
 
 void WeightedMatcher::match_pixels(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out,
                                    int lane) {
     if (count == 0) return;
-    if (dither.enabled != 0) run<true>(dither, bgr, count, out, lane);
+    // Each dithered match waits for the one before: several stretches
+    // matched side by side keep the processor busy meanwhile.
+    constexpr size_t kInterleaveFrom = 1024;
+    if (dither.enabled != 0 && count >= kInterleaveFrom) run_interleaved(dither, bgr, count, out, lane);
+    else if (dither.enabled != 0) run<true>(dither, bgr, count, out, lane);
     else run<false>(dither, bgr, count, out, lane);
 }
 

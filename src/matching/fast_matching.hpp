@@ -99,8 +99,13 @@ private:
     // The answer for a target inside the table's range whose cell is
     // still empty: searched for, and kept when its page may be written.
     std::uint8_t fill(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t cell, int lane);
+    struct Chain;
+    template <bool Dithered>
+    void step(Chain& chain, const std::uint8_t* answers, int lane);
     template <bool Dithered>
     void run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
+    void run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
+    static constexpr int kInterleavedChains = 4;
 
     Palette palette_;
     std::unique_ptr<WeightedSearch> lanes_[kLanes];
@@ -109,8 +114,9 @@ private:
     std::atomic<std::uint8_t*> answers_{nullptr};
     std::unique_ptr<std::atomic<std::uint8_t>[]> page_state_;
     std::atomic<int> pages_written_{0};
-    // The palette's channels, for the carried errors.
-    std::int32_t red_[256], green_[256], blue_[256];
+    // The channels of entry k - 1 at k (0 unused), for the carried errors:
+    // the answer table holds entry + 1.
+    std::int32_t red_after_[256] = {}, green_after_[256] = {}, blue_after_[256] = {};
 };
 
 // The Euclidean matcher of one palette. Not for sharing between threads:
