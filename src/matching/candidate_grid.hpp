@@ -45,7 +45,9 @@ public:
     // on down to the last level.
     static constexpr int kLevels = 4;
     static constexpr int kSide[kLevels] = {32, 16, 8, 4};
+    static constexpr int kTopShift = 5;  // log2 of the first side
     static constexpr int kTopCells = kSpan / 32;
+    static_assert(kSide[0] == 1 << kTopShift && kSide[kLevels - 1] == 1 << (kTopShift - kLevels + 1));
     // A list this short is scanned as it is: a scan of six entries costs
     // about what one more level of descent does (measured on textures).
     static constexpr int kEnoughCandidates = 6;
@@ -68,9 +70,18 @@ public:
 
     // Candidates, in increasing index order, for a point with channels
     // r, g, b given from the origin (each 0..kSpan-1).
-    const std::uint8_t* candidates(int r, int g, int b, int& count) {
-        int side = kSide[0];
-        int cr = r / side, cg = g / side, cb = b / side;
+    const std::uint8_t* candidates(int r, int g, int b, int& count) { return descend<false>(r, g, b, count); }
+
+    // The candidates of the smallest cube (side kSide[kLevels - 1]) that
+    // holds the point, for answering every point of that cube at once: its
+    // list is made whatever the queries so far.
+    const std::uint8_t* finest_candidates(int r, int g, int b, int& count) { return descend<true>(r, g, b, count); }
+
+private:
+    template <bool Finest>
+    const std::uint8_t* descend(int r, int g, int b, int& count) {
+        int shift = kTopShift;
+        int cr = r >> shift, cg = g >> shift, cb = b >> shift;
         auto node = static_cast<std::int32_t>((cr * kTopCells + cg) * kTopCells + cb);
         const std::uint8_t* source = all_;
         int source_count = kMatchableEntries;
@@ -78,31 +89,30 @@ public:
             if (nodes_[static_cast<size_t>(node)].list < 0) {
                 // Copied out first: build() may move the pool.
                 std::copy_n(source, source_count, parent_);
-                const std::int32_t list = build(parent_, source_count, cr, cg, cb, side);
+                const std::int32_t list = build(parent_, source_count, cr, cg, cb, 1 << shift);
                 nodes_[static_cast<size_t>(node)].list = list;
             }
             const auto at = static_cast<size_t>(nodes_[static_cast<size_t>(node)].list);
             count = pool_[at];
             source = &pool_[at + 1];
             source_count = count;
-            if (count <= kEnoughCandidates || level + 1 == kLevels) return source;
+            if (level + 1 == kLevels || (!Finest && count <= kEnoughCandidates)) return source;
             // Down to the half-size cube that holds the point, once this
             // cube has been asked often enough to repay making the halves.
             if (nodes_[static_cast<size_t>(node)].children < 0) {
-                if (++nodes_[static_cast<size_t>(node)].queries < kSplitAfter) return source;
+                if (!Finest && ++nodes_[static_cast<size_t>(node)].queries < kSplitAfter) return source;
                 const auto children = static_cast<std::int32_t>(nodes_.size());
                 nodes_.resize(nodes_.size() + 8);
                 nodes_[static_cast<size_t>(node)].children = children;
             }
-            side /= 2;
-            const int hr = r / side, hg = g / side, hb = b / side;
+            --shift;
+            const int hr = r >> shift, hg = g >> shift, hb = b >> shift;
             const int octant = ((hr - 2 * cr) << 2) | ((hg - 2 * cg) << 1) | (hb - 2 * cb);
             node = nodes_[static_cast<size_t>(node)].children + octant;
             cr = hr, cg = hg, cb = hb;
         }
     }
 
-private:
     // Appends the candidates among source[0..count) of the cube at cell
     // (r, g, b) of the given side to the pool; returns where they start.
     std::int32_t build(const std::uint8_t* source, int count, int r, int g, int b, int side) {

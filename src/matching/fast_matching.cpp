@@ -1,6 +1,8 @@
 #include "matching/fast_matching.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 namespace quorl {
@@ -98,6 +100,59 @@ std::uint8_t WeightedSearch::nearest_cached(std::int32_t red, std::int32_t green
     return best;
 }
 
+std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers) {
+    // The 4 × 4 × 4 targets of the smallest cube of the grid that holds
+    // the asked one: one list of candidates serves them all. Textures ask
+    // for most targets of the cubes they ask for at all.
+    constexpr std::uint32_t kSide = 4;
+    static_assert(CandidateGrid<WeightedGridMetric>::kSide[CandidateGrid<WeightedGridMetric>::kLevels - 1] == kSide);
+    const std::uint32_t r0 = r & ~(kSide - 1), g0 = g & ~(kSide - 1), b0 = b & ~(kSide - 1);
+    int count = 0;
+    const std::uint8_t* candidates = grid_.finest_candidates(static_cast<int>(r0), static_cast<int>(g0),
+                                                             static_cast<int>(b0), count);
+    std::int32_t best_distance[64];
+    std::uint8_t best[64] = {};
+    std::fill(std::begin(best_distance), std::end(best_distance), INT32_MAX);
+    const std::int32_t red0 = static_cast<std::int32_t>(r0) + kWeightedOrigin;
+    const std::int32_t green0 = static_cast<std::int32_t>(g0) + kWeightedOrigin;
+    const std::int32_t blue0 = static_cast<std::int32_t>(b0) + kWeightedOrigin;
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t e = candidates[k];
+        const Rgb& c = palette_[e];
+        // weighted_distance, a channel at a time: its three terms.
+        std::int32_t dr[kSide], dg[kSide], db[kSide];
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
+            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
+            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
+            dr[i] = kWeightRed * x * x;
+            dg[i] = kWeightGreen * y * y;
+            db[i] = kWeightBlue * z * z;
+        }
+        // In index order with a strict comparison: the lowest index among
+        // equal distances, as the full scan.
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            for (std::uint32_t j = 0; j < kSide; ++j) {
+                for (std::uint32_t l = 0; l < kSide; ++l) {
+                    const std::int32_t d = dr[i] + dg[j] + db[l];
+                    const std::uint32_t at = (i * kSide + j) * kSide + l;
+                    if (d < best_distance[at]) {
+                        best_distance[at] = d;
+                        best[at] = e;
+                    }
+                }
+            }
+        }
+    }
+    const std::uint32_t corner = kCellBits.red[r0] | kCellBits.green[g0] | kCellBits.blue[b0];
+    for (std::uint32_t i = 0; i < kSide; ++i)
+        for (std::uint32_t j = 0; j < kSide; ++j)
+            for (std::uint32_t l = 0; l < kSide; ++l)
+                std::atomic_ref<std::uint8_t>(answers[corner + (i << 8) + (j << 4) + l])
+                    .store(static_cast<std::uint8_t>(best[(i * kSide + j) * kSide + l] + 1), std::memory_order_relaxed);
+    return best[((r - r0) * kSide + (g - g0)) * kSide + (b - b0)];
+}
+
 WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
     for (int e = 0; e < kMatchableEntries; ++e) {
         red_after_[e + 1] = palette_[static_cast<size_t>(e)].red;
@@ -146,10 +201,7 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
         }
     }
     if (now == kPageRefused) return search.nearest_cached(red, green, blue);
-    const std::uint8_t best = search.nearest(red, green, blue);
-    std::atomic_ref<std::uint8_t>(answers_.load(std::memory_order_relaxed)[cell])
-        .store(static_cast<std::uint8_t>(best + 1), std::memory_order_relaxed);
-    return best;
+    return search.answer_block(r, g, b, answers_.load(std::memory_order_relaxed));
 }
 
 // One chain of matches: where its pixels and answers are, and its

@@ -26,6 +26,10 @@ public:
     // The same through the cache of earlier answers; for targets inside
     // the grid only.
     std::uint8_t nearest_cached(std::int32_t red, std::int32_t green, std::int32_t blue);
+    // Finds the answers of every target of the grid's smallest cube that
+    // holds (r, g, b) (places from the origin), writes them into the
+    // answer table (answers entry + 1) and returns the asked one's.
+    std::uint8_t answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers);
 
 private:
     const Palette& palette_;

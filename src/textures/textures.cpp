@@ -32,27 +32,34 @@ bool can_halve(const SourceImage& image) {
     return image.width != 0 && image.height != 0 && image.width % 2 == 0 && image.height % 2 == 0;
 }
 
-void halve_image(const SourceImage& from, SourceImage& to, int bytes_per_pixel) {
-    const size_t w = static_cast<size_t>(from.width), h = static_cast<size_t>(from.height);
-    const size_t p = static_cast<size_t>(bytes_per_pixel);
-    const size_t half_w = w / 2, half_h = h / 2;
-    to.width = static_cast<std::int32_t>(half_w);
-    to.height = static_cast<std::int32_t>(half_h);
-    to.pixels.resize(half_w * half_h * p);
-    const std::uint8_t* source = from.pixels.data();
-    std::uint8_t* half = to.pixels.data();
+namespace {
+
+template <size_t P>
+void halve_rows(const std::uint8_t* source, std::uint8_t* half, size_t w, size_t h) {
+    const size_t half_w = w / 2;
     for (size_t i = 0; i + 1 < h; i += 2) {
-        const std::uint8_t* top = source + i * w * p;
-        const std::uint8_t* bottom = top + w * p;
-        std::uint8_t* out = half + (i / 2) * half_w * p;
-        for (size_t j = 0; j + 1 < w; j += 2) {
-            for (size_t k = 0; k < p; ++k) {
-                const unsigned sum = top[j * p + k] + top[(j + 1) * p + k] + bottom[j * p + k] +
-                                     bottom[(j + 1) * p + k];
-                out[(j / 2) * p + k] = static_cast<std::uint8_t>(sum >> 2);
+        const std::uint8_t* top = source + i * w * P;
+        const std::uint8_t* bottom = top + w * P;
+        std::uint8_t* out = half + (i / 2) * half_w * P;
+        for (size_t j = 0; j < half_w; ++j, top += 2 * P, bottom += 2 * P, out += P) {
+            for (size_t k = 0; k < P; ++k) {
+                const unsigned sum = top[k] + top[P + k] + bottom[k] + bottom[P + k];
+                out[k] = static_cast<std::uint8_t>(sum >> 2);
             }
         }
     }
+}
+
+}  // namespace
+
+void halve_image(const SourceImage& from, SourceImage& to, int bytes_per_pixel) {
+    const size_t w = static_cast<size_t>(from.width), h = static_cast<size_t>(from.height);
+    const size_t p = static_cast<size_t>(bytes_per_pixel);
+    to.width = static_cast<std::int32_t>(w / 2);
+    to.height = static_cast<std::int32_t>(h / 2);
+    to.pixels.resize((w / 2) * (h / 2) * p);
+    if (p == 3) halve_rows<3>(from.pixels.data(), to.pixels.data(), w, h);
+    else halve_rows<4>(from.pixels.data(), to.pixels.data(), w, h);
 }
 
 void halve_image(SourceImage& image, int bytes_per_pixel) {
