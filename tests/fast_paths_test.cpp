@@ -10,6 +10,7 @@
 #include "cli/driver.hpp"
 #include "matching/fast_matching.hpp"
 #include "reference/reference.hpp"
+#include "textures/textures.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -193,6 +194,24 @@ TEST(FastPaths, TwoThreadsShareOneMatcher) {
             EXPECT_EQ(states[t].error_red, expected[t].error_red);
             EXPECT_EQ(states[t].error_blue, expected[t].error_blue);
         }
+    }
+}
+
+TEST(FastPaths, HalveImageAgreesIntoAReusedBuffer) {
+    std::mt19937 random(19);
+    SourceImage reused;  // grows and shrinks from case to case
+    for (int trial = 0; trial < 30; ++trial) {
+        const int bpp = trial % 2 ? 4 : 3;
+        SourceImage image;
+        image.width = 2 * static_cast<int>(1 + random() % 40);
+        image.height = 2 * static_cast<int>(1 + random() % 40);
+        image.pixels.resize(static_cast<size_t>(image.width * image.height * bpp));
+        for (auto& byte : image.pixels) byte = static_cast<std::uint8_t>(random());
+        const SourceImage expected = reference::halve_image(image, bpp);
+        halve_image(image, reused, bpp);
+        EXPECT_EQ(reused.width, expected.width);
+        EXPECT_EQ(reused.height, expected.height);
+        EXPECT_EQ(reused.pixels, expected.pixels) << "trial " << trial;
     }
 }
 

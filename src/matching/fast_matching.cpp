@@ -67,21 +67,7 @@ std::uint8_t WeightedSearch::nearest(std::int32_t red, std::int32_t green, std::
     const std::int32_t r = red - kWeightedOrigin, g = green - kWeightedOrigin, b = blue - kWeightedOrigin;
     if (r < 0 || g < 0 || b < 0 || r >= Grid::kSpan || g >= Grid::kSpan || b >= Grid::kSpan)
         return scan_weighted(palette_, red, green, blue);  // outside what a run can produce
-    int count = 0;
-    const std::uint8_t* candidates = grid_.candidates(r, g, b, count);
-    // Candidates come in index order: the strict comparison keeps the
-    // lowest index among equal distances, as the full scan does.
-    std::int32_t best_distance = INT32_MAX;
-    int best = 0;
-    for (int k = 0; k < count; ++k) {
-        const Rgb& e = palette_[candidates[k]];
-        const std::int32_t d = weighted_distance(e.red - red, e.green - green, e.blue - blue);
-        if (d < best_distance) {
-            best_distance = d;
-            best = candidates[k];
-        }
-    }
-    return static_cast<std::uint8_t>(best);
+    return nearest_weighted<Grid>(grid_.candidates(r, g, b), red, green, blue);
 }
 
 std::uint8_t WeightedSearch::nearest_cached(std::int32_t red, std::int32_t green, std::int32_t blue) {
@@ -107,9 +93,9 @@ std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std:
     constexpr std::uint32_t kSide = 4;
     static_assert(CandidateGrid<WeightedGridMetric>::kSide[CandidateGrid<WeightedGridMetric>::kLevels - 1] == kSide);
     const std::uint32_t r0 = r & ~(kSide - 1), g0 = g & ~(kSide - 1), b0 = b & ~(kSide - 1);
-    int count = 0;
-    const std::uint8_t* candidates = grid_.finest_candidates(static_cast<int>(r0), static_cast<int>(g0),
-                                                             static_cast<int>(b0), count);
+    const auto list = grid_.finest_candidates(static_cast<int>(r0), static_cast<int>(g0), static_cast<int>(b0));
+    const int count = list.count;
+    const std::uint8_t* candidates = list.entries;
     std::int32_t best_distance[64];
     std::uint8_t best[64] = {};
     std::fill(std::begin(best_distance), std::end(best_distance), INT32_MAX);
@@ -358,19 +344,76 @@ std::uint8_t EuclidMatcher::match(float red, float green, float blue) {
     if (!(r >= kEuclidOrigin && g >= kEuclidOrigin && b >= kEuclidOrigin && r < limit && g < limit &&
           b < limit))
         return scan_euclid(palette_, red, green, blue);
-    int count = 0;
-    const std::uint8_t* candidates =
-        grid_.candidates(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), count);
-    std::int32_t best_distance = INT32_MAX;
-    int best = 0;
-    for (int k = 0; k < count; ++k) {
-        const std::int32_t d = euclid_distance(palette_[candidates[k]], r, g, b);
-        if (d < best_distance) {
-            best_distance = d;
-            best = candidates[k];
+    return nearest_euclid<Grid>(grid_.candidates(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)), r,
+                                g, b);
+}
+
+EuclidBoxMatcher::EuclidBoxMatcher(const Palette& palette) {
+    for (int e = 0; e < 256; ++e) {
+        const bool real = e < kMatchableEntries;
+        const Rgb& c = palette[static_cast<size_t>(e)];
+        red_[e] = real ? c.red : static_cast<float>(Grid::kFarAway);
+        green_[e] = real ? c.green : static_cast<float>(Grid::kFarAway);
+        blue_[e] = real ? c.blue : static_cast<float>(Grid::kFarAway);
+    }
+}
+
+void EuclidBoxMatcher::enclose(const std::int32_t low[3], const std::int32_t high[3]) {
+    // Nearest and farthest squared distances of each entry to the box:
+    // whole numbers below 2^24, exact in single precision.
+    alignas(16) float nearest[256];
+    float bound = 3.0f * static_cast<float>(Grid::kFarAway) * static_cast<float>(Grid::kFarAway);
+    const float lr = static_cast<float>(low[0]), lg = static_cast<float>(low[1]), lb = static_cast<float>(low[2]);
+    const float hr = static_cast<float>(high[0]), hg = static_cast<float>(high[1]), hb = static_cast<float>(high[2]);
+#ifdef QUORL_GRID_SSE2
+    const __m128 zero = _mm_setzero_ps(), low_r = _mm_set1_ps(lr), low_g = _mm_set1_ps(lg), low_b = _mm_set1_ps(lb),
+                 high_r = _mm_set1_ps(hr), high_g = _mm_set1_ps(hg), high_b = _mm_set1_ps(hb);
+    __m128 farthest = _mm_set1_ps(bound);
+    for (int i = 0; i < 256; i += 4) {
+        const __m128 vr = _mm_load_ps(red_ + i), vg = _mm_load_ps(green_ + i), vb = _mm_load_ps(blue_ + i);
+        const __m128 nr = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_r, vr), _mm_sub_ps(vr, high_r)));
+        const __m128 ng = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_g, vg), _mm_sub_ps(vg, high_g)));
+        const __m128 nb = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_b, vb), _mm_sub_ps(vb, high_b)));
+        const __m128 fr = _mm_max_ps(_mm_sub_ps(vr, low_r), _mm_sub_ps(high_r, vr));
+        const __m128 fg = _mm_max_ps(_mm_sub_ps(vg, low_g), _mm_sub_ps(high_g, vg));
+        const __m128 fb = _mm_max_ps(_mm_sub_ps(vb, low_b), _mm_sub_ps(high_b, vb));
+        _mm_store_ps(nearest + i,
+                     _mm_add_ps(_mm_add_ps(_mm_mul_ps(nr, nr), _mm_mul_ps(ng, ng)), _mm_mul_ps(nb, nb)));
+        farthest = _mm_min_ps(farthest, _mm_add_ps(_mm_add_ps(_mm_mul_ps(fr, fr), _mm_mul_ps(fg, fg)),
+                                                   _mm_mul_ps(fb, fb)));
+    }
+    bound = grid_lanes::Floats::smallest(farthest);
+#else
+    for (int i = 0; i < 256; ++i) {
+        const float nr = std::max(0.0f, std::max(lr - red_[i], red_[i] - hr));
+        const float ng = std::max(0.0f, std::max(lg - green_[i], green_[i] - hg));
+        const float nb = std::max(0.0f, std::max(lb - blue_[i], blue_[i] - hb));
+        const float fr = std::max(red_[i] - lr, hr - red_[i]);
+        const float fg = std::max(green_[i] - lg, hg - green_[i]);
+        const float fb = std::max(blue_[i] - lb, hb - blue_[i]);
+        nearest[i] = nr * nr + ng * ng + nb * nb;
+        bound = std::min(bound, fr * fr + fg * fg + fb * fb);
+    }
+#endif
+    count_ = 0;
+    for (int e = 0; e < kMatchableEntries; ++e) {
+        if (nearest[e] <= bound) {
+            list_entries_[count_] = static_cast<std::uint8_t>(e);
+            list_red_[count_] = red_[e];
+            list_green_[count_] = green_[e];
+            list_blue_[count_] = blue_[e];
+            ++count_;
         }
     }
-    return static_cast<std::uint8_t>(best);
+    for (int i = count_; i < Grid::padded_count(count_); ++i) {
+        list_red_[i] = list_green_[i] = list_blue_[i] = Grid::kFarAway;
+        list_entries_[i] = 0;
+    }
+}
+
+std::uint8_t EuclidBoxMatcher::match(float red, float green, float blue) const {
+    const Grid::List list{list_entries_, list_red_, list_green_, list_blue_, count_};
+    return nearest_euclid<Grid>(list, red, green, blue);
 }
 
 }  // namespace quorl

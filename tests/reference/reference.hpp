@@ -11,6 +11,8 @@
 // | build_translucency_table(WeightedMatcher)| translucency_table               | one weighted match per cell, in order    | fast_paths_test: TablesAgree             |
 // | build_alpha_table, build_black_/fog_     | alpha_table, black_luminance_    | same cell targets, EuclidMatcher per     | fast_paths_test: TablesAgree             |
 // |   luminance_table (two threads)          |   table, fog_luminance_table     |   thread; cells independent              |                                          |
+// | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
+// |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
 // | a whole run (fast_kernels)               | kernels()                        | all of the above                         | fast_paths_test: WholeFolders...         |
 #pragma once
@@ -36,6 +38,9 @@ std::int32_t colour_distance_to_palette(const ColourHistogram& histogram, const 
 
 std::vector<std::uint8_t> quantise_image(const Palette& palette, DitherState& dither,
                                          const SourceImage& image);
+// The 2 × 2 box filter, each output byte from the four input bytes it
+// covers, indexed from scratch.
+SourceImage halve_image(const SourceImage& image, int bytes_per_pixel);
 LookupTable translucency_table(const Palette& palette, DitherState& dither);
 LookupTable alpha_table(const Palette& palette);
 LookupTable black_luminance_table(const Palette& palette);
