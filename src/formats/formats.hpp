@@ -45,6 +45,13 @@ struct Decoded {
 // is the asked one (24 or 32).
 Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image);
 Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image);
+// The same decodings of a file held in a buffer of its own, which they
+// may take for the image: the pixels are then moved into place inside it
+// (24-bit bitmaps, uncompressed TGA files) and the image's previous memory
+// is left in file, to read the next file into. Otherwise file is left as
+// it was. The image and the result are exactly the span decoders'.
+Decoded decode_bmp_reusing(std::vector<std::uint8_t>& file, SourceImage& image);
+Decoded decode_tga_reusing(std::vector<std::uint8_t>& file, int depth, SourceImage& image);
 
 // The contents of a regular file, or nothing (missing, a folder, unreadable).
 // At most max_bytes are read.

@@ -183,11 +183,8 @@ public:
     // list is made whatever the queries so far.
     List finest_candidates(int r, int g, int b) { return descend<true>(r, g, b); }
 
-    // A list's length padded to whole processor words.
-    static constexpr int padded_count(int count) { return (count + kWidth - 1) / kWidth * kWidth; }
-
 private:
-    static constexpr int padded(int count) { return padded_count(count); }
+    static constexpr int padded(int count) { return (count + kWidth - 1) / kWidth * kWidth; }
 
     List list_at(std::int32_t at, int count) const {
         const auto i = static_cast<size_t>(at);

@@ -136,29 +136,4 @@ private:
     CandidateGrid<EuclidGridMetric> grid_;
 };
 
-// Euclidean matching of targets known to lie in one box: the entries that
-// can be the answer somewhere in the box are found once, all entries a few
-// at a time, and each target scans only those. The same pruning as the
-// grid's cubes (candidate_grid.hpp), for a box of any whole-number sides.
-// The tables' targets come in short runs along a line (an entry blending
-// toward a colour row by row), each run in a small box.
-class EuclidBoxMatcher {
-public:
-    explicit EuclidBoxMatcher(const Palette& palette);
-    // Targets from now on lie in [low, high] on every channel (whole
-    // numbers, low <= high).
-    void enclose(const std::int32_t low[3], const std::int32_t high[3]);
-    // Same result as scan_euclid, for a target inside the box.
-    std::uint8_t match(float red, float green, float blue) const;
-
-private:
-    using Grid = CandidateGrid<EuclidGridMetric>;
-    // Every matchable entry, padded far away to 256.
-    alignas(16) float red_[256], green_[256], blue_[256];
-    // The candidates of the box, in index order, padded far away.
-    alignas(16) double list_red_[256], list_green_[256], list_blue_[256];
-    std::uint8_t list_entries_[256];
-    int count_ = 0;
-};
-
 }  // namespace quorl

@@ -17,6 +17,13 @@ void print_section_header(Console& console, const std::string& title);
 // tool has always printed it right after such a file is decoded.
 Decoded read_bmp_noting_depth(Console& console, const std::string& name, SourceImage& image);
 
+// The palette pass's reading and counting on two threads
+// (palette_pipeline.cpp): the same histogram and lines as one after the
+// other, for the bitmaps and then the TGA files.
+struct ColourHistogram;
+void count_textures_overlapped(Console& console, ColourHistogram& histogram, const std::vector<std::string>& bitmaps,
+                               const std::vector<std::string>& targas);
+
 // The texture stage on two threads (texture_pipeline.cpp): the same
 // files and lines as converting the textures one after the other.
 class FolderSnapshot;

@@ -285,19 +285,23 @@ private:
         loaded_job_ = std::move(made);  // finish() takes it in
     }
 
+    // Reads and decodes the source into level 0. The file is read into the
+    // loader's buffer, which the image then takes over where it can (its
+    // previous memory coming back for the next file).
     void read(Job& job) {
         SourceImage& image = job.levels[0].image;
         const bool readable = read_regular_file(job.source, kMaxSourceFileBytes, file_buffer_);
         if (!job.targa) {
-            const Decoded decoded = readable ? decode_bmp(file_buffer_, image) : Decoded{0, Refusal::kUnreadable};
+            const Decoded decoded =
+                readable ? decode_bmp_reusing(file_buffer_, image) : Decoded{0, Refusal::kUnreadable};
             job.eight_bit = decoded && decoded.bits == 8;
             job.failed = !decoded || image.width > kMaxMap8Width;
             job.bytes_per_pixel = 3;
             return;
         }
-        if (readable && decode_tga(file_buffer_, 24, image)) {
+        if (readable && decode_tga_reusing(file_buffer_, 24, image)) {
             job.bytes_per_pixel = 3;
-        } else if (readable && decode_tga(file_buffer_, 32, image) && image.width <= kMaxMap16Width) {
+        } else if (readable && decode_tga_reusing(file_buffer_, 32, image) && image.width <= kMaxMap16Width) {
             job.bytes_per_pixel = 4;
         } else {
             job.failed = true;
