@@ -28,7 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -40,16 +40,12 @@
 
 namespace quorl {
 
-// Channel weights of the two distances, and what channels are held as:
-// the weighted distance of whole-number places is exact in single
-// precision; the Euclidean one is computed in double precision.
+// Channel weights of the two distances.
 struct WeightedGridMetric {
     static constexpr std::int32_t kRed = kWeightRed, kGreen = kWeightGreen, kBlue = kWeightBlue;
-    using Channel = float;
 };
 struct EuclidGridMetric {
     static constexpr std::int32_t kRed = 1, kGreen = 1, kBlue = 1;
-    using Channel = double;
 };
 
 namespace grid_lanes {
@@ -89,28 +85,11 @@ struct Floats {
         return _mm_cvtss_f32(v);
     }
 };
-struct Doubles {
-    static constexpr int kWidth = 2;
-    using V = __m128d;
-    static V load(const double* p) { return _mm_load_pd(p); }
-    static void store(double* p, V v) { _mm_store_pd(p, v); }
-    static V set(double x) { return _mm_set1_pd(x); }
-    static V add(V a, V b) { return _mm_add_pd(a, b); }
-    static V sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static V max(V a, V b) { return _mm_max_pd(a, b); }
-    static V min(V a, V b) { return _mm_min_pd(a, b); }
-    static double smallest(V v) { return _mm_cvtsd_f64(_mm_min_sd(v, _mm_unpackhi_pd(v, v))); }
-};
 template <class T>
 struct For;
 template <>
 struct For<float> {
     using Type = Floats;
-};
-template <>
-struct For<double> {
-    using Type = Doubles;
 };
 #else
 template <class T>
@@ -124,7 +103,9 @@ struct For {
 template <class Metric>
 class CandidateGrid {
 public:
-    using Channel = typename Metric::Channel;
+    // Channels are whole numbers 0..255, held in single precision: the
+    // bounds of cubes and the weighted distances made of them are exact.
+    using Channel = float;
     using Lanes = typename grid_lanes::For<Channel>::Type;
     static constexpr int kWidth = Lanes::kWidth;
 
@@ -145,13 +126,12 @@ public:
     // keeps the tables' lists shallow and lets the textures' go deep
     // (the best of 8..256 in the benchmark).
     static constexpr int kSplitAfter = 48;
-    // Lists are padded to whole processor words with a place this far
-    // away: its distances are larger than any real one (and its weighted
-    // distance, not a whole number below 2^24, is never a tie).
+    // Above every distance there is, to start minimum searches from.
     static constexpr Channel kFarAway = 20000;
 
     // A list of candidates: count entries in increasing index order, and
-    // their channels (padded with kFarAway to a multiple of kWidth).
+    // their channels (padded to a multiple of kWidth with copies of the
+    // last entry).
     struct List {
         const std::uint8_t* entries;
         const Channel* red;
@@ -186,26 +166,40 @@ public:
 private:
     static constexpr int padded(int count) { return (count + kWidth - 1) / kWidth * kWidth; }
 
+    // Lists live in blocks that never move; a list never straddles two.
+    static constexpr int kBlockEntries = 4096;
+    struct Block {
+        alignas(16) Channel red[kBlockEntries], green[kBlockEntries], blue[kBlockEntries];
+        std::uint8_t entries[kBlockEntries];
+    };
+
     List list_at(std::int32_t at, int count) const {
-        const auto i = static_cast<size_t>(at);
-        return List{&entries_[i], &red_[i], &green_[i], &blue_[i], count};
+        const Block& block = *blocks_[static_cast<size_t>(at / kBlockEntries)];
+        const int i = at % kBlockEntries;
+        return List{&block.entries[i], &block.red[i], &block.green[i], &block.blue[i], count};
     }
 
-    // Appends a list (entries and channels) to the pools, padded; returns
-    // where it starts.
+    // Appends a list (entries and channels) to the blocks, padded with
+    // copies of its last entry (which change no bound and, coming after
+    // it, are never the first nearest); returns where it starts.
     std::int32_t append(const std::uint8_t* entries, const Channel* red, const Channel* green, const Channel* blue,
                         int count) {
-        const auto at = static_cast<std::int32_t>(entries_.size());
-        const size_t end = static_cast<size_t>(at) + static_cast<size_t>(padded(count));
-        entries_.resize(end, 0);
-        red_.resize(end, kFarAway);
-        green_.resize(end, kFarAway);
-        blue_.resize(end, kFarAway);
-        std::copy_n(entries, count, &entries_[static_cast<size_t>(at)]);
-        std::copy_n(red, count, &red_[static_cast<size_t>(at)]);
-        std::copy_n(green, count, &green_[static_cast<size_t>(at)]);
-        std::copy_n(blue, count, &blue_[static_cast<size_t>(at)]);
-        return at;
+        const int length = padded(count);
+        if (blocks_.empty() || used_ + length > kBlockEntries) {
+            blocks_.push_back(std::make_unique<Block>());
+            used_ = 0;
+        }
+        Block& block = *blocks_.back();
+        const int at = used_;
+        for (int i = 0; i < length; ++i) {
+            const int from = i < count ? i : count - 1;
+            block.entries[at + i] = entries[from];
+            block.red[at + i] = red[from];
+            block.green[at + i] = green[from];
+            block.blue[at + i] = blue[from];
+        }
+        used_ += length;
+        return static_cast<std::int32_t>((blocks_.size() - 1) * kBlockEntries + static_cast<size_t>(at));
     }
 
     template <bool Finest>
@@ -285,7 +279,7 @@ private:
             }
         }
         kept_ = kept;
-        return append(entries, red, green, blue, kept);  // may move the pools: from is spent
+        return append(entries, red, green, blue, kept);
     }
 
     int origin_;
@@ -298,9 +292,8 @@ private:
         std::int16_t queries = 0;
     };
     std::vector<Node> nodes_;  // the first-level cubes first
-    // The lists, one after the other.
-    std::vector<std::uint8_t> entries_;
-    std::vector<Channel> red_, green_, blue_;
+    std::vector<std::unique_ptr<Block>> blocks_;
+    int used_ = 0;          // of the last block
     std::int32_t all_ = 0;  // the list of every entry
     int kept_ = 0;
     alignas(16) Channel nearest_[256];
@@ -338,20 +331,24 @@ std::uint8_t nearest_weighted(const typename Grid::List& list, std::int32_t red,
 // red, green, truncated); among equal distances the lowest index.
 template <class Grid>
 std::uint8_t nearest_euclid(const typename Grid::List& list, double red, double green, double blue) {
-    static_assert(std::is_same_v<typename Grid::Channel, double>);
     alignas(16) std::int32_t distance[256];
 #ifdef QUORL_GRID_SSE2
+    static_assert(Grid::kWidth == 4);
     const __m128d tr = _mm_set1_pd(red), tg = _mm_set1_pd(green), tb = _mm_set1_pd(blue);
     for (int i = 0; i < list.count; i += 2) {
-        const __m128d dr = _mm_sub_pd(_mm_load_pd(list.red + i), tr);
-        const __m128d dg = _mm_sub_pd(_mm_load_pd(list.green + i), tg);
-        const __m128d db = _mm_sub_pd(_mm_load_pd(list.blue + i), tb);
+        // Whole-number channels, widened exactly.
+        const __m128d er = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(list.red + i))));
+        const __m128d eg =
+            _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(list.green + i))));
+        const __m128d eb = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(list.blue + i))));
+        const __m128d dr = _mm_sub_pd(er, tr), dg = _mm_sub_pd(eg, tg), db = _mm_sub_pd(eb, tb);
         const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(db, db), _mm_mul_pd(dr, dr)), _mm_mul_pd(dg, dg));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(distance + i), _mm_cvttpd_epi32(d));
     }
 #else
     for (int i = 0; i < list.count; ++i) {
-        const double dr = list.red[i] - red, dg = list.green[i] - green, db = list.blue[i] - blue;
+        const double dr = static_cast<double>(list.red[i]) - red, dg = static_cast<double>(list.green[i]) - green,
+                     db = static_cast<double>(list.blue[i]) - blue;
         distance[i] = static_cast<std::int32_t>((db * db + dr * dr) + dg * dg);
     }
 #endif

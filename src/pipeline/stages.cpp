@@ -13,7 +13,10 @@ std::vector<std::uint8_t> fast_quantise(RunContext& context, const SourceImage& 
 }
 
 LookupTable fast_translucency(RunContext& context) {
-    return build_translucency_table(weighted_matcher(context), context.dither);
+    // A matcher of its own: the table's lists spread over the whole
+    // palette, and their memory serves the textures better once freed.
+    WeightedMatcher matcher(context.folder.palette);
+    return build_translucency_table(matcher, context.dither);
 }
 
 }  // namespace
