@@ -6,7 +6,7 @@
 #include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> folders(argv + 1, argv + argc);
+    const std::vector<std::string> folders = quorl::platform::program_arguments(argc, argv);
     quorl::StdoutConsole console;
     const int status = quorl::run_tool(folders, console, [] { return quorl::platform::read_key(); });
     quorl::platform::finish_console();
