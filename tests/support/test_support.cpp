@@ -1,5 +1,6 @@
 #include "support/test_support.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -27,11 +29,13 @@ void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out) {
 namespace quorl::testing {
 namespace fs = std::filesystem;
 
+#ifndef _WIN32  // the Windows form is in process_windows.cpp
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "quorl-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
     std::error_code error;
@@ -141,6 +145,7 @@ Bytes solid_bmp24(int width, int height, std::uint8_t red, std::uint8_t green, s
     return make_bmp24(width, height, rows);
 }
 
+#ifndef _WIN32  // the Windows forms are in process_windows.cpp
 std::string binary_path() { return QUORL_BINARY; }
 fs::path golden_dir() { return QUORL_GOLDEN_DIR; }
 fs::path fixture_dir() { return QUORL_FIXTURE_DIR; }
@@ -259,6 +264,8 @@ RunResult run_tool_in_pty(const std::vector<std::string>& args, const fs::path& 
     result.exit_status = status_of(wait_status);
     return result;
 }
+
+#endif  // _WIN32
 
 std::string colour_transcript_from_escapes(const std::string& output) {
     static const char* const names[8] = {"black", "red", "green", "yellow",

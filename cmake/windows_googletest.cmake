@@ -1,0 +1,26 @@
+# GoogleTest for the Windows test build, compiled from Debian's source
+# package (googletest, in /usr/src/googletest) with the same mingw-w64
+# toolchain as the tool: the host's libgtest cannot link into a Windows
+# program, and nothing is downloaded.
+set(QUORL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+    "GoogleTest sources for cross-compiled test builds")
+if(NOT EXISTS "${QUORL_GOOGLETEST_SOURCE}/CMakeLists.txt")
+  message(FATAL_ERROR "No GoogleTest sources in ${QUORL_GOOGLETEST_SOURCE}: "
+                      "apt-get install googletest, or set QUORL_GOOGLETEST_SOURCE")
+endif()
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# Its headers are the system's: their warnings are not ours (SYSTEM needs
+# CMake 3.25).
+set(quorl_googletest_system "")
+if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.25)
+  set(quorl_googletest_system SYSTEM)
+endif()
+add_subdirectory("${QUORL_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest"
+                 EXCLUDE_FROM_ALL ${quorl_googletest_system})
+# The names find_package(GTest) gives (googletest defines them itself
+# from 1.12 on).
+if(NOT TARGET GTest::gtest)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+endif()
