@@ -58,6 +58,7 @@ TEST_P(GoldenRun, FilesAndTranscriptWithoutTerminal) {
 }
 
 TEST_P(GoldenRun, ColoursAndKeyInTerminal) {
+    QUORL_SKIP_WITHOUT_PTY();
     const fs::path dir = golden_dir() / GetParam();
     const GoldenCase golden = read_case(dir);
     TempDir work;

@@ -51,6 +51,11 @@ ScopedCurrentDirectory::~ScopedCurrentDirectory() {
     fs::current_path(previous_, error);
 }
 
+std::string name_of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 void write_file(const fs::path& path, const Bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));

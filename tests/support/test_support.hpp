@@ -51,6 +51,10 @@ private:
     std::filesystem::path previous_;
 };
 
+// A path's text as the tool writes names: UTF-8 on every platform (the
+// inverse of platform::file_path, which makes a path of such a name).
+std::string name_of(const std::filesystem::path& path);
+
 void write_file(const std::filesystem::path& path, const Bytes& data);
 void write_text(const std::filesystem::path& path, const std::string& text);
 Bytes read_file(const std::filesystem::path& path);
@@ -72,8 +76,18 @@ struct RunResult {
 };
 
 // Runs the built tool in cwd with no controlling terminal (its own session)
-// and standard input from /dev/null.
+// and standard input from /dev/null. On Windows: with no console, input
+// from NUL, and the output's CR LF line ends taken as LF (a bare LF is a
+// test failure).
 RunResult run_tool_detached(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+
+// Tests that need a POSIX pseudo-terminal are skipped in the Windows run
+// (use in the test body, where GoogleTest is included).
+#ifdef _WIN32
+#define QUORL_SKIP_WITHOUT_PTY() GTEST_SKIP() << "needs a POSIX pseudo-terminal"
+#else
+#define QUORL_SKIP_WITHOUT_PTY() static_cast<void>(0)
+#endif
 
 // Runs the built tool in a pseudo-terminal that becomes its controlling
 // terminal; once the output contains wait_for, key is typed. The output is
