@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
+#include "console/console.hpp"
 #include "platform/wide_names.hpp"
 #include "support/test_support.hpp"
 
@@ -80,11 +83,11 @@ TempDir::TempDir() {
     throw std::runtime_error("no fresh temporary folder");
 }
 
-std::string binary_path() { return host_path(QUORL_BINARY).string(); }
+std::string binary_path() { return name_of(host_path(QUORL_BINARY)); }
 fs::path golden_dir() { return host_path(QUORL_GOLDEN_DIR); }
 fs::path fixture_dir() { return host_path(QUORL_FIXTURE_DIR); }
 
-RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd) {
+RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd, RunAs) {
     std::wstring command_line = quoted(host_path(QUORL_BINARY).wstring());
     for (const auto& argument : args) command_line += L" " + quoted(wide(argument));
 
@@ -127,6 +130,78 @@ RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path
     RunResult result;
     result.output = without_carriage_returns(raw);
     result.exit_status = static_cast<int>(exit_code);
+    return result;
+}
+
+namespace {
+
+// The tool's colour name of a console text attribute (a black background
+// is the only one the tool uses), or the attribute in hex.
+std::string colour_of_attribute(unsigned attribute) {
+    for (unsigned colour = 0; colour <= 7; ++colour)
+        if (platform::console_text_attribute(colour, kBlack) == attribute) return colour_name(colour);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "attribute %02x", attribute);
+    return hex;
+}
+
+// The console host's report as a coloured transcript, one stretch a cell.
+std::string transcript_of_screen(std::istream& report) {
+    std::string transcript;
+    std::string text, attributes;
+    while (std::getline(report, text) && std::getline(report, attributes)) {
+        const std::u16string cells = platform::utf16_from_utf8(text);
+        std::string colour = "white";
+        for (size_t i = 0; i < cells.size(); ++i) {
+            colour = colour_of_attribute(static_cast<unsigned>(std::stoul(attributes.substr(2 * i, 2), nullptr, 16)));
+            std::string cell = platform::utf8_from_utf16(std::u16string_view(&cells[i], 1));
+            if (cell == "\\") cell = "\\\\";
+            if (cell == "\t") cell = "\\t";
+            transcript += colour + "\t" + cell + "\n";
+        }
+        transcript += colour + "\t\\n\n";
+    }
+    return transcript;
+}
+
+}  // namespace
+
+RunResult run_tool_in_console(const std::vector<std::string>& args, const fs::path& cwd, const std::string& key,
+                              bool input_from_console) {
+    TempDir exchange;
+    std::string key_line = "-";
+    if (key == "<up>") key_line = "v:" + std::to_string(VK_UP);
+    else if (key == "<f1>") key_line = "v:" + std::to_string(VK_F1);
+    else if (key.size() == 1) key_line = "c:" + std::to_string(static_cast<unsigned char>(key[0]));
+    else if (!key.empty()) throw std::logic_error("no such key: " + key);
+    std::string request = key_line + "\n" + (input_from_console ? "console" : "nul") + "\n" + name_of(cwd) + "\n" +
+                          binary_path() + "\n";
+    for (const auto& argument : args) request += argument + "\n";
+    write_text(exchange / "request", request);
+
+    std::wstring command_line = quoted(host_path(QUORL_CONSOLE_HOST).wstring()) + L" " +
+                                quoted((exchange / "request").wstring()) + L" " +
+                                quoted((exchange / "report").wstring());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    // A console of its own, without a window.
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("cannot start the console host: " + std::to_string(GetLastError()));
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD host_status = 0;
+    GetExitCodeProcess(process.hProcess, &host_status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    if (host_status != 0) throw std::runtime_error("console host failed: " + std::to_string(host_status));
+
+    std::istringstream report(read_text(exchange / "report"));
+    std::string word;
+    RunResult result;
+    report >> word >> result.exit_status;
+    report.ignore(1);
+    result.output = screen_rows_from_colour_transcript(transcript_of_screen(report));
     return result;
 }
 
