@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal
 # build, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the Windows cross-build (so the Windows platform layer always compiles)
-# and a minute of each fuzz target. Run from anywhere, as root on Debian.
+# the Windows build with its tests under Wine (tools/windows_tests.sh) and
+# a minute of each fuzz target. Run from anywhere, as root on Debian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev)
+packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev
+  googletest wine wine64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -30,12 +31,9 @@ cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
-echo "== Windows cross-build"
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF >/dev/null
-cmake --build build-windows -j "$jobs"
-test -f build-windows/quorl.exe
-echo "Windows build: build-windows/quorl.exe"
+echo "== Windows build, tests under Wine"
+QUORL_JOBS=$jobs bash tools/windows_tests.sh build-windows-tests
+echo "Windows build: build-windows-tests/quorl.exe"
 
 echo "== fuzzing, ${QUORL_FUZZ_SECONDS:-60} s a target"
 bash tools/fuzz.sh "${QUORL_FUZZ_SECONDS:-60}"
