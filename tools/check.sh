@@ -37,6 +37,9 @@ configure() {
   cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
 }
 
+echo "== layers"
+bash tools/check_layers.sh
+
 echo "== build and test"
 configure build-check/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build-check/release -j "$jobs"
