@@ -4,7 +4,10 @@
 # Wine in a fresh, temporary Wine prefix (made once, removed at the end).
 # The golden folders run there too: every output byte must match.
 #
-#   tools/windows_tests.sh [BUILD_FOLDER]     (default build-windows-tests)
+#   tools/windows_tests.sh [BUILD_FOLDER [CMAKE_OPTION...]]
+#
+# The build folder is build-windows-tests unless given; the options go to
+# its configuration.
 #
 # Needs cmake, ninja-build, g++-mingw-w64-x86-64-posix, googletest, wine
 # and wine64 (tools/check.sh installs them). Honours QUORL_JOBS.
@@ -12,11 +15,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build-windows-tests}
+shift $(( $# > 0 ? 1 : 0 ))
 jobs=${QUORL_JOBS:-$(nproc)}
 started=$SECONDS
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A build folder keeps the generator it was first made with.
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=ON "$@" >/dev/null
 cmake --build "$build" -j "$jobs"
 built=$SECONDS
 
