@@ -57,7 +57,7 @@ TEST(WideNames, EveryUnitSequenceHasOneFormBothWays) {
     }
 }
 
-TEST(WideNames, BytesNoNameHasBecomeReplacementCharacters) {
+TEST(WideNames, MalformedBytesBecomeReplacementCharacters) {
     const std::u16string r = u"\uFFFD";
     const NameCase cases[] = {
         {r, "\xFF"},
@@ -182,7 +182,7 @@ TEST(PlatformFiles, AnyNameIsEnteredListedOpenedRenamedAndRemoved) {
     for (const auto& name : names) {
         SCOPED_TRACE(name);
         fs::create_directory(dir.path() / platform::file_path(name));
-        ASSERT_TRUE(platform::change_directory(dir.path().string()));
+        ASSERT_TRUE(platform::change_directory(name_of(dir.path())));
         ASSERT_TRUE(platform::change_directory(name));
         const auto here = platform::current_directory();
         ASSERT_TRUE(here.has_value());
@@ -234,8 +234,9 @@ TEST(PlatformFiles, FolderNameOfTheCurrentDirectory) {
     const std::string root = "/";
 #endif
     ASSERT_TRUE(platform::change_directory(root));
-    EXPECT_EQ(platform::current_directory(), root);
-    EXPECT_EQ(folder_name_of(root, platform::path_separator()), "");
+    const std::string at_root = platform::current_directory().value();
+    EXPECT_EQ(at_root, root);
+    EXPECT_EQ(folder_name_of(at_root, platform::path_separator()), "");
 }
 
 // ------------------------------------------------------ through the tool
