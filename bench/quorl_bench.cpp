@@ -121,7 +121,10 @@ void BM_Translucency(benchmark::State& state) {
     DitherState dither;
     dither.enabled = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
-        if constexpr (Fast) benchmark::DoNotOptimize(build_translucency_table(palette, dither));
+        if constexpr (Fast) {
+            WeightedMatcher matcher(palette);
+            benchmark::DoNotOptimize(build_translucency_table(matcher, dither));
+        }
         else benchmark::DoNotOptimize(reference::translucency_table(palette, dither));
     }
 }
@@ -217,7 +220,7 @@ void BM_ProcessFolder(benchmark::State& state) {
         state.PauseTiming();
         clear_outputs(dir);
         RunContext context(console);
-        context.folder_name = "Bench";
+        context.folder.name = "Bench";
         if (!Fast) context.kernels = &reference::kernels();
         state.ResumeTiming();
         process_folder(context);

@@ -7,8 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     quorl::SourceImage image;
-    const int depth = quorl::decode_bmp(std::span<const std::uint8_t>(data, size), image);
-    if (depth == 0) {
+    const quorl::Decoded decoded = quorl::decode_bmp(std::span<const std::uint8_t>(data, size), image);
+    const int depth = decoded.bits;
+    if (!decoded) {
+        if (decoded.bits != 0 || decoded.refusal == quorl::Refusal::kNone) std::abort();
         // A refused file leaves the image as it was.
         if (image.width != 0 || image.height != 0 || !image.pixels.empty()) std::abort();
         return 0;

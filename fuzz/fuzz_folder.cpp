@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     for (int run = 0; run < runs; ++run) {
         quorl::CaptureConsole console;
         quorl::RunContext context(console);
-        context.folder_name = kFolderName;
+        context.folder.name = kFolderName;
         quorl::process_folder(context);
     }
     if (chdir(home.c_str()) != 0) std::abort();

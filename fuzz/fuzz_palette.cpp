@@ -53,14 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
     // Spliced in: only entries 96..223 change, taken from 0..127 or 96..223.
     quorl::CaptureConsole console;
-    quorl::RunContext context(console);
-    context.world_palette = quorl::default_objects_palette();
-    context.terrain_palette = read;
-    if (!quorl::splice_terrain_palette(context)) std::abort();
+    quorl::Palette world = quorl::default_objects_palette();
+    quorl::splice_terrain_palette(console, read, world);
     const bool shifted = console.text().find("shifting index 0 to 96") != std::string::npos;
     const int first = shifted ? 0 : 96;
     for (int e = 0; e < 256; ++e) {
-        const auto& got = context.world_palette[static_cast<size_t>(e)];
+        const auto& got = world[static_cast<size_t>(e)];
         const bool terrain = e >= 96 && e <= 223;
         const auto& want = terrain ? read[static_cast<size_t>(e - 96 + first)]
                                    : quorl::default_objects_palette()[static_cast<size_t>(e)];

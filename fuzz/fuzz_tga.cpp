@@ -9,12 +9,12 @@ namespace {
 
 void check(std::span<const std::uint8_t> file, int depth) {
     quorl::SourceImage image;
-    const int result = quorl::decode_tga(file, depth, image);
-    if (result == 0) {
+    const quorl::Decoded decoded = quorl::decode_tga(file, depth, image);
+    if (!decoded) {
         if (image.width != 0 || image.height != 0 || !image.pixels.empty()) std::abort();
         return;
     }
-    if (result != 1) std::abort();
+    if (decoded.bits != depth) std::abort();
     if (image.width < 0 || image.height < 0 || image.width > 65535 || image.height > 65535) std::abort();
     const std::uint64_t expected =
         std::uint64_t(image.width) * std::uint64_t(image.height) * std::uint64_t(depth / 8);

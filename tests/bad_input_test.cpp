@@ -579,19 +579,19 @@ TEST(BadArguments, FolderNameTooLongForItsOutputs) {
 // the row copies into the empty buffer were reported).
 TEST(DecodersFoundByFuzzing, ZeroWidthImagesWithManyRowsDecodeToNothing) {
     SourceImage image;
-    EXPECT_EQ(decode_bmp(bmp_claiming(0, 2048, 24), image), 24);
+    EXPECT_EQ(bmp_result(decode_bmp(bmp_claiming(0, 2048, 24), image)), 24);
     EXPECT_EQ(image.height, 2048);
     EXPECT_TRUE(image.pixels.empty());
 
     Bytes eight = make_bmp8(0, 1, {}, {});
     set_u32(eight, 22, static_cast<std::uint32_t>(-0x7fffffff));  // top-down, two billion rows
     SourceImage tall;
-    EXPECT_EQ(decode_bmp(eight, tall), 8);
+    EXPECT_EQ(bmp_result(decode_bmp(eight, tall)), 8);
     EXPECT_EQ(tall.height, 0x7fffffff);
     EXPECT_TRUE(tall.pixels.empty());
 
     SourceImage run_length;
-    EXPECT_EQ(decode_tga(tga_rle(0, 1024, 24, {}), 24, run_length), 1);
+    EXPECT_EQ(tga_result(decode_tga(tga_rle(0, 1024, 24, {}), 24, run_length)), 1);
     EXPECT_EQ(run_length.height, 1024);
     EXPECT_TRUE(run_length.pixels.empty());
 }

@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
+#include "support/test_support.hpp"
 
 namespace quorl {
 namespace {
 
-TEST(ConsoleAttribute, MatchesTheWindowsConsoleBits) {
-    EXPECT_EQ(console_attribute(kRed, kBlack), 0x04u);
-    EXPECT_EQ(console_attribute(kYellow, kBlack), 0x06u);
-    EXPECT_EQ(console_attribute(kWhite, kBlue), 0x17u);
-    EXPECT_EQ(console_attribute(9, 0), 0x00u);  // out of range: black
+using Segments = std::vector<CaptureConsole::Segment>;
+
+// Messages in another colour go back to green by themselves, whatever
+// colour was in force before them.
+TEST(Console, MessagesInAnotherColourGoBackToGreen) {
+    CaptureConsole console;
+    console.set_colour(kWhite, kBlack);
+    console.write_in(kRed, "bad ");
+    console.write("a");
+    console.line_in(kYellow, "note");
+    console.write("b");
+    EXPECT_EQ(console.segments(),
+              (Segments{{kRed, "bad "}, {kGreen, "a"}, {kYellow, "note\n"}, {kGreen, "b"}}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "pipeline/directory.hpp"
+#include "formats/directory.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {

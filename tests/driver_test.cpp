@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "console/console.hpp"
-#include "console/driver.hpp"
+#include "cli/driver.hpp"
 #include "pipeline/pipeline.hpp"
 #include "support/test_support.hpp"
 
@@ -108,10 +108,10 @@ TEST(Driver, FolderNameIsTheLastPathComponent) {
     // A folder at the root gives outputs with nothing before the extension.
     CaptureConsole console;
     RunContext context(console);
-    context.folder_name = "";
+    context.folder.name = "";
     EXPECT_EQ(make_output_name(context, ".act"), ".act");
     EXPECT_EQ(make_output_name(context, ".tbl"), ".tbl");
-    context.folder_name = "Moor";
+    context.folder.name = "Moor";
     EXPECT_EQ(make_output_name(context, ".lum"), "Moor.lum");
 }
 

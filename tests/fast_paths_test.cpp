@@ -6,7 +6,7 @@
 #include <random>
 
 #include "console/console.hpp"
-#include "console/driver.hpp"
+#include "cli/driver.hpp"
 #include "matching/fast_matching.hpp"
 #include "reference/reference.hpp"
 #include "support/test_support.hpp"
@@ -60,7 +60,7 @@ TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
                     const Rgb c = palette[random() % 256];
                     bgr[0] = c.blue, bgr[1] = c.green, bgr[2] = c.red;
                 }
-                const int expected = match_colour(palette, a, bgr);
+                const int expected = reference::match_colour(palette, a, bgr);
                 ASSERT_EQ(fast.match(b, bgr), expected) << "match " << i;
                 ASSERT_EQ(a.error_red, b.error_red);
                 ASSERT_EQ(a.error_green, b.error_green);
@@ -82,7 +82,7 @@ TEST(FastPaths, EuclidMatcherAgreesIncludingTruncatedTies) {
                              : std::uniform_real_distribution<float>(0.0f, 490.0f)(random);
             };
             const float r = value(), g = value(), b = value();
-            ASSERT_EQ(fast.match(r, g, b), match_colour_euclid(palette, r, g, b)) << r << " " << g << " " << b;
+            ASSERT_EQ(fast.match(r, g, b), reference::match_colour_euclid(palette, r, g, b)) << r << " " << g << " " << b;
         }
     }
     // From (10, 10, 10.25) entry 3 lies at 36 + 4 + 0.5625 = 40.5625 and
@@ -106,7 +106,7 @@ TEST(FastPaths, QuantiseImageAgreesWithAndWithoutDithering) {
     for (const Palette& palette : test_palettes(3)) {
         for (int enabled = 0; enabled <= 1; ++enabled) {
             DitherState a{enabled, 7, -5, 30}, b = a;
-            EXPECT_EQ(quantise_image(palette, b, image), reference::quantise_image(palette, a, image));
+            EXPECT_EQ(WeightedMatcher(palette).quantise(b, image), reference::quantise_image(palette, a, image));
             EXPECT_EQ(std::tie(a.error_red, a.error_green, a.error_blue),
                       std::tie(b.error_red, b.error_green, b.error_blue));
         }
@@ -117,7 +117,8 @@ TEST(FastPaths, TablesAgree) {
     for (const Palette& palette : test_palettes(4)) {
         for (int enabled = 0; enabled <= 1; ++enabled) {
             DitherState a{enabled, -20, 4, 85}, b = a;
-            EXPECT_EQ(build_translucency_table(palette, b), reference::translucency_table(palette, a));
+            WeightedMatcher matcher(palette);
+            EXPECT_EQ(build_translucency_table(matcher, b), reference::translucency_table(palette, a));
             EXPECT_EQ(std::tie(a.error_red, a.error_green, a.error_blue),
                       std::tie(b.error_red, b.error_green, b.error_blue));
         }
@@ -210,7 +211,7 @@ TEST(FastPaths, WholeFoldersGiveTheSameFiles) {
         ScopedCurrentDirectory here(dir / "Fast");
         CaptureConsole console;
         RunContext context(console);
-        context.folder_name = "Same";
+        context.folder.name = "Same";
         process_folder(context);
     }
     {
@@ -218,7 +219,7 @@ TEST(FastPaths, WholeFoldersGiveTheSameFiles) {
         CaptureConsole console;
         RunContext context(console);
         context.kernels = &reference::kernels();
-        context.folder_name = "Same";
+        context.folder.name = "Same";
         process_folder(context);
     }
     const auto differences = compare_trees(dir / "Fast", dir / "Ref");

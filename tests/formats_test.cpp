@@ -9,6 +9,7 @@
 
 #include "console/console.hpp"
 #include "formats/formats.hpp"
+#include "pipeline/pipeline.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl {
@@ -159,7 +160,7 @@ TEST_P(BmpRowOrder, PutsEachFileRowInItsBufferRow) {
     const Bytes file = bmp_file(header, c.bits == 8 ? test_table() : Bytes{}, data);
 
     SourceImage image;
-    ASSERT_EQ(decode_bmp(file, image), static_cast<int>(c.bits));
+    ASSERT_EQ(bmp_result(decode_bmp(file, image)), static_cast<int>(c.bits));
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
     ASSERT_EQ(image.pixels.size(), static_cast<size_t>(kWidth * kHeight * 3));
@@ -190,7 +191,7 @@ TEST(DecodeBmp, EightBitEntriesExpandToBlueGreenRed) {
     table[4 * 7 + 2] = 30;
     table[4 * 7 + 3] = 99;
     SourceImage image;
-    ASSERT_EQ(decode_bmp(bmp_file(header, table, {7, 0, 0, 0}), image), 8);
+    ASSERT_EQ(bmp_result(decode_bmp(bmp_file(header, table, {7, 0, 0, 0}), image)), 8);
     EXPECT_EQ(image.pixels, (Bytes{10, 20, 30, 0, 0, 0}));
 }
 
@@ -210,8 +211,8 @@ TEST(DecodeBmp, EightBitAndTwentyFourBitOfOnePictureDifferOnlyInRowOrder) {
         rows24.insert(rows24.end(), {blue, green, red});
     }
     SourceImage from8, from24;
-    ASSERT_EQ(decode_bmp(testing::make_bmp8(kSide, kSide, table, indices), from8), 8);
-    ASSERT_EQ(decode_bmp(testing::make_bmp24(kSide, kSide, rows24), from24), 24);
+    ASSERT_EQ(bmp_result(decode_bmp(testing::make_bmp8(kSide, kSide, table, indices), from8)), 8);
+    ASSERT_EQ(bmp_result(decode_bmp(testing::make_bmp24(kSide, kSide, rows24), from24)), 24);
     ASSERT_EQ(from8.pixels.size(), 192u);
     ASSERT_EQ(from24.pixels.size(), 192u);
     for (int r = 0; r < kSide; ++r) {
@@ -230,7 +231,7 @@ TEST(DecodeBmp, ZeroWidthOrHeightGivesAnEmptyImage) {
         BmpHeader header{.width = c.width, .height = c.height, .bits = c.bits,
                          .data_offset = c.bits == 24 ? 54u : 1078u};
         SourceImage image = untouched_image();
-        EXPECT_EQ(decode_bmp(bmp_file(header, c.bits == 8 ? test_table() : Bytes{}, {}), image),
+        EXPECT_EQ(bmp_result(decode_bmp(bmp_file(header, c.bits == 8 ? test_table() : Bytes{}, {}), image)),
                   static_cast<int>(c.bits))
             << c.width << " x " << c.height;
         EXPECT_EQ(image.width, c.width);
@@ -266,7 +267,7 @@ TEST_P(BmpRowPadding, ReadsRowsAtTheRightDistance) {
     ASSERT_EQ(file.size(), c.data_offset + c.data_bytes);
 
     SourceImage image = untouched_image();
-    const int result = decode_bmp(file, image);
+    const int result = bmp_result(decode_bmp(file, image));
     if (c.expected_stride == 0) {
         EXPECT_EQ(result, 0);
         expect_untouched(image);
@@ -305,7 +306,7 @@ TEST(DecodeBmp, TakesPixelsFromTheStatedOffset) {
     const Bytes junk(16, 0xEE);
     const Bytes data = counting_bytes(16, 1);
     SourceImage image;
-    ASSERT_EQ(decode_bmp(bmp_file(header, junk, data), image), 24);
+    ASSERT_EQ(bmp_result(decode_bmp(bmp_file(header, junk, data), image)), 24);
     EXPECT_EQ(image.pixels, (Bytes{9, 10, 11, 12, 13, 14, 1, 2, 3, 4, 5, 6}));
 }
 
@@ -314,7 +315,7 @@ TEST(DecodeBmp, ShortColourTableOfColoursUsed) {
     BmpHeader header{.width = 4, .height = 1, .bits = 8, .data_offset = 62, .colours_used = 2};
     const Bytes table{1, 2, 3, 0, 4, 5, 6, 0};
     SourceImage image;
-    ASSERT_EQ(decode_bmp(bmp_file(header, table, {0, 1, 1, 0}), image), 8);
+    ASSERT_EQ(bmp_result(decode_bmp(bmp_file(header, table, {0, 1, 1, 0}), image)), 8);
     EXPECT_EQ(image.pixels, (Bytes{1, 2, 3, 4, 5, 6, 4, 5, 6, 1, 2, 3}));
 }
 
@@ -322,7 +323,7 @@ TEST(DecodeBmp, EightBitTableAfterALongerHeader) {
     // V5 header: the table starts at 14 + 124.
     BmpHeader header{.width = 4, .height = 1, .bits = 8, .info_size = 124, .data_offset = 138 + 1024};
     SourceImage image;
-    ASSERT_EQ(decode_bmp(bmp_file(header, test_table(), {3, 200, 0, 255}), image), 8);
+    ASSERT_EQ(bmp_result(decode_bmp(bmp_file(header, test_table(), {3, 200, 0, 255}), image)), 8);
     EXPECT_EQ(image.pixels, expected_bmp_buffer({3, 200, 0, 255}, 4, 1, 8, 4, false));
 }
 
@@ -340,7 +341,7 @@ TEST_P(BmpRefused, ReturnsZeroAndLeavesTheImage) {
     // More pixel data than any of these headers could need for a small image.
     const Bytes file = bmp_file(header, header.bits <= 8 ? test_table() : Bytes{}, counting_bytes(4096));
     SourceImage image = untouched_image();
-    EXPECT_EQ(decode_bmp(file, image), 0);
+    EXPECT_EQ(bmp_result(decode_bmp(file, image)), 0);
     expect_untouched(image);
 }
 
@@ -376,7 +377,7 @@ TEST(DecodeBmp, RefusesFilesCutShort) {
                          Case{&file8, 54}, Case{&file8, 1077}, Case{&file8, 1081}}) {
         const Bytes cut(c.file->begin(), c.file->begin() + static_cast<std::ptrdiff_t>(c.keep));
         SourceImage image = untouched_image();
-        EXPECT_EQ(decode_bmp(cut, image), 0) << c.keep << " of " << c.file->size() << " bytes";
+        EXPECT_EQ(bmp_result(decode_bmp(cut, image)), 0) << c.keep << " of " << c.file->size() << " bytes";
         expect_untouched(image);
     }
 }
@@ -433,7 +434,7 @@ TEST_P(TgaOrigin, PutsTheTopLeftPixelFirst) {
     const TgaHeader header{.width = kWidth, .height = kHeight, .depth = static_cast<std::uint8_t>(c.depth),
                            .descriptor = c.descriptor};
     SourceImage image;
-    ASSERT_EQ(decode_tga(tga_file(header, {}, data), c.depth, image), 1);
+    ASSERT_EQ(tga_result(decode_tga(tga_file(header, {}, data), c.depth, image)), 1);
     ASSERT_EQ(image.width, kWidth);
     ASSERT_EQ(image.height, kHeight);
     const bool top_first = (c.descriptor & 0x20) != 0, right_first = (c.descriptor & 0x10) != 0;
@@ -468,7 +469,7 @@ TEST(DecodeTga, TheFileDepthMustBeTheOneAskedFor) {
                          Case{16, 24, 0}, Case{16, 32, 0}, Case{8, 24, 0}}) {
         const Bytes file = tga_file({.width = 2, .height = 2, .depth = c.file_depth}, {}, counting_bytes(64));
         SourceImage image = untouched_image();
-        EXPECT_EQ(decode_tga(file, c.asked, image), c.expected)
+        EXPECT_EQ(tga_result(decode_tga(file, c.asked, image)), c.expected)
             << "file depth " << int{c.file_depth} << ", asked " << c.asked;
         if (c.expected == 0) expect_untouched(image);
     }
@@ -480,7 +481,7 @@ TEST(DecodeTga, OnlyTrueColourImageTypes) {
     for (const std::uint8_t type : {0, 1, 3, 9, 11, 32}) {
         const Bytes file = tga_file({.image_type = type, .width = 1, .height = 1}, {}, {0, 1, 2, 3});
         SourceImage image = untouched_image();
-        EXPECT_EQ(decode_tga(file, 24, image), 0) << "image type " << int{type};
+        EXPECT_EQ(tga_result(decode_tga(file, 24, image)), 0) << "image type " << int{type};
         expect_untouched(image);
     }
 }
@@ -502,7 +503,7 @@ TEST(DecodeTga, SkipsTheIdFieldAndColourMap) {
         header.width = 2;
         header.height = 1;
         SourceImage image;
-        ASSERT_EQ(decode_tga(tga_file(header, Bytes(c.skipped, 0xEE), data), 24, image), 1) << c.skipped;
+        ASSERT_EQ(tga_result(decode_tga(tga_file(header, Bytes(c.skipped, 0xEE), data), 24, image)), 1) << c.skipped;
         EXPECT_EQ(image.pixels, data) << c.skipped << " bytes skipped";
     }
 }
@@ -512,7 +513,7 @@ TEST(DecodeTga, RunLengthPacketsMayCrossRows) {
     // stored row), then a raw packet of Y, Z.
     const Bytes data{0x83, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9};
     SourceImage image;
-    ASSERT_EQ(decode_tga(tga_file({.image_type = 10, .width = 3, .height = 2}, {}, data), 24, image), 1);
+    ASSERT_EQ(tga_result(decode_tga(tga_file({.image_type = 10, .width = 3, .height = 2}, {}, data), 24, image)), 1);
     // Top row (stored second): X Y Z; bottom row: X X X.
     EXPECT_EQ(image.pixels, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 1, 2, 3, 1, 2, 3}));
 }
@@ -534,8 +535,8 @@ TEST(DecodeTga, RefusesIncompleteOrOverlongData) {
     };
     for (const Case& c : cases) {
         SourceImage image = untouched_image();
-        EXPECT_EQ(decode_tga(tga_file({.image_type = c.image_type, .width = 3, .height = 2}, {}, c.data), 24,
-                             image),
+        EXPECT_EQ(tga_result(decode_tga(tga_file({.image_type = c.image_type, .width = 3, .height = 2}, {}, c.data), 24,
+                             image)),
                   0)
             << c.label;
         expect_untouched(image);
@@ -543,8 +544,8 @@ TEST(DecodeTga, RefusesIncompleteOrOverlongData) {
     // A header cut short, and an ID field running past the end.
     const Bytes whole = tga_file({.width = 1, .height = 1}, {}, {1, 2, 3});
     SourceImage image = untouched_image();
-    EXPECT_EQ(decode_tga(std::span(whole).first(17), 24, image), 0);
-    EXPECT_EQ(decode_tga(tga_file({.id_length = 200, .width = 1, .height = 1}, {}, {1, 2, 3}), 24, image), 0);
+    EXPECT_EQ(tga_result(decode_tga(std::span(whole).first(17), 24, image)), 0);
+    EXPECT_EQ(tga_result(decode_tga(tga_file({.id_length = 200, .width = 1, .height = 1}, {}, {1, 2, 3}), 24, image)), 0);
     expect_untouched(image);
 }
 
@@ -614,9 +615,9 @@ TEST_P(ToolWrittenFile, DecodesToTheKnownPicture) {
     SourceImage image = untouched_image();
     int result = 0;
     switch (c.reader) {
-        case Reader::kBmp: result = read_bmp(console, name, image); break;
-        case Reader::kTga24: result = read_tga24(name, image); break;
-        case Reader::kTga32: result = read_tga32(name, image); break;
+        case Reader::kBmp: result = bmp_result(read_bmp(name, image)); break;
+        case Reader::kTga24: result = tga_result(read_tga24(name, image)); break;
+        case Reader::kTga32: result = tga_result(read_tga32(name, image)); break;
     }
     ASSERT_EQ(result, c.expected_result);
     if (result == 0) {
@@ -660,24 +661,17 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The file readers.
 
-TEST(ReadBmp, WarnsInRedAboutEightBitFilesOnly) {
+// The stored depth comes back with the image; saying so is the stage's job.
+TEST(ReadBmp, TellsEightBitFilesFromTwentyFourBitOnes) {
     testing::TempDir dir;
     testing::write_file(dir / "pic8.bmp", testing::make_bmp8(1, 1, {9, 8, 7}, {0}));
     testing::write_file(dir / "pic24.bmp", testing::solid_bmp24(1, 1, 7, 8, 9));
-
-    for (const char* name : {"pic8.bmp", "pic24.bmp"}) {
-        const bool eight_bit = std::string(name) == "pic8.bmp";
-        CaptureConsole console;
-        console.set_colour(kYellow, kBlack);
-        console.write("before ");
+    for (const auto& [name, bits] : {std::pair{"pic8.bmp", 8}, std::pair{"pic24.bmp", 24}}) {
         SourceImage image;
-        EXPECT_EQ(read_bmp(console, (dir / name).string(), image), eight_bit ? 8 : 24);
-        EXPECT_EQ(image.pixels, (Bytes{9, 8, 7}));
-        console.write("after");
-        const Segments expected =
-            eight_bit ? Segments{{kYellow, "before "}, {kRed, " WARNING! 8 bit source image... "}, {kGreen, "after"}}
-                      : Segments{{kYellow, "before after"}};
-        EXPECT_EQ(console.segments(), expected) << name;
+        const Decoded decoded = read_bmp((dir / name).string(), image);
+        EXPECT_TRUE(decoded) << name;
+        EXPECT_EQ(decoded.bits, bits) << name;
+        EXPECT_EQ(image.pixels, (Bytes{9, 8, 7})) << name;
     }
 }
 
@@ -688,9 +682,9 @@ TEST(ReadSourceFile, MissingFileOrFolderIsRefused) {
     CaptureConsole console;
     for (const char* name : {"folder", "missing"}) {
         SourceImage image = untouched_image();
-        EXPECT_EQ(read_bmp(console, (dir / (std::string(name) + ".bmp")).string(), image), 0) << name;
-        EXPECT_EQ(read_tga24((dir / (std::string(name) + ".tga")).string(), image), 0) << name;
-        EXPECT_EQ(read_tga32((dir / (std::string(name) + ".tga")).string(), image), 0) << name;
+        EXPECT_EQ(bmp_result(read_bmp((dir / (std::string(name) + ".bmp")).string(), image)), 0) << name;
+        EXPECT_EQ(tga_result(read_tga24((dir / (std::string(name) + ".tga")).string(), image)), 0) << name;
+        EXPECT_EQ(tga_result(read_tga32((dir / (std::string(name) + ".tga")).string(), image)), 0) << name;
         expect_untouched(image);
     }
     EXPECT_TRUE(console.segments().empty());
@@ -755,9 +749,9 @@ TEST(MapWriters, ReportTheSavedFileInWhiteThenGoBackToGreen) {
     const Bytes pixels8 = counting_bytes(6), pixels16 = counting_bytes(12);
     CaptureConsole console;
     console.set_colour(kGreen, kBlack);
-    EXPECT_TRUE(write_map8(console, "a.map", 3, 2, pixels8));
+    EXPECT_TRUE(save_map(console, "a.map", 3, 2, false, pixels8));
     console.write("x");
-    EXPECT_TRUE(write_map16(console, "b.map", 3, 2, pixels16));
+    EXPECT_TRUE(save_map(console, "b.map", 3, 2, true, pixels16));
     console.write("y");
     EXPECT_EQ(console.segments(), (Segments{{kWhite, "saved a.map\n"}, {kGreen, "x"},
                                             {kWhite, "saved 16 bit b.map\n"}, {kGreen, "y"}}));
@@ -772,9 +766,9 @@ TEST(MapWriters, ReportAFailedWriteInRed) {
     fs::create_directory("b.map");
     CaptureConsole console;
     console.set_colour(kGreen, kBlack);
-    EXPECT_FALSE(write_map8(console, "a.map", 1, 1, Bytes{0}));
+    EXPECT_FALSE(save_map(console, "a.map", 1, 1, false, Bytes{0}));
     console.write("x");
-    EXPECT_FALSE(write_map16(console, "b.map", 1, 1, Bytes{0, 0}));
+    EXPECT_FALSE(save_map(console, "b.map", 1, 1, true, Bytes{0, 0}));
     console.write("y");
     EXPECT_EQ(console.segments(), (Segments{{kRed, "could not write a.map\n"}, {kGreen, "x"},
                                             {kRed, "could not write b.map\n"}, {kGreen, "y"}}));
@@ -787,8 +781,8 @@ TEST(WriteTable, AnnouncesTheFileBeforeWriting) {
     const Bytes table = counting_bytes(300);
     CaptureConsole console;
     console.set_colour(kGreen, kBlack);
-    EXPECT_TRUE(write_table(console, "good.tbl", table));
-    EXPECT_FALSE(write_table(console, "taken.tbl", table));
+    EXPECT_TRUE(save_table(console, "good.tbl", table));
+    EXPECT_FALSE(save_table(console, "taken.tbl", table));
     console.write("x");
     EXPECT_EQ(console.segments(), (Segments{{kWhite, "saving data to good.tbl\nsaving data to taken.tbl\n"},
                                             {kRed, "could not write taken.tbl\n"}, {kGreen, "x"}}));

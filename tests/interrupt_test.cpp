@@ -16,7 +16,7 @@
 #include <random>
 #include <thread>
 
-#include "pipeline/directory.hpp"
+#include "formats/directory.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {

@@ -4,10 +4,15 @@
 
 #include <random>
 
+#include "reference/reference.hpp"
 #include "matching/matching.hpp"
 
 namespace quorl {
 namespace {
+
+using reference::match_colour;
+using reference::match_colour_euclid;
+using reference::quantise_image;
 
 Palette filled(Rgb colour) {
     Palette palette;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "reference/reference.hpp"
 #include "console/console.hpp"
 #include "palette/palette_generation.hpp"
 
@@ -21,6 +22,8 @@ void PrintTo(const Rgb& c, std::ostream* out) {
 }
 
 namespace {
+
+using reference::colour_distance_to_palette;
 
 // --- helpers -------------------------------------------------------------
 

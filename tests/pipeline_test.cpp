@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "console/driver.hpp"
+#include "cli/driver.hpp"
 #include "pipeline/pipeline.hpp"
 #include "support/test_support.hpp"
 

@@ -8,12 +8,22 @@
 #include <string>
 #include <tuple>
 
+#include "reference/reference.hpp"
 #include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
 #include "tables/tables.hpp"
 
 namespace quorl {
 namespace {
+
+// The translucency table of a palette, through a matcher of its own.
+LookupTable build_translucency_table(const Palette& palette, DitherState& dither) {
+    WeightedMatcher matcher(palette);
+    return quorl::build_translucency_table(matcher, dither);
+}
+
+using reference::match_colour;
+using reference::match_colour_euclid;
 
 int cell(int row, int entry) { return row * 256 + entry; }
 

@@ -13,6 +13,8 @@
 #include "pipeline/pipeline.hpp"
 #include "support/test_support.hpp"
 #include "textures/textures.hpp"
+#include "formats/directory.hpp"
+#include "reference/reference.hpp"
 
 namespace quorl {
 
@@ -104,7 +106,7 @@ protected:
 
     // The folder's final palette (its matcher is made on first use).
     void use_palette(const Palette& palette) {
-        context_.world_palette = palette;
+        context_.folder.palette = palette;
     }
 
     void convert(const std::string& name) {
@@ -113,10 +115,11 @@ protected:
             for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return s;
         }();
+        const FolderSnapshot listing;
         if (lowered.ends_with(".bmp")) {
-            convert_bmp_texture(context_, name);
+            convert_bmp_texture(context_, listing, name);
         } else {
-            convert_tga_texture(context_, name);
+            convert_tga_texture(context_, listing, name);
         }
     }
 
@@ -302,11 +305,11 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
     testing::write_file("rock0.bmp", file);
 
     SourceImage image;
-    ASSERT_EQ(decode_bmp(file, image), 24);
+    ASSERT_EQ(bmp_result(decode_bmp(file, image)), 24);
     DitherState dither = context_.dither;
-    Bytes expected0 = quantise_image(palette, dither, image);
+    Bytes expected0 = reference::quantise_image(palette, dither, image);
     halve_image(image, 3);
-    Bytes expected1 = quantise_image(palette, dither, image);
+    Bytes expected1 = reference::quantise_image(palette, dither, image);
 
     convert("rock0.bmp");
     EXPECT_EQ(map_pixels("rock0.map"), expected0);

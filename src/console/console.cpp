@@ -6,16 +6,15 @@
 
 namespace quorl {
 
-unsigned console_attribute(unsigned foreground, unsigned background) {
-    static const unsigned bits[8] = {0x00, 0x04, 0x02, 0x01, 0x06, 0x05, 0x03, 0x07};
-    const unsigned fg = foreground <= 7 ? bits[foreground] : 0;
-    const unsigned bg = background <= 7 ? bits[background] : 0;
-    return fg | (bg << 4);
-}
-
 void Console::line(std::string_view text) {
     write(text);
     write("\n");
+}
+
+void Console::write_in(unsigned colour, std::string_view text) {
+    set_colour(colour);
+    write(text);
+    set_colour(kGreen);
 }
 
 void Console::line_in(unsigned colour, std::string_view text) {

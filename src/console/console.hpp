@@ -22,11 +22,6 @@ enum ConsoleColour : unsigned {
     kWhite = 7,
 };
 
-// The Windows console text attribute that a colour pair stands for:
-// foreground bits 0x01 blue, 0x02 green, 0x04 red; the background the same
-// shifted left by four. No intensity bit is ever set.
-unsigned console_attribute(unsigned foreground, unsigned background);
-
 class Console {
 public:
     virtual ~Console() = default;
@@ -35,7 +30,10 @@ public:
 
     // A message printed as a line: the text with one line end added.
     void line(std::string_view text);
-    // A whole line in one colour, then back to green.
+    // Green is the colour of ordinary progress: a message in any other
+    // colour is written in it, and the console goes back to green after.
+    void write_in(unsigned colour, std::string_view text);
+    // The same for a whole line.
     void line_in(unsigned colour, std::string_view text);
 };
 

@@ -11,31 +11,50 @@
 
 namespace quorl {
 
-class Console;
-
 // No decoded image may reach this many bytes (256 MiB): larger headers
 // are refused, whatever they claim.
 inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 28;
 
+// Why a decoder or reader gave no image. The pipeline prints its own
+// fixed words for any refusal; the reason is for the viewer and the tests.
+enum class Refusal : std::uint8_t {
+    kNone,
+    kUnreadable,        // missing, not a regular file, or could not be read
+    kTruncated,         // ends before its header, colour table or pixels do
+    kCompressed,        // bitmap compression other than none
+    kUnsupportedDepth,  // a pixel depth the reader does not take
+    kUnsupportedKind,   // TGA: colour-mapped, black-and-white or unknown image type
+    kTooLarge,          // its pixels would reach kMaxImageBytes
+    kMalformed,         // header fields that contradict each other
+};
+
+// A plain sentence for a modder: what is wrong with the file.
+const char* describe_refusal(Refusal refusal);
+
+// What a decoder made of a file: the bits per pixel it was stored with
+// (24 or 8 for a bitmap, the asked depth for a TGA), or the refusal.
+struct Decoded {
+    int bits = 0;
+    Refusal refusal = Refusal::kNone;
+    explicit operator bool() const { return refusal == Refusal::kNone; }
+};
+
 // Decoders of a whole file held in memory. They never read past the span
-// and refuse (0) what they cannot decode completely.
-// decode_bmp: 24 for a 24-bit bitmap, 8 for an 8-bit one (expanded to 3
-// bytes per pixel), 0 when refused.
-int decode_bmp(std::span<const std::uint8_t> file, SourceImage& image);
-// decode_tga: 1 when the file is a TGA of the given pixel depth (24 or 32)
-// and was decoded to that many bits per pixel, 0 otherwise.
-int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image);
+// and refuse what they cannot decode completely. An 8-bit bitmap is
+// expanded to 3 bytes per pixel; a TGA is taken only when its pixel depth
+// is the asked one (24 or 32).
+Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image);
+Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image);
 
 // The contents of a regular file, or nothing (missing, a folder, unreadable).
 // At most max_bytes are read.
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
                                                            std::uint64_t max_bytes);
 
-// The file readers the pipeline uses. read_bmp prints the red notice for
-// an 8-bit bitmap after decoding it, as the tool always has.
-int read_bmp(Console& console, const std::string& name, SourceImage& image);
-int read_tga24(const std::string& name, SourceImage& image);
-int read_tga32(const std::string& name, SourceImage& image);
+// The file readers the pipeline uses: the file read whole, then decoded.
+Decoded read_bmp(const std::string& name, SourceImage& image);
+Decoded read_tga24(const std::string& name, SourceImage& image);
+Decoded read_tga32(const std::string& name, SourceImage& image);
 
 // Writes data to a temporary file in the same folder and renames it over
 // name, so that name only ever holds a complete file. False on failure
@@ -47,18 +66,5 @@ bool write_file_replacing(const std::string& name, std::span<const std::uint8_t>
 // then the pixels.
 std::vector<std::uint8_t> encode_map(std::int32_t width, std::int32_t height, bool sixteen_bit,
                                      std::span<const std::uint8_t> pixels);
-
-// Writers that report on the console: "saved %s" (white) after a
-// successful write, the red "could not write %s" otherwise.
-bool write_map8(Console& console, const std::string& name, std::int32_t width,
-                std::int32_t height, std::span<const std::uint8_t> pixels);
-bool write_map16(Console& console, const std::string& name, std::int32_t width,
-                 std::int32_t height, std::span<const std::uint8_t> pixels);
-// Announces "saving data to %s" in white before writing and leaves the
-// console white (the table builders switch back to green).
-bool write_table(Console& console, const std::string& name, std::span<const std::uint8_t> table);
-
-// Prints the red "could not write %s" line and goes back to green.
-void report_write_failure(Console& console, const std::string& name);
 
 }  // namespace quorl

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/console.hpp"
 #include "formats/formats.hpp"
 
 namespace quorl {
@@ -29,27 +28,47 @@ constexpr size_t kBmpInfoHeader = 40;  // BITMAPINFOHEADER; V4 and V5 are longer
 constexpr size_t kBmpFixedData24 = 54;
 constexpr size_t kBmpFixedData8 = 54 + 256 * 4;  // 1078: header and a full colour table
 
+
+Decoded refused(Refusal why) { return Decoded{0, why}; }
+
 }  // namespace
 
-int decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
-    if (file.size() < kBmpFileHeader + kBmpInfoHeader) return 0;
+const char* describe_refusal(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::kNone: return "read without trouble";
+        case Refusal::kUnreadable: return "the file could not be opened or read";
+        case Refusal::kTruncated: return "the file ends before all of its picture is there (cut short or damaged)";
+        case Refusal::kCompressed: return "the picture is compressed; save it uncompressed";
+        case Refusal::kUnsupportedDepth:
+            return "its colour depth is not taken; save it as 24-bit (or 8-bit .bmp, 32-bit .tga with alpha)";
+        case Refusal::kUnsupportedKind:
+            return "it is not a true-colour picture (colour-mapped or greyscale TGA); save it as 24- or 32-bit true colour";
+        case Refusal::kTooLarge: return "the picture is too large (256 MiB of pixels or more)";
+        case Refusal::kMalformed: return "its header contradicts itself; save it again with an image editor";
+    }
+    return "unknown";
+}
+
+Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
+    if (file.size() < kBmpFileHeader + kBmpInfoHeader) return refused(Refusal::kTruncated);
     const std::uint64_t data_offset = u32_at(file, 10);
     const std::uint64_t info_size = u32_at(file, 14);
-    if (info_size < kBmpInfoHeader) return 0;  // OS/2 core headers are not taken
+    // OS/2 core headers (12 bytes) are not taken.
+    if (info_size < kBmpInfoHeader) return refused(Refusal::kUnsupportedKind);
     const auto raw_width = static_cast<std::int32_t>(u32_at(file, 18));
     const auto raw_height = static_cast<std::int32_t>(u32_at(file, 22));
     const std::uint32_t bit_count = u16_at(file, 28);
     const std::uint32_t compression = u32_at(file, 30);
     const std::uint32_t colours_used = u32_at(file, 46);
-    if (bit_count != 24 && bit_count != 8) return 0;
-    if (compression != 0) return 0;  // only uncompressed (BI_RGB) pixel data
-    if (raw_width < 0 || raw_height == INT32_MIN) return 0;
+    if (bit_count != 24 && bit_count != 8) return refused(Refusal::kUnsupportedDepth);
+    if (compression != 0) return refused(Refusal::kCompressed);  // only BI_RGB pixel data
+    if (raw_width < 0 || raw_height == INT32_MIN) return refused(Refusal::kMalformed);
 
     // A negative height marks a file stored top-down.
     const bool top_down = raw_height < 0;
     const std::uint64_t width = static_cast<std::uint64_t>(raw_width);
     const std::uint64_t height = static_cast<std::uint64_t>(top_down ? -raw_height : raw_height);
-    if (width * height * 3 >= kMaxImageBytes) return 0;
+    if (width * height * 3 >= kMaxImageBytes) return refused(Refusal::kTooLarge);
 
     const bool fixed_layout =
         info_size == kBmpInfoHeader &&
@@ -59,15 +78,27 @@ int decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
     // The 8-bit colour table: blue, green, red and an unused byte per entry.
     std::uint8_t table[256][3] = {};
     const std::uint64_t table_start = kBmpFileHeader + info_size;
-    if (data_offset < table_start) return 0;  // pixels cannot overlap the header
+    if (data_offset < table_start) return refused(Refusal::kMalformed);  // pixels cannot overlap the header
+    std::uint64_t data_start = data_offset;
     if (bit_count == 8) {
         std::uint64_t entries = 256;
         if (!fixed_layout) {
             const std::uint64_t room = data_offset > table_start ? (data_offset - table_start) / 4 : 0;
-            if (colours_used != 0 && colours_used < entries) entries = colours_used;
-            if (room < entries) entries = room;
+            if (room == 0 && colours_used != 0 && colours_used <= 256) {
+                // Some writers point bfOffBits at the colour table instead
+                // of past it. With a believable count, the table is there
+                // as declared and the pixels follow it.
+                entries = colours_used;
+                data_start = table_start + entries * 4;
+            } else {
+                // Otherwise the offset is what tells: an absurd count (a
+                // damaged or never-filled field) is bounded by the room
+                // the table has before the pixels.
+                if (colours_used != 0 && colours_used < entries) entries = colours_used;
+                if (room < entries) entries = room;
+            }
         }
-        if (table_start + entries * 4 > file.size()) return 0;
+        if (table_start + entries * 4 > file.size()) return refused(Refusal::kTruncated);
         for (std::uint64_t e = 0; e < entries; ++e) {
             const size_t at = static_cast<size_t>(table_start + e * 4);
             table[e][0] = file[at];
@@ -82,9 +113,9 @@ int decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
     if (height > 0 && row_bytes > 0) {
         // The old tools wrote rows without alignment bytes; such a file is
         // too short to hold padded rows, which tells the two apart.
-        const std::uint64_t padded_need = data_offset + padded_row * (height - 1) + row_bytes;
+        const std::uint64_t padded_need = data_start + padded_row * (height - 1) + row_bytes;
         if (fixed_layout && file.size() < padded_need) stride = row_bytes;
-        if (file.size() < data_offset + stride * (height - 1) + row_bytes) return 0;
+        if (file.size() < data_start + stride * (height - 1) + row_bytes) return refused(Refusal::kTruncated);
     }
 
     image.width = static_cast<std::int32_t>(width);
@@ -92,10 +123,11 @@ int decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
     image.pixels.assign(static_cast<size_t>(width * height * 3), 0);
     // No pixels, no rows to copy: a width of 0 may come with two billion
     // rows, and an empty buffer has no address to copy to.
-    if (image.pixels.empty()) return static_cast<int>(bit_count);
+    const Decoded done{static_cast<int>(bit_count), Refusal::kNone};
+    if (image.pixels.empty()) return done;
     const size_t out_row = static_cast<size_t>(width * 3);
     for (std::uint64_t r = 0; r < height; ++r) {
-        const std::uint8_t* source = file.data() + data_offset + stride * r;
+        const std::uint8_t* source = file.data() + data_start + stride * r;
         std::uint64_t target_row;
         if (bit_count == 24) {
             // The file stores the bottom row first; buffer row 0 is the top.
@@ -114,12 +146,12 @@ int decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
             }
         }
     }
-    return static_cast<int>(bit_count);
+    return done;
 }
 
-int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image) {
+Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image) {
     constexpr size_t kHeader = 18;
-    if (file.size() < kHeader) return 0;
+    if (file.size() < kHeader) return refused(Refusal::kTruncated);
     const std::uint32_t id_length = file[0];
     const std::uint32_t colour_map_type = file[1];
     const std::uint32_t image_type = file[2];
@@ -129,21 +161,21 @@ int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image
     const std::uint64_t height = u16_at(file, 14);
     const int pixel_depth = file[16];
     const std::uint32_t descriptor = file[17];
-    if (pixel_depth != depth) return 0;
+    if (pixel_depth != depth) return refused(Refusal::kUnsupportedDepth);
     // 2: uncompressed true-colour; 10: run-length-encoded true-colour.
-    if (image_type != 2 && image_type != 10) return 0;
-    if (colour_map_type > 1) return 0;
+    if (image_type != 2 && image_type != 10) return refused(Refusal::kUnsupportedKind);
+    if (colour_map_type > 1) return refused(Refusal::kMalformed);
 
     const std::uint64_t bytes_per_pixel = static_cast<std::uint64_t>(depth / 8);
-    if (width * height * bytes_per_pixel >= kMaxImageBytes) return 0;
+    if (width * height * bytes_per_pixel >= kMaxImageBytes) return refused(Refusal::kTooLarge);
     std::uint64_t offset = kHeader + id_length;
     if (colour_map_type == 1) offset += colour_map_length * ((colour_map_entry_bits + 7) / 8);
-    if (offset > file.size()) return 0;
+    if (offset > file.size()) return refused(Refusal::kTruncated);
 
     const std::uint64_t total = width * height * bytes_per_pixel;
     std::vector<std::uint8_t> stream;  // pixels in file order
     if (image_type == 2) {
-        if (file.size() - offset < total) return 0;
+        if (file.size() - offset < total) return refused(Refusal::kTruncated);
         stream.assign(file.begin() + static_cast<std::ptrdiff_t>(offset),
                       file.begin() + static_cast<std::ptrdiff_t>(offset + total));
     } else {
@@ -153,19 +185,19 @@ int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image
         stream.reserve(static_cast<size_t>(std::min(total, possible)));
         size_t at = static_cast<size_t>(offset);
         while (stream.size() < total) {
-            if (at >= file.size()) return 0;
+            if (at >= file.size()) return refused(Refusal::kTruncated);
             const std::uint32_t packet = file[at++];
             const std::uint64_t count = (packet & 0x7f) + 1;
             const std::uint64_t bytes = count * bytes_per_pixel;
-            if (stream.size() + bytes > total) return 0;  // a packet past the image
+            if (stream.size() + bytes > total) return refused(Refusal::kMalformed);  // a packet past the image
             if (packet & 0x80) {
-                if (file.size() - at < bytes_per_pixel) return 0;
+                if (file.size() - at < bytes_per_pixel) return refused(Refusal::kTruncated);
                 for (std::uint64_t i = 0; i < count; ++i)
                     stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
                                   file.begin() + static_cast<std::ptrdiff_t>(at + bytes_per_pixel));
                 at += static_cast<size_t>(bytes_per_pixel);
             } else {
-                if (file.size() - at < bytes) return 0;
+                if (file.size() - at < bytes) return refused(Refusal::kTruncated);
                 stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
                               file.begin() + static_cast<std::ptrdiff_t>(at + bytes));
                 at += static_cast<size_t>(bytes);
@@ -179,7 +211,8 @@ int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image
     image.width = static_cast<std::int32_t>(width);
     image.height = static_cast<std::int32_t>(height);
     image.pixels.assign(static_cast<size_t>(total), 0);
-    if (image.pixels.empty()) return 1;  // nothing to copy, nowhere to copy it to
+    const Decoded done{depth, Refusal::kNone};
+    if (image.pixels.empty()) return done;  // nothing to copy, nowhere to copy it to
     const size_t row = static_cast<size_t>(width * bytes_per_pixel);
     const size_t bpp = static_cast<size_t>(bytes_per_pixel);
     for (std::uint64_t r = 0; r < height; ++r) {
@@ -193,7 +226,7 @@ int decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image
                 std::memcpy(out + (width - 1 - x) * bpp, source + x * bpp, bpp);
         }
     }
-    return 1;
+    return done;
 }
 
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
@@ -224,26 +257,19 @@ constexpr std::uint64_t kMaxSourceFileBytes = 2 * kMaxImageBytes;
 
 }  // namespace
 
-int read_bmp(Console& console, const std::string& name, SourceImage& image) {
+Decoded read_bmp(const std::string& name, SourceImage& image) {
     const auto file = read_regular_file(name, kMaxSourceFileBytes);
-    if (!file) return 0;
-    const int result = decode_bmp(*file, image);
-    if (result == 8) {
-        console.set_colour(kRed);
-        console.write(" WARNING! 8 bit source image... ");
-        console.set_colour(kGreen);
-    }
-    return result;
+    return file ? decode_bmp(*file, image) : refused(Refusal::kUnreadable);
 }
 
-int read_tga24(const std::string& name, SourceImage& image) {
+Decoded read_tga24(const std::string& name, SourceImage& image) {
     const auto file = read_regular_file(name, kMaxSourceFileBytes);
-    return file ? decode_tga(*file, 24, image) : 0;
+    return file ? decode_tga(*file, 24, image) : refused(Refusal::kUnreadable);
 }
 
-int read_tga32(const std::string& name, SourceImage& image) {
+Decoded read_tga32(const std::string& name, SourceImage& image) {
     const auto file = read_regular_file(name, kMaxSourceFileBytes);
-    return file ? decode_tga(*file, 32, image) : 0;
+    return file ? decode_tga(*file, 32, image) : refused(Refusal::kUnreadable);
 }
 
 }  // namespace quorl

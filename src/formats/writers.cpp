@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <random>
 
-#include "console/console.hpp"
 #include "formats/formats.hpp"
 
 namespace quorl {
@@ -55,46 +54,6 @@ std::vector<std::uint8_t> encode_map(std::int32_t width, std::int32_t height, bo
     put_u32(out, static_cast<std::uint32_t>(height));
     out.insert(out.end(), pixels.begin(), pixels.end());
     return out;
-}
-
-void report_write_failure(Console& console, const std::string& name) {
-    console.line_in(kRed, "could not write " + name);
-}
-
-namespace {
-
-bool write_map(Console& console, const std::string& name, std::int32_t width, std::int32_t height,
-               std::span<const std::uint8_t> pixels, bool sixteen_bit) {
-    if (!write_file_replacing(name, encode_map(width, height, sixteen_bit, pixels))) {
-        report_write_failure(console, name);
-        return false;
-    }
-    console.set_colour(kWhite);
-    console.write((sixteen_bit ? "saved 16 bit " : "saved ") + name + "\n");
-    console.set_colour(kGreen);
-    return true;
-}
-
-}  // namespace
-
-bool write_map8(Console& console, const std::string& name, std::int32_t width,
-                std::int32_t height, std::span<const std::uint8_t> pixels) {
-    return write_map(console, name, width, height, pixels, false);
-}
-
-bool write_map16(Console& console, const std::string& name, std::int32_t width,
-                 std::int32_t height, std::span<const std::uint8_t> pixels) {
-    return write_map(console, name, width, height, pixels, true);
-}
-
-bool write_table(Console& console, const std::string& name, std::span<const std::uint8_t> table) {
-    console.set_colour(kWhite);
-    console.write("saving data to " + name + "\n");
-    if (!write_file_replacing(name, table)) {
-        report_write_failure(console, name);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace quorl

@@ -30,7 +30,7 @@ namespace quorl {
 
 // Channel weights of the two distances.
 struct WeightedGridMetric {
-    static constexpr std::int32_t kRed = 3, kGreen = 4, kBlue = 2;
+    static constexpr std::int32_t kRed = kWeightRed, kGreen = kWeightGreen, kBlue = kWeightBlue;
 };
 struct EuclidGridMetric {
     static constexpr std::int32_t kRed = 1, kGreen = 1, kBlue = 1;
@@ -46,8 +46,14 @@ public:
     static constexpr int kLevels = 4;
     static constexpr int kSide[kLevels] = {32, 16, 8, 4};
     static constexpr int kTopCells = kSpan / 32;
+    // A list this short is scanned as it is: a scan of six entries costs
+    // about what one more level of descent does (measured on textures).
     static constexpr int kEnoughCandidates = 6;
-    static constexpr int kSplitAfter = 48;  // queries of a crowded cube before it is split
+    // Queries of a crowded cube before its halves are made. A table visits
+    // most cubes a few times and a texture the same few many times: 48
+    // keeps the tables' lists shallow and lets the textures' go deep
+    // (the best of 8..256 in the benchmark).
+    static constexpr int kSplitAfter = 48;
 
     CandidateGrid(const Palette& palette, int origin)
         : origin_(origin), nodes_(static_cast<size_t>(kTopCells) * kTopCells * kTopCells) {

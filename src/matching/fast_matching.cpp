@@ -1,5 +1,6 @@
 #include "matching/fast_matching.hpp"
 
+#include <climits>
 #include <cmath>
 
 namespace quorl {
@@ -24,20 +25,8 @@ WeightedMatcher::WeightedMatcher(const Palette& palette)
 std::uint8_t WeightedMatcher::nearest(std::int32_t red, std::int32_t green, std::int32_t blue) {
     using Grid = CandidateGrid<WeightedGridMetric>;
     const std::int32_t r = red - kWeightedOrigin, g = green - kWeightedOrigin, b = blue - kWeightedOrigin;
-    if (r < 0 || g < 0 || b < 0 || r >= Grid::kSpan || g >= Grid::kSpan || b >= Grid::kSpan) {
-        // Outside what a run can produce: the plain scan.
-        std::int32_t best_distance = 0x7FFFFFF8;
-        int best = 0;
-        for (int i = 0; i < kMatchableEntries; ++i) {
-            const Rgb& e = palette_[static_cast<size_t>(i)];
-            const std::int32_t d = weighted_distance(e.red - red, e.green - green, e.blue - blue);
-            if (d < best_distance) {
-                best_distance = d;
-                best = i;
-            }
-        }
-        return static_cast<std::uint8_t>(best);
-    }
+    if (r < 0 || g < 0 || b < 0 || r >= Grid::kSpan || g >= Grid::kSpan || b >= Grid::kSpan)
+        return scan_weighted(palette_, red, green, blue);  // outside what a run can produce
     const std::uint32_t key = (static_cast<std::uint32_t>(r) << 18) | (static_cast<std::uint32_t>(g) << 9) |
                               static_cast<std::uint32_t>(b);
     const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
@@ -47,7 +36,7 @@ std::uint8_t WeightedMatcher::nearest(std::int32_t red, std::int32_t green, std:
     const std::uint8_t* candidates = grid_.candidates(r, g, b, count);
     // Candidates come in index order: the strict comparison keeps the
     // lowest index among equal distances, as the full scan does.
-    std::int32_t best_distance = 0x7FFFFFF8;
+    std::int32_t best_distance = INT32_MAX;
     int best = 0;
     for (int k = 0; k < count; ++k) {
         const Rgb& e = palette_[candidates[k]];
@@ -69,10 +58,7 @@ std::uint8_t WeightedMatcher::match(DitherState& dither, const std::uint8_t* bgr
     // against the source minus the error.
     const std::uint8_t best = nearest(red - dither.error_red, green - dither.error_green,
                                       blue - dither.error_blue);
-    const Rgb& chosen = palette_[best];
-    dither.error_red = (chosen.red - red) / 3;
-    dither.error_green = (chosen.green - green) / 3;
-    dither.error_blue = (chosen.blue - blue) / 3;
+    carry_errors(dither, palette_[best], red, green, blue);
     return best;
 }
 
@@ -92,23 +78,16 @@ std::uint8_t EuclidMatcher::match(float red, float green, float blue) {
     // NaN fails every comparison and so takes the plain scan too.
     if (!(r >= kEuclidOrigin && g >= kEuclidOrigin && b >= kEuclidOrigin && r < limit && g < limit &&
           b < limit))
-        return match_colour_euclid(palette_, red, green, blue);
+        return scan_euclid(palette_, red, green, blue);
     int count = 0;
     const std::uint8_t* candidates =
         grid_.candidates(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), count);
-    std::int32_t best_distance = 9999999;
+    std::int32_t best_distance = INT32_MAX;
     int best = 0;
     for (int k = 0; k < count; ++k) {
-        const Rgb& e = palette_[candidates[k]];
-        // Exactly the full scan's arithmetic, summing order and truncation
-        // included.
-        const double dr = static_cast<double>(e.red) - r;
-        const double dg = static_cast<double>(e.green) - g;
-        const double db = static_cast<double>(e.blue) - b;
-        const double distance = (db * db + dr * dr) + dg * dg;
-        const auto truncated = static_cast<std::int32_t>(distance);
-        if (truncated < best_distance) {
-            best_distance = truncated;
+        const std::int32_t d = euclid_distance(palette_[candidates[k]], r, g, b);
+        if (d < best_distance) {
+            best_distance = d;
             best = candidates[k];
         }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "matching/candidate_grid.hpp"
+#include "formats/source_image.hpp"
 #include "matching/matching.hpp"
 
 namespace quorl {
@@ -19,9 +20,11 @@ class WeightedMatcher {
 public:
     explicit WeightedMatcher(const Palette& palette);
 
-    // Same contract as match_colour.
+    // The nearest entry to the colour at bgr (blue, green, red bytes),
+    // with the carried errors taken off the target when dithering is on;
+    // then, with dithering on, the errors are carried on (carry_errors).
     std::uint8_t match(DitherState& dither, const std::uint8_t* bgr);
-    // Same contract as quantise_image.
+    // One match per pixel of a 3-byte-per-pixel image, in buffer order.
     std::vector<std::uint8_t> quantise(DitherState& dither, const SourceImage& image);
 
     const Palette& palette() const { return palette_; }
@@ -41,7 +44,7 @@ private:
 class EuclidMatcher {
 public:
     explicit EuclidMatcher(const Palette& palette);
-    // Same contract as match_colour_euclid.
+    // Same result as scan_euclid.
     std::uint8_t match(float red, float green, float blue);
 
 private:

@@ -1,13 +1,12 @@
-// Mapping colours to palette entries: the weighted matcher (with the
-// carried-error dithering) for textures and the translucency table, and
-// the Euclidean matcher for the alpha and luminance tables.
+// Mapping colours to palette entries: the weighted distance (with the
+// carried-error dithering) for textures and the translucency table, the
+// Euclidean distance for the alpha and luminance tables. The matchers
+// themselves are in fast_matching.hpp.
 #pragma once
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
-#include "formats/source_image.hpp"
 #include "palette/colour.hpp"
 
 namespace quorl {
@@ -23,27 +22,37 @@ struct DitherState {
     std::int32_t error_blue = 0;
 };
 
-// Entries 0..254 are candidates; 255 is never returned.
-inline constexpr int kMatchableEntries = 255;
+// The plain scans over entries 0..254 that both the fast matchers (for
+// targets outside their grids) and the straightforward versions in the
+// tests use; ties go to the lowest index.
 
-// Weighted squared distance 3·dR² + 4·dG² + 2·dB²: the eye is most
-// sensitive to green and least to blue.
-inline std::int32_t weighted_distance(std::int32_t dr, std::int32_t dg, std::int32_t db) {
-    return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
+// Nearest entry by weighted distance to the colour (red, green, blue),
+// which may lie outside 0..255 once a carried error is taken off.
+std::uint8_t scan_weighted(const Palette& palette, std::int32_t red, std::int32_t green,
+                           std::int32_t blue);
+
+// The Euclidean distance of the tables: computed in double precision from
+// single-precision channels, summed blue, red, green, and truncated to an
+// integer, so that distances that differ only in their fraction tie.
+inline std::int32_t euclid_distance(const Rgb& entry, double red, double green, double blue) {
+    const double dr = static_cast<double>(entry.red) - red;
+    const double dg = static_cast<double>(entry.green) - green;
+    const double db = static_cast<double>(entry.blue) - blue;
+    return static_cast<std::int32_t>((db * db + dr * dr) + dg * dg);
 }
 
-// The nearest entry to the colour at bgr (blue, green, red bytes), with the
-// carried errors added to the differences when dithering is on; then, with
-// dithering on, the errors become a third of this match's error.
-std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std::uint8_t* bgr);
+// Nearest entry by euclid_distance; the channels are single precision
+// values on the 0..255 scale (above 255 allowed).
+std::uint8_t scan_euclid(const Palette& palette, float red, float green, float blue);
 
-// One match per pixel of a 3-byte-per-pixel image, in buffer order.
-std::vector<std::uint8_t> quantise_image(const Palette& palette, DitherState& dither,
-                                         const SourceImage& image);
-
-// Nearest entry by plain squared distance, computed in double precision
-// and truncated to an integer before comparing; the arguments are single
-// precision values on the 0..255 scale (above 255 allowed).
-std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue);
+// The carried-error rule of dithering: after a match, the errors become a
+// third of the plain error of this match, truncated toward zero; they
+// replace the carried errors rather than adding to them.
+inline void carry_errors(DitherState& dither, const Rgb& chosen, std::int32_t red, std::int32_t green,
+                         std::int32_t blue) {
+    dither.error_red = (chosen.red - red) / 3;
+    dither.error_green = (chosen.green - green) / 3;
+    dither.error_blue = (chosen.blue - blue) / 3;
+}
 
 }  // namespace quorl

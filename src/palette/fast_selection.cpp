@@ -43,10 +43,13 @@ __attribute__((noinline))
 #endif
 void fold_in_range(const float* __restrict lr, const float* __restrict lg, const float* __restrict lb,
                    float* __restrict out, Rgb c, size_t first, size_t end) {
+    // The weighted distance in single precision: every value is a whole
+    // number below 2^24, so the result is exactly weighted_distance's.
+    constexpr float kRed = kWeightRed, kGreen = kWeightGreen, kBlue = kWeightBlue;
     const float r = c.red, g = c.green, b = c.blue;
     for (size_t k = first; k < end; ++k) {
         const float dr = r - lr[k], dg = g - lg[k], db = b - lb[k];
-        out[k] = std::min(out[k], 3.0f * dr * dr + 4.0f * dg * dg + 2.0f * db * db);
+        out[k] = std::min(out[k], kRed * dr * dr + kGreen * dg * dg + kBlue * db * db);
     }
 }
 
@@ -57,7 +60,7 @@ void fold_in(const LiveBuckets& live, Rgb c, std::vector<float>& into, size_t fi
 }  // namespace
 
 void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console) {
-    for (int e = 0; e < 255; ++e)
+    for (int e = 0; e < kMatchableEntries; ++e)
         if (!terrain_entry(e)) histogram.buckets[bucket_index(palette[static_cast<size_t>(e)])].count = 0;
 
     LiveBuckets live;
@@ -83,7 +86,7 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
     std::vector<float> nearest(n, kFar);
     constexpr size_t kBlock = 2048;
     for (size_t first = 0; first < n; first += kBlock)
-        for (int e = 0; e < 255; ++e)
+        for (int e = 0; e < kMatchableEntries; ++e)
             if (!terrain_entry(e)) fold_in(live, palette[static_cast<size_t>(e)], nearest, first, std::min(n, first + kBlock));
 
     // Minimum over the untouched terrain entries 96 + j .. 223, for every j.

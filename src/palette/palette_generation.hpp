@@ -50,11 +50,6 @@ inline int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.
 // Counts every pixel of a 3-byte-per-pixel image (blue, green, red).
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);
 
-// Smallest weighted distance from the bucket's representative to entries
-// 0..254 of the palette as it stands.
-std::int32_t colour_distance_to_palette(const ColourHistogram& histogram, const Palette& palette,
-                                        int bucket);
-
 // Fills entries 96..223 with 128 greedy picks, printing one dot per pick,
 // then a line end; leaves the console green.
 void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console);

@@ -3,7 +3,7 @@
 
 #include "console/console.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/directory.hpp"
+#include "formats/directory.hpp"
 #include "pipeline/pipeline.hpp"
 
 namespace quorl {
@@ -15,9 +15,7 @@ bool read_palette_file(const std::string& name, Palette& destination) {
     return true;
 }
 
-bool splice_terrain_palette(RunContext& context) {
-    Console& console = context.console;
-    const Palette& terrain = context.terrain_palette;
+void splice_terrain_palette(Console& console, const Palette& terrain, Palette& world) {
     console.line("scanning palette...");
     // A file with its 128 terrain colours in entries 0..127 has filler after
     // them: entries 129..254 (not 255) all equal to entry 128.
@@ -32,9 +30,8 @@ bool splice_terrain_palette(RunContext& context) {
         console.line("terrain palette appears correct");
         first = 96;
     }
-    std::copy_n(terrain.begin() + first, 128, context.world_palette.begin() + 96);
+    std::copy_n(terrain.begin() + first, 128, world.begin() + 96);
     console.line("terrain and object palettes spliced");
-    return true;
 }
 
 namespace {
@@ -42,27 +39,29 @@ namespace {
 // Reads a terrain candidate over a cleared palette (a short file leaves
 // zeros, whatever an earlier folder read) and splices it in.
 bool take_terrain_candidate(RunContext& context, const std::string& name) {
-    context.terrain_palette = Palette{};
-    if (!read_palette_file(name, context.terrain_palette)) {
+    Palette terrain{};
+    if (!read_palette_file(name, terrain)) {
         context.console.line_in(kRed, "could not read " + name);
         return false;
     }
-    return splice_terrain_palette(context);
+    splice_terrain_palette(context.console, terrain, context.folder.palette);
+    return true;
 }
 
 }  // namespace
 
 bool assemble_palette(RunContext& context) {
     Console& console = context.console;
-    context.world_palette = default_objects_palette();
+    Palette& world = context.folder.palette;
+    world = default_objects_palette();
     const auto objects = find_entries("objects.act");
     if (objects.empty()) {
         console.line("no objects.act found, using default");
     } else {
         console.write("loading objects palette: " + objects.front() + "\n");
-        if (!read_palette_file(objects.front(), context.world_palette)) {
+        if (!read_palette_file(objects.front(), world)) {
             console.line_in(kRed, "could not read " + objects.front());
-            context.world_palette = default_objects_palette();
+            world = default_objects_palette();
         }
     }
 
@@ -75,9 +74,7 @@ bool assemble_palette(RunContext& context) {
     for (size_t i = 0; i < candidates.size(); ++i) {
         const std::string& name = candidates[i];
         if (accepted) {
-            console.set_colour(kRed);
-            console.write("Multiple palettes found; ignoring " + name + "\n");
-            console.set_colour(kGreen);
+            console.line_in(kRed, "Multiple palettes found; ignoring " + name);
             continue;
         }
         const std::string lowered = lower_ascii(name);

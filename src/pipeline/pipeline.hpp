@@ -1,11 +1,13 @@
 // One folder's road: palette, tables, textures and the settings fragment.
+// The pipeline is where files are read and written and where the user is
+// told what happened; the layers below it compute.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "matching/fast_matching.hpp"
-#include "pipeline/directory.hpp"
 #include "matching/matching.hpp"
 #include "palette/colour.hpp"
 #include "palette/palette_generation.hpp"
@@ -30,26 +32,29 @@ struct Kernels {
 
 const Kernels& fast_kernels();
 
-// Everything a run carries from step to step and folder to folder.
+// What belongs to the folder being processed; each folder starts afresh.
+struct FolderState {
+    std::string name;        // last component of the folder's full path
+    Palette palette{};       // its 256 colours, as assembled
+    std::string fragment;    // "trn.txt" as gathered so far ("\n" line ends)
+};
+
+// What lives for the whole run.
 struct RunContext {
-    explicit RunContext(Console& c) : console(c) {}
+    explicit RunContext(Console& c, const Kernels& k = fast_kernels()) : console(c), kernels(&k) {}
 
     Console& console;
-    std::string folder_name;     // last component of the current folder's path
-    Palette world_palette{};     // the current folder's 256 colours
-    Palette terrain_palette{};   // the terrain .act file just read
-    DitherState dither;          // switch per folder, errors for the whole run
-    std::unique_ptr<ColourHistogram> histogram;  // 64 MiB, while a palette is generated
-    std::string fragment;        // "trn.txt" as gathered so far ("\n" line ends)
-    // The weighted matcher of the folder's palette and its cache of
-    // answers, made on first use.
+    DitherState dither;      // switch per folder, errors for the whole run
+    const Kernels* kernels;
+    // The weighted matcher of the current folder's palette and its cache
+    // of answers, made on first use (weighted_matcher below).
     std::unique_ptr<WeightedMatcher> matcher;
-    const Kernels* kernels = &fast_kernels();
-    // While the texture stage runs: the folder as the stage found it. The
-    // stage adds only .map files, which no existence test asks about, so
-    // the answers are those of a fresh search.
-    const FolderSnapshot* texture_listing = nullptr;
+    FolderState folder;
 };
+
+// The matcher of the folder's palette, made again whenever the palette
+// has changed since it was made.
+WeightedMatcher& weighted_matcher(RunContext& context);
 
 // The built-in objects colours, used when a folder has no "objects.act".
 const Palette& default_objects_palette();
@@ -67,12 +72,13 @@ std::string fragment_file_text(const std::string& fragment);
 // (fewer bytes replace fewer entries). False when it cannot be read.
 bool read_palette_file(const std::string& name, Palette& destination);
 
-// Fills the world palette; true when a terrain .act supplied entries 96..223.
+// Fills the folder's palette; true when a terrain .act supplied entries 96..223.
 bool assemble_palette(RunContext& context);
 
-// Copies the terrain palette's 128 terrain colours into entries 96..223,
-// shifting them from 0..127 when entries 129..254 merely repeat entry 128.
-bool splice_terrain_palette(RunContext& context);
+// Copies the terrain palette's 128 terrain colours into entries 96..223 of
+// the world palette, shifting them from 0..127 when entries 129..254
+// merely repeat entry 128.
+void splice_terrain_palette(Console& console, const Palette& terrain, Palette& world);
 
 // Counts the folder's textures and chooses and orders entries 96..223.
 void generate_terrain_palette(RunContext& context);
@@ -83,7 +89,24 @@ void build_missing_tables(RunContext& context);
 // Converts every .bmp, then every .tga.
 void convert_all_textures(RunContext& context);
 
+// One texture of each kind; listing is the folder as the stage found it,
+// for the test whether a mip chain's "1" sibling exists.
+class FolderSnapshot;
+void convert_bmp_texture(RunContext& context, const FolderSnapshot& listing, const std::string& name);
+void convert_tga_texture(RunContext& context, const FolderSnapshot& listing, const std::string& name);
+
 // The whole job for the current directory.
 void process_folder(RunContext& context);
+
+// Writing the tool's files and saying so. Each writes through
+// write_file_replacing and prints the red "could not write NAME" when
+// that fails.
+// "saved NAME" (or "saved 16 bit NAME") in white after the write.
+bool save_map(Console& console, const std::string& name, std::int32_t width, std::int32_t height,
+              bool sixteen_bit, std::span<const std::uint8_t> pixels);
+// "saving data to NAME" in white before the write.
+bool save_table(Console& console, const std::string& name, std::span<const std::uint8_t> table);
+// No announcement: the caller has printed its own.
+bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data);
 
 }  // namespace quorl

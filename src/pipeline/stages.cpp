@@ -1,37 +1,19 @@
 #include "console/console.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/directory.hpp"
+#include "formats/directory.hpp"
 #include "pipeline/pipeline.hpp"
+#include "pipeline/stage_support.hpp"
 #include "tables/tables.hpp"
-#include "textures/textures.hpp"
 
 namespace quorl {
 namespace {
 
-const char kRule[] = "-------------------------------------------------------------------------------\n";
-
-void print_section_header(Console& console, const std::string& title) {
-    console.set_colour(kYellow);
-    console.write(std::string("\n") + kRule);
-    console.write(title + "\n");
-    console.write(kRule);
-    console.set_colour(kGreen);
-}
-
-// The matcher of the current palette, made on first use and made again
-// whenever the palette has changed since.
-WeightedMatcher& matcher_for(RunContext& context) {
-    if (!context.matcher || context.matcher->palette() != context.world_palette)
-        context.matcher = std::make_unique<WeightedMatcher>(context.world_palette);
-    return *context.matcher;
-}
-
 std::vector<std::uint8_t> fast_quantise(RunContext& context, const SourceImage& image) {
-    return matcher_for(context).quantise(context.dither, image);
+    return weighted_matcher(context).quantise(context.dither, image);
 }
 
 LookupTable fast_translucency(RunContext& context) {
-    return build_translucency_table(matcher_for(context), context.dither);
+    return build_translucency_table(weighted_matcher(context), context.dither);
 }
 
 }  // namespace
@@ -43,13 +25,30 @@ const Kernels& fast_kernels() {
     return kernels;
 }
 
+WeightedMatcher& weighted_matcher(RunContext& context) {
+    if (!context.matcher || context.matcher->palette() != context.folder.palette)
+        context.matcher = std::make_unique<WeightedMatcher>(context.folder.palette);
+    return *context.matcher;
+}
+
+void print_section_header(Console& console, const std::string& title) {
+    const char rule[] = "-------------------------------------------------------------------------------\n";
+    console.write_in(kYellow, std::string("\n") + rule + title + "\n" + rule);
+}
+
+Decoded read_bmp_noting_depth(Console& console, const std::string& name, SourceImage& image) {
+    const Decoded decoded = read_bmp(name, image);
+    if (decoded && decoded.bits == 8) console.write_in(kRed, " WARNING! 8 bit source image... ");
+    return decoded;
+}
+
 std::string make_output_name(const RunContext& context, const std::string& extension) {
-    return context.folder_name + extension;
+    return context.folder.name + extension;
 }
 
 void write_fragment(RunContext& context, const std::string& text, const std::string& name) {
     const size_t at = text.find("%s");
-    context.fragment += at == std::string::npos ? text : text.substr(0, at) + name + text.substr(at + 2);
+    context.folder.fragment += at == std::string::npos ? text : text.substr(0, at) + name + text.substr(at + 2);
 }
 
 std::string fragment_file_text(const std::string& fragment) {
@@ -63,24 +62,22 @@ std::string fragment_file_text(const std::string& fragment) {
 
 void generate_terrain_palette(RunContext& context) {
     Console& console = context.console;
-    print_section_header(console, "Creating " + context.folder_name + " terrain palette from textures");
+    print_section_header(console, "Creating " + context.folder.name + " terrain palette from textures");
     // Each folder's palette depends on its own textures only: a fresh
     // histogram, released once the colours are chosen.
-    context.histogram = make_histogram();
-    ColourHistogram& histogram = *context.histogram;
+    const auto made = make_histogram();
+    ColourHistogram& histogram = *made;
 
     const auto bitmaps = find_entries("*.bmp");
     if (bitmaps.empty()) console.line("no .bmp textures found");
     for (const auto& name : bitmaps) {
         console.write("Loading " + name + "...");
         SourceImage image;
-        if (read_bmp(console, name, image) != 0) {
+        if (read_bmp_noting_depth(console, name, image)) {
             accumulate_histogram(histogram, image);
             console.write(" OK \n");
         } else {
-            console.set_colour(kRed);
-            console.write("Failed.\n");
-            console.set_colour(kGreen);
+            console.write_in(kRed, "Failed.\n");
         }
     }
     const auto targas = find_entries("*.tga");
@@ -88,19 +85,16 @@ void generate_terrain_palette(RunContext& context) {
     for (const auto& name : targas) {
         console.write("Loading " + name + "\n");
         SourceImage image;
-        if (read_tga24(name, image) != 0) {
+        if (read_tga24(name, image)) {
             accumulate_histogram(histogram, image);
         } else {
-            console.set_colour(kYellow);
-            console.write("skipped: 32 bit file.\n");
-            console.set_colour(kGreen);
+            console.write_in(kYellow, "skipped: 32 bit file.\n");
         }
     }
     console.write("choosing colours");
-    context.kernels->choose_colours(histogram, context.world_palette, console);
+    context.kernels->choose_colours(histogram, context.folder.palette, console);
     console.line("sorting palette...");
-    sort_palette(context.world_palette);
-    context.histogram.reset();
+    sort_palette(context.folder.palette);
 }
 
 namespace {
@@ -110,17 +104,14 @@ namespace {
 // made into an image of at least one pixel.
 Rgb read_fog_colour(RunContext& context, const std::string& stored_name) {
     SourceImage fog;
-    if (read_bmp(context.console, stored_name, fog) != 0 && !fog.pixels.empty())
+    if (read_bmp_noting_depth(context.console, stored_name, fog) && !fog.pixels.empty())
         return Rgb{fog.pixels[2], fog.pixels[1], fog.pixels[0]};
     context.console.line_in(kRed, "fog.bmp could not be read; using black fog.");
     return Rgb{0, 0, 0};
 }
 
-// Writes a built table; the builders leave the console green.
 bool save_table(RunContext& context, const std::string& extension, const LookupTable& table) {
-    const bool saved = write_table(context.console, make_output_name(context, extension), table);
-    context.console.set_colour(kGreen);
-    return saved;
+    return save_table(context.console, make_output_name(context, extension), table);
 }
 
 void build_luminance(RunContext& context, const std::string& name) {
@@ -128,10 +119,8 @@ void build_luminance(RunContext& context, const std::string& name) {
     const auto fog_entries = find_entries("fog.bmp");
     if (fog_entries.empty()) {
         console.line("fog.bmp not found.");
-        console.set_colour(kWhite);
-        console.line("generating fog direction 0 (black)");
-        console.set_colour(kGreen);
-        if (save_table(context, ".lum", context.kernels->black_luminance(context.world_palette))) {
+        console.line_in(kWhite, "generating fog direction 0 (black)");
+        if (save_table(context, ".lum", context.kernels->black_luminance(context.folder.palette))) {
             write_fragment(context, "Luma = %s\n", name);
             write_fragment(context, "\n\n[NormalView]\nFogDirection = 0\n\n", name);
         }
@@ -139,10 +128,8 @@ void build_luminance(RunContext& context, const std::string& name) {
     }
     console.line("fog.bmp found and loaded.");
     const Rgb fog = read_fog_colour(context, fog_entries.front());
-    console.set_colour(kWhite);
-    console.line("generating fog direction 1 (coloured)");
-    console.set_colour(kGreen);
-    if (save_table(context, ".lum", context.kernels->fog_luminance(context.world_palette, fog))) {
+    console.line_in(kWhite, "generating fog direction 1 (coloured)");
+    if (save_table(context, ".lum", context.kernels->fog_luminance(context.folder.palette, fog))) {
         write_fragment(context, "Luma = %s\n", name);
         write_fragment(context, "\n\n[NormalView]\nFogDirection = 1\n", name);
     }
@@ -165,7 +152,7 @@ void build_missing_tables(RunContext& context) {
         console.write(alb + " exists, skipping alpha blend table creation\n");
     } else {
         console.write(alb + " not found, generating alpha blend table\n");
-        if (save_table(context, ".alb", context.kernels->alpha(context.world_palette)))
+        if (save_table(context, ".alb", context.kernels->alpha(context.folder.palette)))
             write_fragment(context, "Alpha = %s\n", alb);
     }
     const std::string lum = make_output_name(context, ".lum");
@@ -177,23 +164,9 @@ void build_missing_tables(RunContext& context) {
     }
 }
 
-void convert_all_textures(RunContext& context) {
-    Console& console = context.console;
-    print_section_header(console, "Creating .map files for " + context.folder_name + " palette");
-    const FolderSnapshot listing;
-    context.texture_listing = &listing;
-    const auto bitmaps = find_entries("*.bmp");
-    if (bitmaps.empty()) console.line("no .bmp textures found");
-    for (const auto& name : bitmaps) convert_bmp_texture(context, name);
-    const auto targas = find_entries("*.tga");
-    if (targas.empty()) console.line("no .tga textures found");
-    for (const auto& name : targas) convert_tga_texture(context, name);
-    context.texture_listing = nullptr;
-}
-
 void process_folder(RunContext& context) {
     Console& console = context.console;
-    context.fragment.clear();
+    context.folder.fragment.clear();
     if (entry_exists("dither")) {
         console.line("dither enabled");
         context.dither.enabled = 1;
@@ -204,23 +177,17 @@ void process_folder(RunContext& context) {
     if (!assemble_palette(context)) generate_terrain_palette(context);
 
     const std::string act = make_output_name(context, ".act");
-    console.set_colour(kWhite);
-    console.write("saving " + act + "\n");
-    const bool saved = write_file_replacing(
-        act, std::span(reinterpret_cast<const std::uint8_t*>(context.world_palette.data()),
-                       sizeof(Palette)));
-    if (!saved) report_write_failure(console, act);
+    console.write_in(kWhite, "saving " + act + "\n");
+    save_file(console, act,
+              std::span(reinterpret_cast<const std::uint8_t*>(context.folder.palette.data()), sizeof(Palette)));
     write_fragment(context, "[Color]\nPalette = %s\n", act);
-    console.set_colour(kGreen);
 
     build_missing_tables(context);
     convert_all_textures(context);
 
     context.matcher.reset();
-    const std::string text = fragment_file_text(context.fragment);
-    if (!write_file_replacing("trn.txt", std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                   text.size())))
-        report_write_failure(console, "trn.txt");
+    const std::string text = fragment_file_text(context.folder.fragment);
+    save_file(console, "trn.txt", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace quorl

@@ -75,11 +75,6 @@ LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dith
     return table;
 }
 
-LookupTable build_translucency_table(const Palette& palette, DitherState& dither) {
-    WeightedMatcher matcher(palette);
-    return build_translucency_table(matcher, dither);
-}
-
 CellTarget alpha_target(const Palette& palette, int row, int entry) {
     const Rgb p = palette[static_cast<size_t>(entry)];
     const int band = row / 16, a = row % 16;

@@ -36,7 +36,6 @@ std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int cell);
 // carried errors run through the cells in order and on into whatever is
 // matched next.
 LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither);
-LookupTable build_translucency_table(const Palette& palette, DitherState& dither);
 
 // Sixteen bands of sixteen rows blending every entry with fixed colours;
 // rows 160..175 are the identity.

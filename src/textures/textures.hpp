@@ -1,7 +1,10 @@
-// Turning texture files into the game's .map textures, with mip levels.
+// Turning decoded textures into the game's .map textures: the pixel forms,
+// the mip levels and how every level is named. Nothing here touches a file.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,7 +12,10 @@
 
 namespace quorl {
 
-struct RunContext;
+// The largest width each .map form can state: the row length in bytes is
+// a 16-bit field (width for the 8-bit form, width × 2 for the 16-bit one).
+inline constexpr std::int32_t kMaxMap8Width = 65535;
+inline constexpr std::int32_t kMaxMap16Width = 32767;
 
 // Replaces the first occurrence of from (bytes compared exactly) by to and
 // ends the name right after it. False when from does not occur.
@@ -19,15 +25,30 @@ bool rewrite_name(std::string& name, const std::string& from, const std::string&
 // its top four bits.
 std::vector<std::uint8_t> pack_argb4444(const SourceImage& image);
 
+// The 2 × 2 box filter reads whole blocks: only even, non-zero sizes halve.
+bool can_halve(const SourceImage& image);
+
 // Halves width and height with a 2 × 2 box filter (each byte the floor of
-// the mean of four). The image must have even, non-zero sizes.
+// the mean of four). The image must be one that can_halve.
 void halve_image(SourceImage& image, int bytes_per_pixel);
 
-// Makes levels 1..3 from the level-0 image; name is the lower-cased level
-// name ending in "0.map".
-void make_mip_levels(RunContext& context, SourceImage& image, std::string name, int bytes_per_pixel);
+// How a source's levels are named. extension is ".bmp" or ".tga".
+struct TextureNames {
+    // Level 0: the source's own extension becomes ".map". A name whose
+    // extension is not in lower case (WALL.BMP) has its first occurrence
+    // in any case rewritten, so it gives WALL.map.
+    std::string level0;
+    // Whether levels 1..3 are made: the name holds "0" + extension
+    // (letter case ignored) and no "1" sibling exists.
+    bool auto_mip = false;
+    // Levels 1..3 when auto_mip, lower case: grass0.bmp gives grass1.map,
+    // grass2.map and grass3.map.
+    std::array<std::string, 3> levels;
+};
 
-void convert_bmp_texture(RunContext& context, const std::string& name);
-void convert_tga_texture(RunContext& context, const std::string& name);
+// exists is asked (at most once) whether the lower-cased name of the "1"
+// sibling is in the folder.
+TextureNames texture_names(const std::string& source, const std::string& extension,
+                           const std::function<bool(const std::string&)>& exists);
 
 }  // namespace quorl

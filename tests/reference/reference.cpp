@@ -1,8 +1,57 @@
 #include "reference/reference.hpp"
 
+#include <algorithm>
+#include <climits>
+
 #include "console/console.hpp"
 
 namespace quorl::reference {
+
+std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std::uint8_t* bgr) {
+    const std::int32_t blue = bgr[0], green = bgr[1], red = bgr[2];
+    std::int32_t error_red = 0, error_green = 0, error_blue = 0;
+    if (dither.enabled != 0) {
+        error_red = dither.error_red;
+        error_green = dither.error_green;
+        error_blue = dither.error_blue;
+    }
+    std::int32_t best_distance = INT32_MAX;
+    int best = 0;
+    for (int i = 0; i < kMatchableEntries; ++i) {
+        const Rgb& entry = palette[static_cast<size_t>(i)];
+        const std::int32_t d = weighted_distance(entry.red - red + error_red, entry.green - green + error_green,
+                                                 entry.blue - blue + error_blue);
+        if (d < best_distance) {
+            best_distance = d;
+            best = i;
+        }
+    }
+    if (dither.enabled != 0) carry_errors(dither, palette[static_cast<size_t>(best)], red, green, blue);
+    return static_cast<std::uint8_t>(best);
+}
+
+std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue) {
+    std::int32_t best_distance = INT32_MAX;
+    int best = 0;
+    for (int e = 0; e < kMatchableEntries; ++e) {
+        const std::int32_t d = euclid_distance(palette[static_cast<size_t>(e)], red, green, blue);
+        if (d < best_distance) {
+            best_distance = d;
+            best = e;
+        }
+    }
+    return static_cast<std::uint8_t>(best);
+}
+
+std::int32_t colour_distance_to_palette(const ColourHistogram& histogram, const Palette& palette, int bucket) {
+    const Rgb c = histogram.buckets[bucket].representative;
+    std::int32_t smallest = INT32_MAX;
+    for (int e = 0; e < kMatchableEntries; ++e) {
+        const Rgb& entry = palette[static_cast<size_t>(e)];
+        smallest = std::min(smallest, weighted_distance(entry.red - c.red, entry.green - c.green, entry.blue - c.blue));
+    }
+    return smallest;
+}
 
 std::vector<std::uint8_t> quantise_image(const Palette& palette, DitherState& dither,
                                          const SourceImage& image) {
@@ -54,7 +103,7 @@ LookupTable fog_luminance_table(const Palette& palette, Rgb fog) {
 void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console) {
     // Object colours (entries 0..95 and 224..254) take their buckets out of
     // the running.
-    for (int e = 0; e < 255; ++e) {
+    for (int e = 0; e < kMatchableEntries; ++e) {
         if (e >= 96 && e < 224) continue;
         histogram.buckets[bucket_index(palette[static_cast<size_t>(e)])].count = 0;
     }
@@ -85,11 +134,11 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
 namespace {
 
 std::vector<std::uint8_t> quantise_in_context(RunContext& context, const SourceImage& image) {
-    return reference::quantise_image(context.world_palette, context.dither, image);
+    return reference::quantise_image(context.folder.palette, context.dither, image);
 }
 
 LookupTable translucency_in_context(RunContext& context) {
-    return translucency_table(context.world_palette, context.dither);
+    return translucency_table(context.folder.palette, context.dither);
 }
 
 }  // namespace

@@ -11,10 +11,16 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "formats/formats.hpp"
 
 namespace quorl {
 // Failure messages show a console stretch as its colour and text.
 void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out);
+
+// A decoder's answer in the short form many tests compare: the bits of a
+// decoded bitmap (24 or 8) or 0; 1 for a decoded TGA or 0.
+inline int bmp_result(const Decoded& decoded) { return decoded ? decoded.bits : 0; }
+inline int tga_result(const Decoded& decoded) { return decoded ? 1 : 0; }
 }  // namespace quorl
 
 namespace quorl::testing {

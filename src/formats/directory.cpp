@@ -1,4 +1,4 @@
-#include "pipeline/directory.hpp"
+#include "formats/directory.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,102 @@
+#include "cli/driver.hpp"
+
+#include "console/console.hpp"
+#include "pipeline/pipeline.hpp"
+#include "platform/platform.hpp"
+
+namespace quorl {
+namespace {
+
+const char kHyphens[] = "-------------------------------------------------------------------------------\n";
+
+void print_banner(Console& console) {
+    console.set_colour(kGreen);
+    console.write("===============================================================================\n");
+    console.set_colour(kWhite);
+    console.write("               Quorl - Ironmeadow I Palette & Texture Utility   \n");
+    console.set_colour(kGreen);
+    console.write("====================================================================== v0.34a =\n\n");
+}
+
+// The one fatal stop: no folder to work on.
+int stop_with_message(Console& console, const std::string& message,
+                      const std::function<int()>& read_key) {
+    console.set_colour(kRed);
+    console.write(message + "\n\nTap the keyboard on your way out...\n");
+    read_key();
+    console.set_colour(kWhite);
+    return 0;
+}
+
+}  // namespace
+
+InfoRequest info_request(const std::vector<std::string>& arguments, bool slash_question_is_help) {
+    InfoRequest request = InfoRequest::kNone;
+    for (const auto& a : arguments) {
+        if (a == "--help" || a == "-h" || (slash_question_is_help && a == "/?")) return InfoRequest::kHelp;
+        if (a == "--version") request = InfoRequest::kVersion;
+    }
+    return request;
+}
+
+std::string version_text() { return "Quorl - Ironmeadow I Palette & Texture Utility v0.34a\n"; }
+
+std::string usage_text() {
+    return version_text() +
+           "\n"
+           "Usage: quorl FOLDER [FOLDER...]\n"
+           "\n"
+           "For each terrain folder: builds the palette FOLDER.act, the lookup tables\n"
+           "FOLDER.tbl (translucency), FOLDER.alb (alpha blend) and FOLDER.lum (luminance),\n"
+           "converts every .bmp and .tga texture into a .map file (with mip levels for\n"
+           "names ending in 0.bmp or 0.tga), and writes trn.txt, the lines the terrain's\n"
+           "settings need. Relative folders are taken from the folder processed before.\n"
+           "\n"
+           "What a folder may hold:\n"
+           "  *.bmp, *.tga   textures (24-bit or 8-bit .bmp; 24-bit or 32-bit .tga)\n"
+           "  objects.act    the objects colours (entries 0..95 and 224..255)\n"
+           "  *.act          a terrain palette (entries 96..223); without one the\n"
+           "                 terrain colours are chosen from the textures\n"
+           "  dither         an entry of this name turns dithering on\n"
+           "  fog.bmp        its first pixel is the fog colour of the luminance table\n"
+           "Existing tables are kept; delete one to have it made again.\n"
+           "\n"
+           "  --help, -h     this text\n"
+           "  --version      the name and version\n"
+           "\n"
+           "More in README.md, beside the program in its release or in the source.\n";
+}
+
+std::string folder_name_of(const std::string& full_path, char separator) {
+    const size_t last = full_path.rfind(separator);
+    return last == std::string::npos ? full_path : full_path.substr(last + 1);
+}
+
+int run_tool(const std::vector<std::string>& folders, Console& console,
+             const std::function<int()>& read_key) {
+    print_banner(console);
+    if (folders.empty()) return stop_with_message(console, "\nError: No folder specified.\n", read_key);
+
+    RunContext context(console);
+    for (const auto& folder : folders) {
+        // The current directory is never restored: a relative argument is
+        // taken from the folder processed last.
+        std::optional<std::string> path;
+        if (platform::change_directory(folder)) path = platform::current_directory();
+        if (!path) {
+            console.line_in(kRed, folder + " ignored; not a folder.");
+            continue;
+        }
+        context.folder = FolderState{};
+        context.folder.name = folder_name_of(*path, platform::path_separator());
+        console.write_in(kYellow, kHyphens + ("Processing folder: " + context.folder.name + "\n") + kHyphens);
+        process_folder(context);
+    }
+    console.set_colour(kGreen);
+    console.write(std::string("\n") + kHyphens);
+    console.set_colour(kWhite);
+    console.write("\n\nAll Done\nAny key to exit...\n");
+    return read_key();
+}
+
+}  // namespace quorl

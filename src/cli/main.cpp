@@ -1,0 +1,25 @@
+#include <string>
+#include <vector>
+
+#include "cli/driver.hpp"
+#include "console/console.hpp"
+#include "platform/platform.hpp"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    quorl::StdoutConsole console;
+#if defined(_WIN32)
+    constexpr bool kSlashQuestionIsHelp = true;
+#else
+    constexpr bool kSlashQuestionIsHelp = false;
+#endif
+    // Asked for help or the version: answer and go, no folder, no key wait.
+    switch (quorl::info_request(arguments, kSlashQuestionIsHelp)) {
+        case quorl::InfoRequest::kHelp: console.write(quorl::usage_text()); return 0;
+        case quorl::InfoRequest::kVersion: console.write(quorl::version_text()); return 0;
+        case quorl::InfoRequest::kNone: break;
+    }
+    const int status = quorl::run_tool(arguments, console, [] { return quorl::platform::read_key(); });
+    quorl::platform::finish_console();
+    return status;
+}

@@ -1,0 +1,25 @@
+#include "console/console.hpp"
+#include "formats/formats.hpp"
+#include "pipeline/pipeline.hpp"
+
+namespace quorl {
+
+bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data) {
+    if (write_file_replacing(name, data)) return true;
+    console.line_in(kRed, "could not write " + name);
+    return false;
+}
+
+bool save_map(Console& console, const std::string& name, std::int32_t width, std::int32_t height,
+              bool sixteen_bit, std::span<const std::uint8_t> pixels) {
+    if (!save_file(console, name, encode_map(width, height, sixteen_bit, pixels))) return false;
+    console.write_in(kWhite, (sixteen_bit ? "saved 16 bit " : "saved ") + name + "\n");
+    return true;
+}
+
+bool save_table(Console& console, const std::string& name, std::span<const std::uint8_t> table) {
+    console.write_in(kWhite, "saving data to " + name + "\n");
+    return save_file(console, name, table);
+}
+
+}  // namespace quorl
