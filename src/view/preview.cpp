@@ -8,12 +8,13 @@
 #include <set>
 
 #include "console/console.hpp"
+#include "formats/directory.hpp"
 #include "formats/formats.hpp"
 #include "matching/fast_matching.hpp"
 #include "platform/platform.hpp"
 #include "tables/tables.hpp"
+#include "textures/textures.hpp"
 #include "view/map_file.hpp"
-#include "view/pending_api.hpp"
 #include "view/png_writer.hpp"
 #include "view/render.hpp"
 
@@ -22,10 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The widest texture each .map form can state: its row length in bytes is
-// a 16-bit field. The tool refuses wider ones.
-constexpr std::int32_t kMaxMap8Width = 65535;
-constexpr std::int32_t kMaxMap16Width = 32767;
 // No .map the tool makes comes near this: its sources stay below 256 MiB
 // of 3-byte pixels. A larger file is read this far and shows as damaged.
 constexpr std::uint64_t kMaxMapFileBytes = kMaxImageBytes + 9;
@@ -106,12 +103,14 @@ struct TextureState {
 
 bool converted(const TextureState& t) { return static_cast<bool>(t.read) && !t.too_wide; }
 
-// How many times, up to three, the box filter can halve a size: only even,
-// non-zero sizes halve.
+// How many of the three levels the box filter can make from a size.
 int halvings_of(std::int32_t width, std::int32_t height) {
+    SourceImage size;
+    size.width = width;
+    size.height = height;
     int k = 0;
-    while (k < 3 && width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0) {
-        width /= 2, height /= 2, ++k;
+    while (k < 3 && can_halve(size)) {
+        size.width /= 2, size.height /= 2, ++k;
     }
     return k;
 }
@@ -121,20 +120,15 @@ std::string source_kind(const TextureState& t) {
     return t.bytes_per_pixel == 4 ? "32-bit TGA, alpha over a checkerboard" : "24-bit TGA";
 }
 
-// What a modder can do about a source the tool refuses.
-std::string advice_for(Refusal refusal, const std::string& extension) {
+// What a modder can do about a source the tool refuses, where the reason's
+// own words do not already say it.
+std::string advice_for(Refusal refusal) {
     switch (refusal) {
         case Refusal::kUnreadable: return "make it a file that can be read, or remove it";
         case Refusal::kTruncated: return "save it again from the image editor";
-        case Refusal::kCompressed: return "save it without compression";
-        case Refusal::kUnsupportedDepth:
-            return extension == ".bmp" ? "save it as a 24-bit bitmap" : "save it as a 24-bit or 32-bit TGA";
-        case Refusal::kUnsupportedKind: return "save it as a true-colour TGA";
         case Refusal::kTooLarge: return "make it smaller";
-        case Refusal::kMalformed: return "save it again with an image editor";
-        case Refusal::kNone: break;
+        default: return "";
     }
-    return "";
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -206,7 +200,7 @@ private:
         const auto fog = find_entries("fog.bmp");
         if (fog.empty()) return std::nullopt;
         SourceImage image;
-        if (pending::read_bmp(fog.front(), image) && !image.pixels.empty())
+        if (read_bmp(fog.front(), image) && !image.pixels.empty())
             return Rgb{image.pixels[2], image.pixels[1], image.pixels[0]};
         return Rgb{0, 0, 0};
     }
@@ -288,13 +282,13 @@ private:
     // files as 24-bit and then as 32-bit.
     void read_source(TextureState& t, SourceImage& image) {
         if (t.extension == ".bmp") {
-            t.read = pending::read_bmp(t.source, image);
+            t.read = read_bmp(t.source, image);
             t.too_wide = t.read && image.width > kMaxMap8Width;
         } else {
-            t.read = pending::read_tga24(t.source, image);
+            t.read = read_tga24(t.source, image);
             if (!t.read) {
                 SourceImage deep;
-                const Decoded second = pending::read_tga32(t.source, deep);
+                const Decoded second = read_tga32(t.source, deep);
                 if (second) {
                     image = std::move(deep);
                     t.bytes_per_pixel = 4;
@@ -347,12 +341,12 @@ private:
         }
         image = SourceImage{};
 
-        t.auto_mip = pending::starts_mip_chain(t.source, t.extension,
-                                               [&](const std::string& name) { return listing_.contains(name); });
+        const TextureNames made = texture_names(t.source, t.extension,
+                                                [&](const std::string& name) { return listing_.contains(name); });
+        t.auto_mip = made.auto_mip;
         t.halvings = halvings_of(t.width, t.height);
-        std::vector<std::string> names{pending::level0_map_name(t.source, t.extension)};
-        if (t.auto_mip)
-            for (const auto& level : pending::mip_level_names(t.source, t.extension)) names.push_back(level);
+        std::vector<std::string> names{made.level0};
+        if (t.auto_mip) names.insert(names.end(), made.levels.begin(), made.levels.end());
 
         std::error_code error;
         const auto source_time = fs::last_write_time(t.source, error);
@@ -425,9 +419,9 @@ private:
         for (const TextureState& t : states_) {
             const LevelState& first = t.levels.front();
             if (!t.read) {
-                std::string text = std::string("cannot be converted: it ") + describe_refusal(t.read.refusal);
+                std::string text = std::string("cannot be converted: ") + describe_refusal(t.read.refusal);
                 if (!first.stored.empty()) text += " (" + first.stored + " is left from an earlier version)";
-                finding(t.source, text, advice_for(t.read.refusal, t.extension), t.anchor);
+                finding(t.source, text, advice_for(t.read.refusal), t.anchor);
                 continue;
             }
             if (t.too_wide) {

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "console/console.hpp"
+#include "formats/directory.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/directory.hpp"  // moves to formats/directory.hpp
 #include "platform/platform.hpp"
 #include "view/page.hpp"
 #include "view/preview.hpp"

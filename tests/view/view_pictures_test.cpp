@@ -87,10 +87,8 @@ TEST(ViewPictures, SourcesShowAsTheToolReadsThemAndMapsFirstRowOnTop) {
     ValeFolder vale;
     // Two stored rows, A first: a 24-bit bitmap is read bottom row first,
     // so B is its top; an 8-bit one keeps the stored order, A on top.
-    const Bytes row_a = {10, 20, 30, 11, 21, 31, 12, 22, 32};
-    const Bytes row_b = {40, 50, 60, 41, 51, 61, 42, 52, 62};
-    Bytes rows24 = row_a;
-    rows24.insert(rows24.end(), row_b.begin(), row_b.end());
+    const Bytes rows24 = {10, 20, 30, 11, 21, 31, 12, 22, 32,   // A
+                          40, 50, 60, 41, 51, 61, 42, 52, 62};  // B
     write_file(vale.path / "brick.bmp", make_bmp24(3, 2, rows24));
     Bytes table(768);
     for (int e = 0; e < 256; ++e) table[static_cast<size_t>(e * 3)] = static_cast<std::uint8_t>(e);  // blue = e
@@ -104,12 +102,12 @@ TEST(ViewPictures, SourcesShowAsTheToolReadsThemAndMapsFirstRowOnTop) {
     const Png old = preview.picture("old.bmp");
     const Png map = preview.picture("brick.map");
     for (int x = 0; x < 3; ++x) {
-        const auto bgr = [&](const Bytes& row) {
-            return Colour{row[static_cast<size_t>(x * 3 + 2)], row[static_cast<size_t>(x * 3 + 1)],
-                          row[static_cast<size_t>(x * 3)]};
+        const auto stored = [&](int row) {
+            const size_t at = static_cast<size_t>(row * 9 + x * 3);
+            return Colour{rows24[at + 2], rows24[at + 1], rows24[at]};
         };
-        EXPECT_EQ(brick.at(x, 0), bgr(row_b));
-        EXPECT_EQ(brick.at(x, 1), bgr(row_a));
+        EXPECT_EQ(brick.at(x, 0), stored(1));
+        EXPECT_EQ(brick.at(x, 1), stored(0));
         EXPECT_EQ(old.at(x, 0), (Colour{0, 0, static_cast<std::uint8_t>(1 + x)}));
         EXPECT_EQ(old.at(x, 1), (Colour{0, 0, static_cast<std::uint8_t>(4 + x)}));
         for (int y = 0; y < 2; ++y)

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include "console/driver.hpp"
+#include "cli/driver.hpp"
 #include "view/viewer.hpp"
 
 namespace quorl::testing {
