@@ -1,5 +1,6 @@
 #include "view/viewer.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -77,20 +78,17 @@ int bad_input(Console& console, const std::string& message) {
     return kBadInput;
 }
 
+// Each message as "  file: text; advice", its detail lines indented below.
 void print_messages(Console& console, const std::vector<Message>& messages, unsigned colour) {
     for (const Message& m : messages) {
-        console.set_colour(kWhite);
-        console.write("  " + m.file + ": ");
-        console.set_colour(colour);
-        console.write(m.text + (m.advice.empty() ? "" : "; " + m.advice) + "\n");
-        size_t at = 0;
-        while (at < m.detail.size()) {
-            const size_t end = m.detail.find('\n', at);
-            const size_t stop = end == std::string::npos ? m.detail.size() : end;
-            console.write("      " + m.detail.substr(at, stop - at) + "\n");
-            at = stop + 1;
+        std::string text = m.text + (m.advice.empty() ? "" : "; " + m.advice) + "\n";
+        for (size_t at = 0; at < m.detail.size();) {
+            const size_t end = std::min(m.detail.find('\n', at), m.detail.size());
+            text += "      " + m.detail.substr(at, end - at) + "\n";
+            at = end + 1;
         }
-        console.set_colour(kGreen);
+        console.write_in(kWhite, "  " + m.file + ": ");
+        console.write_in(colour, text);
     }
 }
 
@@ -137,9 +135,7 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     fs::create_directories(out, error);
     if (error || !fs::is_directory(out, error)) return bad_input(console, "could not make the folder " + out.string());
 
-    console.set_colour(kWhite);
-    console.write("quorl-view " + folder + "\n");
-    console.set_colour(kGreen);
+    console.line_in(kWhite, "quorl-view " + folder);
     const SaveFile save = [&](const std::string& name, std::span<const std::uint8_t> bytes) {
         return write_file_replacing((out / name).string(), bytes);
     };
