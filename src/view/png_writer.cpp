@@ -1,6 +1,7 @@
 #include "view/png_writer.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 
@@ -14,11 +15,14 @@ void append_to_buffer(png_structp png, png_bytep data, png_size_t length) {
 
 void nothing_to_flush(png_structp) {}
 
-// Previews are written once and looked at once: the fastest deflate level
-// and the "sub" filter alone (no per-row filter search) keep a folder of
-// hundreds of textures well under a second, at files about a third larger
-// than the smallest libpng can make.
+// Previews are written once and looked at once: speed first. Run-length
+// matching only (no search for earlier strings) at the fastest level
+// deflates a folder's pictures in about half the time of the default at
+// files about a quarter larger. Truecolour rows are stored as differences
+// from the row above, which suits photographed textures; palette indices
+// are not numbers to take differences of, so they go in as they are.
 constexpr int kDeflateLevel = 1;
+constexpr int kDeflateStrategy = Z_RLE;
 
 // Encodes rows of bytes_per_row bytes into out (left empty on failure);
 // colour_type and the palette (for PNG_COLOR_TYPE_PALETTE) describe them.
@@ -45,7 +49,8 @@ void encode(std::vector<std::uint8_t>& out, std::int32_t width, std::int32_t hei
     }
     png_set_write_fn(png, &out, append_to_buffer, nothing_to_flush);
     png_set_compression_level(png, kDeflateLevel);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_strategy(png, kDeflateStrategy);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, palette != nullptr ? PNG_FILTER_NONE : PNG_FILTER_UP);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

@@ -136,8 +136,15 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     if (error || !fs::is_directory(out, error)) return bad_input(console, "could not make the folder " + out.string());
 
     console.line_in(kWhite, "quorl-view " + folder);
+    // The picture of an earlier preview is removed before the new one is
+    // renamed into place: a rename over an existing file makes the file
+    // system write the new file out first (ext4 does), which for hundreds
+    // of small pictures costs most of the run.
     const SaveFile save = [&](const std::string& name, std::span<const std::uint8_t> bytes) {
-        return write_file_replacing((out / name).string(), bytes);
+        const fs::path path = out / name;
+        std::error_code ignored;
+        if (fs::is_regular_file(path, ignored)) fs::remove(path, ignored);
+        return write_file_replacing(path.string(), bytes);
     };
     const FolderPreview preview = build_preview(folder, palette, console, save);
     const std::string page = render_page(preview);
