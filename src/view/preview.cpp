@@ -196,27 +196,29 @@ private:
     // The colour the luminance table fades to: the first pixel of fog.bmp
     // as the tool reads it, black when it cannot be read. Nothing when the
     // folder has no fog.bmp.
-    std::optional<Rgb> fog_colour() {
-        const auto fog = find_entries("fog.bmp");
-        if (fog.empty()) return std::nullopt;
+    std::optional<Rgb> fog_colour() const {
+        if (fog_entries_.empty()) return std::nullopt;
         SourceImage image;
-        if (read_bmp(fog.front(), image) && !image.pixels.empty())
+        if (read_bmp(fog_entries_.front(), image) && !image.pixels.empty())
             return Rgb{image.pixels[2], image.pixels[1], image.pixels[0]};
         return Rgb{0, 0, 0};
     }
 
+    enum class TableKind { kTranslucency, kAlpha, kLuminance };
+
     void preview_tables() {
         struct Kind {
+            TableKind kind;
             const char* extension;
             const char* title;
         };
-        static const Kind kinds[3] = {
-            {".tbl", "translucency"}, {".alb", "alpha blend"}, {".lum", "luminance"}};
-        const std::optional<Rgb> fog = fog_colour();
+        static const Kind kinds[3] = {{TableKind::kTranslucency, "tbl", "translucency"},
+                                      {TableKind::kAlpha, "alb", "alpha blend"},
+                                      {TableKind::kLuminance, "lum", "luminance"}};
         for (const Kind& kind : kinds) {
             TablePreview table;
-            const std::string name = preview_.folder + kind.extension;
-            table.anchor = std::string("table-") + (kind.extension + 1);
+            const std::string name = preview_.folder + "." + kind.extension;
+            table.anchor = std::string("table-") + kind.extension;
             table.picture.title = name;
             table.picture.caption = std::string(kind.title) + " table: row r, column e is cell r x 256 + e";
             const auto stored = listing_.find(name);
@@ -238,33 +240,39 @@ private:
                         "delete it to have it made again", table.anchor);
             } else {
                 table.picture.width = table.picture.height = 256;
-                save_png(table.picture, "table-" + std::string(kind.extension + 1) + ".png",
+                save_png(table.picture, "table-" + std::string(kind.extension) + ".png",
                          encode_indexed_png(256, 256, palette_, *bytes));
-                compare_table(table, *stored, *bytes, kind.extension[1], fog);
+                compare_table(table, *stored, *bytes, kind.kind);
             }
             preview_.tables.push_back(std::move(table));
         }
     }
 
+    // Compares a table with the one the tool makes of the current palette.
     void compare_table(TablePreview& table, const std::string& name, const std::vector<std::uint8_t>& bytes,
-                       char kind, const std::optional<Rgb>& fog) {
+                       TableKind kind) {
         LookupTable expected;
-        if (kind == 't') {
-            if (preview_.dithered) {
-                table.status = "not compared: the folder is dithered";
-                note(name,
-                     "is not compared with the palette: with dithering its cells depend on everything "
-                     "matched before it in the run",
-                     table.anchor);
-                return;
+        switch (kind) {
+            case TableKind::kTranslucency: {
+                if (preview_.dithered) {
+                    table.status = "not compared: the folder is dithered";
+                    note(name,
+                         "is not compared with the palette: with dithering its cells depend on everything "
+                         "matched before it in the run",
+                         table.anchor);
+                    return;
+                }
+                DitherState off;
+                WeightedMatcher matcher(palette_);
+                expected = build_translucency_table(matcher, off);
+                break;
             }
-            DitherState off;
-            WeightedMatcher matcher(palette_);
-            expected = build_translucency_table(matcher, off);
-        } else if (kind == 'a') {
-            expected = build_alpha_table(palette_);
-        } else {
-            expected = fog ? build_fog_luminance_table(palette_, *fog) : build_black_luminance_table(palette_);
+            case TableKind::kAlpha: expected = build_alpha_table(palette_); break;
+            case TableKind::kLuminance: {
+                const std::optional<Rgb> fog = fog_colour();
+                expected = fog ? build_fog_luminance_table(palette_, *fog) : build_black_luminance_table(palette_);
+                break;
+            }
         }
         size_t differ = 0;
         for (size_t i = 0; i < kTableBytes; ++i) differ += bytes[i] != expected[i];
@@ -274,7 +282,8 @@ private:
         }
         table.status = std::to_string(differ) + " of 65536 cells differ from what the current palette gives";
         finding(name,
-                kind == 'l' ? "made from an older palette or another fog colour" : "made from an older palette",
+                kind == TableKind::kLuminance ? "made from an older palette or another fog colour"
+                                              : "made from an older palette",
                 "delete it to have it made again", table.anchor);
     }
 
@@ -447,10 +456,9 @@ private:
                 check_level(t, level);
             }
             if (first.stored.empty()) {
-                finding(t.source, "has no .map (" + first.name + ")", "run quorl on the folder", t.anchor);
-                missing.erase(missing.begin());
-            }
-            if (!missing.empty())
+                finding(t.source, "has no .map (" + first.name + (missing.size() > 1 ? ", nor its levels)" : ")"),
+                        "run quorl on the folder", t.anchor);
+            } else if (!missing.empty())
                 finding(t.source, "is a mip texture without " + joined(missing), "run quorl on the folder",
                         t.anchor);
             if (t.auto_mip && t.halvings < 3) {
@@ -521,8 +529,7 @@ private:
     }
 
     void preview_trn() {
-        const bool fog = !find_entries("fog.bmp").empty();
-        const std::string fragment = full_fragment(preview_.folder, fog);
+        const std::string fragment = full_fragment(preview_.folder, !fog_entries_.empty());
         const auto stored = listing_.find("trn.txt");
         const auto bytes = stored ? read_regular_file(*stored, 1 << 20) : std::nullopt;
         if (!bytes) {
@@ -554,6 +561,7 @@ private:
     Console& console_;
     const SaveFile& save_;
     Listing listing_;
+    const std::vector<std::string> fog_entries_ = find_entries("fog.bmp");
     FolderPreview preview_;
     std::vector<TextureState> states_;
 };

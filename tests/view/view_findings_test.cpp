@@ -195,6 +195,7 @@ TEST(ViewFindings, MapsStaleDamagedOrNotMadeYet) {
     wall.resize(wall.size() - 3);
     write_file(vale / "wall.map", wall);
     write_file(vale / "new.bmp", patterned_bmp24(8, 8, 7));
+    write_file(vale / "new0.bmp", patterned_bmp24(8, 8, 8));
 
     const Preview preview = preview_of(vale.path);
     EXPECT_EQ(preview.findings_about("rock.map", "is older than rock.bmp").size(), 1u);
@@ -204,7 +205,8 @@ TEST(ViewFindings, MapsStaleDamagedOrNotMadeYet) {
     }
     EXPECT_EQ(preview.findings_about("wall.map", "is damaged").size(), 1u);
     EXPECT_EQ(preview.findings_about("new.bmp", "has no .map (new.map)").size(), 1u);
-    EXPECT_EQ(preview.model.findings.size(), 7u) << listed(preview.model.findings);
+    EXPECT_EQ(preview.findings_about("new0.bmp", "has no .map (new0.map, nor its levels)").size(), 1u);
+    EXPECT_EQ(preview.model.findings.size(), 8u) << listed(preview.model.findings);
 }
 
 TEST(ViewFindings, MipTexturesWithLevelsMissing) {
