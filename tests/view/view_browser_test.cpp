@@ -10,11 +10,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#endif
 
 #include "formats/formats.hpp"
 #include "view_support.hpp"
@@ -22,9 +22,10 @@
 namespace quorl::testing {
 namespace {
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 #ifndef _WIN32
+
+using nlohmann::json;
 
 const char kChromium[] = "/usr/bin/chromium";
 

@@ -2,6 +2,11 @@
 // (never into the folder's own files), its page's references, progress.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -92,6 +97,31 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         EXPECT_EQ(run.status, c.status) << shown << "\n" << run.text;
         EXPECT_NE(run.text.find(c.words), std::string::npos) << shown << "\n" << run.text;
     }
+}
+
+// The exit status of the built program, its output into a file.
+int run_program(const std::vector<std::string>& args, const fs::path& output) {
+    std::string command = std::string("\"") + QUORL_VIEW_BINARY + "\"";
+    for (const auto& a : args) command += " \"" + a + "\"";
+    command += " > \"" + output.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+#ifdef _WIN32
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+TEST(ViewCommand, TheProgramExitsWithTheStatus) {
+    TempDir root;
+    const fs::path spoilt = spoilt_folder(root), clean = root / "Clean";
+    fs::create_directory(clean);
+    write_file(clean / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(clean);
+    EXPECT_EQ(run_program({clean.string()}, root / "out.txt"), 0) << read_text(root / "out.txt");
+    EXPECT_EQ(run_program({spoilt.string()}, root / "out.txt"), 1) << read_text(root / "out.txt");
+    EXPECT_EQ(run_program({(root / "missing").string()}, root / "out.txt"), 2) << read_text(root / "out.txt");
+    EXPECT_NE(read_text(root / "out.txt").find("missing is not a folder"), std::string::npos);
 }
 
 TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
