@@ -122,6 +122,7 @@ struct Row {
     std::vector<std::string> absent = {};  // names that must not exist in F
     std::vector<std::string> red = {};     // text the terminal shows in red
     bool small_memory = false;             // refused before any large buffer is made
+    friend void PrintTo(const Row& row, std::ostream* out) { *out << row.title; }
 };
 
 std::string long_name(size_t length, char fill, const std::string& ending) {

@@ -115,6 +115,63 @@ TEST(Driver, FolderNameIsTheLastPathComponent) {
     EXPECT_EQ(make_output_name(context, ".lum"), "Moor.lum");
 }
 
+TEST(Driver, HelpAndVersionAreAskedOnlyByTheExactWords) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool slash_question_is_help;
+        InfoRequest expected;
+    };
+    const Case cases[] = {
+        {{"--help"}, false, InfoRequest::kHelp},
+        {{"Meadow", "-h"}, false, InfoRequest::kHelp},
+        {{"--version", "--help"}, false, InfoRequest::kHelp},
+        {{"--version"}, false, InfoRequest::kVersion},
+        {{"/?"}, true, InfoRequest::kHelp},
+        {{"/?"}, false, InfoRequest::kNone},
+        {{"./--help", "--HELP", "-help", "--help=1", "-H", "--versions", ""}, true, InfoRequest::kNone},
+        {{}, true, InfoRequest::kNone},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) shown += "[" + a + "]";
+        EXPECT_EQ(info_request(c.arguments, c.slash_question_is_help), c.expected) << shown;
+    }
+}
+
+// Help and version answer, touch no folder and wait for no key, with or
+// without a terminal; a folder named --help is reached as ./--help.
+TEST(DriverBinary, HelpAndVersionAnswerAndEndWithoutAKey) {
+    TempDir dir;
+    fs::create_directory(dir / "--help");
+    fs::create_directory(dir / "Meadow");
+    const struct {
+        std::vector<std::string> args;
+        std::string output;
+    } cases[] = {
+        {{"Meadow", "--help"}, usage_text()},
+        {{"-h"}, usage_text()},
+        {{"--version", "Meadow"}, version_text()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const RunResult detached = run_tool_detached(c.args, dir.path());
+        EXPECT_EQ(detached.exit_status, 0);
+        EXPECT_EQ(detached.output, c.output);
+        // Typed only once the answer is out: a key wait would take it as
+        // the exit status.
+        const RunResult in_terminal = run_tool_in_pty(c.args, dir.path(), c.output, "x");
+        EXPECT_EQ(in_terminal.exit_status, 0);
+        EXPECT_EQ(in_terminal.output, c.output);
+        EXPECT_TRUE(fs::is_empty(dir / "Meadow"));
+    }
+    EXPECT_NE(usage_text().find("README"), std::string::npos);
+
+    const RunResult folder = run_tool_detached({"./--help"}, dir.path());
+    EXPECT_EQ(folder.exit_status, 0);
+    EXPECT_NE(folder.output.find("Processing folder: --help\n"), std::string::npos) << folder.output;
+    EXPECT_TRUE(fs::exists(dir / "--help" / "--help.act"));
+}
+
 TEST(DriverBinary, WithoutArgumentsOrTerminalEndsAtOnce) {
     TempDir dir;
     const RunResult run = run_tool_detached({}, dir.path());

@@ -53,6 +53,7 @@ TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
                 if (i % 997 == 0) {
                     a.error_red = b.error_red = static_cast<int>(random() % 401) - 200;
                     a.error_green = b.error_green = static_cast<int>(random() % 401) - 200;
+                    a.error_blue = b.error_blue = static_cast<int>(random() % 401) - 200;
                 }
                 std::uint8_t bgr[3] = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
                                        static_cast<std::uint8_t>(random())};

@@ -330,40 +330,47 @@ TEST(DecodeBmp, EightBitTableAfterALongerHeader) {
 struct RefusedBmpCase {
     const char* label;
     BmpHeader header;
+    Refusal why;
     // Test names show the case, not its bytes.
     friend void PrintTo(const RefusedBmpCase& c, std::ostream* out) { *out << c.label; }
 };
 
 class BmpRefused : public ::testing::TestWithParam<RefusedBmpCase> {};
 
-TEST_P(BmpRefused, ReturnsZeroAndLeavesTheImage) {
+TEST_P(BmpRefused, SaysWhyAndLeavesTheImage) {
     const BmpHeader& header = GetParam().header;
     // More pixel data than any of these headers could need for a small image.
     const Bytes file = bmp_file(header, header.bits <= 8 ? test_table() : Bytes{}, counting_bytes(4096));
     SourceImage image = untouched_image();
-    EXPECT_EQ(bmp_result(decode_bmp(file, image)), 0);
+    const Decoded decoded = decode_bmp(file, image);
+    EXPECT_FALSE(decoded);
+    EXPECT_EQ(decoded.refusal, GetParam().why);
     expect_untouched(image);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, BmpRefused,
     ::testing::Values(
-        RefusedBmpCase{"bits32", {.width = 4, .height = 4, .bits = 32}},
-        RefusedBmpCase{"bits16", {.width = 4, .height = 4, .bits = 16}},
-        RefusedBmpCase{"bits4", {.width = 4, .height = 4, .bits = 4, .data_offset = 118}},
-        RefusedBmpCase{"bits1", {.width = 4, .height = 4, .bits = 1, .data_offset = 62}},
-        RefusedBmpCase{"rle8", {.width = 4, .height = 4, .bits = 8, .data_offset = 1078, .compression = 1}},
-        RefusedBmpCase{"rle4", {.width = 4, .height = 4, .bits = 8, .data_offset = 1078, .compression = 2}},
-        RefusedBmpCase{"bitfields", {.width = 4, .height = 4, .bits = 24, .compression = 3}},
-        RefusedBmpCase{"core_header", {.width = 4, .height = 4, .info_size = 12, .data_offset = 26}},
-        RefusedBmpCase{"pixels_inside_header", {.width = 4, .height = 4, .data_offset = 30}},
-        RefusedBmpCase{"negative_width", {.width = -4, .height = 4}},
-        RefusedBmpCase{"height_int32_min", {.width = 4, .height = INT32_MIN}},
+        RefusedBmpCase{"bits32", {.width = 4, .height = 4, .bits = 32}, Refusal::kUnsupportedDepth},
+        RefusedBmpCase{"bits16", {.width = 4, .height = 4, .bits = 16}, Refusal::kUnsupportedDepth},
+        RefusedBmpCase{"bits4", {.width = 4, .height = 4, .bits = 4, .data_offset = 118}, Refusal::kUnsupportedDepth},
+        RefusedBmpCase{"bits1", {.width = 4, .height = 4, .bits = 1, .data_offset = 62}, Refusal::kUnsupportedDepth},
+        RefusedBmpCase{"rle8", {.width = 4, .height = 4, .bits = 8, .data_offset = 1078, .compression = 1},
+                       Refusal::kCompressed},
+        RefusedBmpCase{"rle4", {.width = 4, .height = 4, .bits = 8, .data_offset = 1078, .compression = 2},
+                       Refusal::kCompressed},
+        RefusedBmpCase{"bitfields", {.width = 4, .height = 4, .bits = 24, .compression = 3}, Refusal::kCompressed},
+        RefusedBmpCase{"core_header", {.width = 4, .height = 4, .info_size = 12, .data_offset = 26},
+                       Refusal::kUnsupportedKind},
+        RefusedBmpCase{"pixels_inside_header", {.width = 4, .height = 4, .data_offset = 30}, Refusal::kMalformed},
+        RefusedBmpCase{"negative_width", {.width = -4, .height = 4}, Refusal::kMalformed},
+        RefusedBmpCase{"height_int32_min", {.width = 4, .height = INT32_MIN}, Refusal::kMalformed},
         // 16384 x 5462 x 3 bytes is just over 2^28.
-        RefusedBmpCase{"buffer_too_large", {.width = 16384, .height = 5462}},
-        RefusedBmpCase{"buffer_too_large_top_down", {.width = 16384, .height = -5462}},
-        RefusedBmpCase{"buffer_too_large_8bit", {.width = 5462, .height = 16384, .bits = 8, .data_offset = 1078}},
-        RefusedBmpCase{"huge_sizes", {.width = INT32_MAX, .height = INT32_MAX}}),
+        RefusedBmpCase{"buffer_too_large", {.width = 16384, .height = 5462}, Refusal::kTooLarge},
+        RefusedBmpCase{"buffer_too_large_top_down", {.width = 16384, .height = -5462}, Refusal::kTooLarge},
+        RefusedBmpCase{"buffer_too_large_8bit", {.width = 5462, .height = 16384, .bits = 8, .data_offset = 1078},
+                       Refusal::kTooLarge},
+        RefusedBmpCase{"huge_sizes", {.width = INT32_MAX, .height = INT32_MAX}, Refusal::kTooLarge}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DecodeBmp, RefusesFilesCutShort) {
@@ -377,7 +384,8 @@ TEST(DecodeBmp, RefusesFilesCutShort) {
                          Case{&file8, 54}, Case{&file8, 1077}, Case{&file8, 1081}}) {
         const Bytes cut(c.file->begin(), c.file->begin() + static_cast<std::ptrdiff_t>(c.keep));
         SourceImage image = untouched_image();
-        EXPECT_EQ(bmp_result(decode_bmp(cut, image)), 0) << c.keep << " of " << c.file->size() << " bytes";
+        const Decoded decoded = decode_bmp(cut, image);
+        EXPECT_EQ(decoded.refusal, Refusal::kTruncated) << c.keep << " of " << c.file->size() << " bytes";
         expect_untouched(image);
     }
 }
@@ -469,8 +477,9 @@ TEST(DecodeTga, TheFileDepthMustBeTheOneAskedFor) {
                          Case{16, 24, 0}, Case{16, 32, 0}, Case{8, 24, 0}}) {
         const Bytes file = tga_file({.width = 2, .height = 2, .depth = c.file_depth}, {}, counting_bytes(64));
         SourceImage image = untouched_image();
-        EXPECT_EQ(tga_result(decode_tga(file, c.asked, image)), c.expected)
-            << "file depth " << int{c.file_depth} << ", asked " << c.asked;
+        const Decoded decoded = decode_tga(file, c.asked, image);
+        EXPECT_EQ(tga_result(decoded), c.expected) << "file depth " << int{c.file_depth} << ", asked " << c.asked;
+        EXPECT_EQ(decoded.refusal, c.expected ? Refusal::kNone : Refusal::kUnsupportedDepth);
         if (c.expected == 0) expect_untouched(image);
     }
 }
@@ -481,7 +490,7 @@ TEST(DecodeTga, OnlyTrueColourImageTypes) {
     for (const std::uint8_t type : {0, 1, 3, 9, 11, 32}) {
         const Bytes file = tga_file({.image_type = type, .width = 1, .height = 1}, {}, {0, 1, 2, 3});
         SourceImage image = untouched_image();
-        EXPECT_EQ(tga_result(decode_tga(file, 24, image)), 0) << "image type " << int{type};
+        EXPECT_EQ(decode_tga(file, 24, image).refusal, Refusal::kUnsupportedKind) << "image type " << int{type};
         expect_untouched(image);
     }
 }
@@ -523,30 +532,52 @@ TEST(DecodeTga, RefusesIncompleteOrOverlongData) {
         const char* label;
         std::uint8_t image_type;
         Bytes data;  // for a 3 x 2, 24-bit image
+        Refusal why;
     };
     const Case cases[] = {
-        {"uncompressed one byte short", 2, counting_bytes(17)},
-        {"no packets", 10, {}},
-        {"packets stop early", 10, {0x84, 1, 2, 3}},
-        {"run past the image", 10, {0x86, 1, 2, 3}},
-        {"raw packet past the image", 10, {0x83, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {"run without its pixel", 10, {0x85, 1, 2}},
-        {"raw packet cut short", 10, {0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+        {"uncompressed one byte short", 2, counting_bytes(17), Refusal::kTruncated},
+        {"no packets", 10, {}, Refusal::kTruncated},
+        {"packets stop early", 10, {0x84, 1, 2, 3}, Refusal::kTruncated},
+        {"run past the image", 10, {0x86, 1, 2, 3}, Refusal::kMalformed},
+        {"raw packet past the image", 10, {0x83, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12}, Refusal::kMalformed},
+        {"run without its pixel", 10, {0x85, 1, 2}, Refusal::kTruncated},
+        {"raw packet cut short", 10, {0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+         Refusal::kTruncated},
     };
     for (const Case& c : cases) {
         SourceImage image = untouched_image();
-        EXPECT_EQ(tga_result(decode_tga(tga_file({.image_type = c.image_type, .width = 3, .height = 2}, {}, c.data), 24,
-                             image)),
-                  0)
+        EXPECT_EQ(decode_tga(tga_file({.image_type = c.image_type, .width = 3, .height = 2}, {}, c.data), 24, image)
+                      .refusal,
+                  c.why)
             << c.label;
         expect_untouched(image);
     }
     // A header cut short, and an ID field running past the end.
     const Bytes whole = tga_file({.width = 1, .height = 1}, {}, {1, 2, 3});
     SourceImage image = untouched_image();
-    EXPECT_EQ(tga_result(decode_tga(std::span(whole).first(17), 24, image)), 0);
-    EXPECT_EQ(tga_result(decode_tga(tga_file({.id_length = 200, .width = 1, .height = 1}, {}, {1, 2, 3}), 24, image)), 0);
+    EXPECT_EQ(decode_tga(std::span(whole).first(17), 24, image).refusal, Refusal::kTruncated);
+    EXPECT_EQ(decode_tga(tga_file({.id_length = 200, .width = 1, .height = 1}, {}, {1, 2, 3}), 24, image).refusal,
+              Refusal::kTruncated);
     expect_untouched(image);
+}
+
+// Three hand-made 8-bit bitmaps (tools/make_bmp_offset_fixtures.py) with
+// the same 4 x 2 picture after a 252-entry table; only where their headers
+// say the pixels begin differs. Each decodes as the picture it holds.
+TEST(BmpColourTable, OffsetsAndCountsThatDisagreeStillGiveThePicture) {
+    // Entry e is blue e, green 255 - e, red e / 2; 8-bit rows keep the
+    // file's order. Row 0: indices 0, 1, 250, 251; row 1: 5, 100, 200, 7.
+    const Bytes picture = {0,   255, 0,  1,   254, 0,  250, 5,  125, 251, 4,   125,
+                           5,   250, 2,  100, 155, 50, 200, 55, 100, 7,   248, 3};
+    for (const char* name : {"bmp8_offbits_at_table.bmp", "bmp8_clrused_absurd.bmp", "bmp8_clrused_high_byte.bmp"}) {
+        SourceImage image;
+        const Decoded decoded = decode_bmp(testing::read_file(testing::fixture_dir() / name), image);
+        ASSERT_TRUE(decoded) << name;
+        EXPECT_EQ(decoded.bits, 8) << name;
+        EXPECT_EQ(image.width, 4) << name;
+        EXPECT_EQ(image.height, 2) << name;
+        EXPECT_EQ(image.pixels, picture) << name;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -679,15 +710,13 @@ TEST(ReadSourceFile, MissingFileOrFolderIsRefused) {
     testing::TempDir dir;
     fs::create_directory(dir / "folder.bmp");
     fs::create_directory(dir / "folder.tga");
-    CaptureConsole console;
     for (const char* name : {"folder", "missing"}) {
         SourceImage image = untouched_image();
-        EXPECT_EQ(bmp_result(read_bmp((dir / (std::string(name) + ".bmp")).string(), image)), 0) << name;
-        EXPECT_EQ(tga_result(read_tga24((dir / (std::string(name) + ".tga")).string(), image)), 0) << name;
-        EXPECT_EQ(tga_result(read_tga32((dir / (std::string(name) + ".tga")).string(), image)), 0) << name;
+        EXPECT_EQ(read_bmp((dir / (std::string(name) + ".bmp")).string(), image).refusal, Refusal::kUnreadable) << name;
+        EXPECT_EQ(read_tga24((dir / (std::string(name) + ".tga")).string(), image).refusal, Refusal::kUnreadable) << name;
+        EXPECT_EQ(read_tga32((dir / (std::string(name) + ".tga")).string(), image).refusal, Refusal::kUnreadable) << name;
         expect_untouched(image);
     }
-    EXPECT_TRUE(console.segments().empty());
 }
 
 // ---------------------------------------------------------------------------

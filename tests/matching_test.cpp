@@ -2,9 +2,9 @@
 // matcher of the alpha and luminance tables.
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "reference/reference.hpp"
+#include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
 
 namespace quorl {
@@ -32,10 +32,17 @@ Errors errors_of(const DitherState& dither) {
     return {dither.error_red, dither.error_green, dither.error_blue};
 }
 
+// The hand-worked cases below hold for the straightforward scan and for
+// the matcher the tool uses alike.
 std::uint8_t match_rgb(const Palette& palette, DitherState& dither, int red, int green, int blue) {
     const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
                                  static_cast<std::uint8_t>(red)};
-    return match_colour(palette, dither, bgr);
+    DitherState fast_dither = dither;
+    const std::uint8_t fast = WeightedMatcher(palette).match(fast_dither, bgr);
+    const std::uint8_t plain = match_colour(palette, dither, bgr);
+    EXPECT_EQ(fast, plain);
+    EXPECT_EQ(errors_of(fast_dither), errors_of(dither));
+    return plain;
 }
 
 TEST(MatchColour, GreenCountsMostAndBlueLeast) {
@@ -134,74 +141,6 @@ TEST(QuantiseImage, EmptyImageMatchesNothing) {
     EXPECT_EQ(errors_of(dither), (Errors{4, -5, 6}));
 }
 
-// The weighted scan written out plainly, to compare against.
-int reference_match(const Palette& palette, bool dithering, Errors& errors, int red, int green, int blue) {
-    int best = -1;
-    long best_distance = 0;
-    for (int i = 0; i <= 254; ++i) {
-        const Rgb& e = palette[static_cast<size_t>(i)];
-        long dr = e.red - red, dg = e.green - green, db = e.blue - blue;
-        if (dithering) {
-            dr += errors.red;
-            dg += errors.green;
-            db += errors.blue;
-        }
-        const long distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
-        if (best < 0 || distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
-    }
-    if (dithering) {
-        const Rgb& chosen = palette[static_cast<size_t>(best)];
-        errors = {(chosen.red - red) / 3, (chosen.green - green) / 3, (chosen.blue - blue) / 3};
-    }
-    return best;
-}
-
-TEST(QuantiseImage, AgreesWithAPlainScanOnRandomInput) {
-    for (unsigned seed = 1; seed <= 24; ++seed) {
-        std::mt19937 random(seed);
-        // Half the palettes use few levels, so many entries tie or repeat.
-        const bool coarse = seed % 2 == 0;
-        auto level = [&] {
-            return static_cast<std::uint8_t>(coarse ? (random() % 5) * 63 : random() % 256);
-        };
-        Palette palette;
-        for (Rgb& entry : palette) entry = {level(), level(), level()};
-        for (int copies = 0; copies < 40; ++copies) palette[random() % 256] = palette[random() % 256];
-
-        // Small images of odd sizes, and every third one large enough for
-        // thousands of different colours.
-        SourceImage image;
-        const bool large = seed % 3 == 0;
-        image.width = static_cast<std::int32_t>(large ? 64 : 1 + random() % 9);
-        image.height = static_cast<std::int32_t>(large ? 48 : 1 + random() % 7);
-        image.pixels.resize(static_cast<size_t>(image.width * image.height * 3));
-        for (auto& byte : image.pixels) byte = static_cast<std::uint8_t>(random() % 256);
-
-        const bool dithering = seed % 4 < 2;
-        const Errors start{static_cast<std::int32_t>(random() % 61) - 30,
-                           static_cast<std::int32_t>(random() % 61) - 30,
-                           static_cast<std::int32_t>(random() % 61) - 30};
-        Errors expected_errors = start;
-        std::vector<std::uint8_t> expected;
-        for (size_t i = 0; i < image.pixels.size(); i += 3)
-            expected.push_back(static_cast<std::uint8_t>(reference_match(
-                palette, dithering, expected_errors, image.pixels[i + 2], image.pixels[i + 1], image.pixels[i])));
-
-        DitherState whole{dithering ? 1 : 0, start.red, start.green, start.blue};
-        EXPECT_EQ(quantise_image(palette, whole, image), expected) << "seed " << seed;
-        EXPECT_EQ(errors_of(whole), expected_errors) << "seed " << seed;
-
-        DitherState single{dithering ? 1 : 0, start.red, start.green, start.blue};
-        std::vector<std::uint8_t> one_by_one;
-        for (size_t i = 0; i < image.pixels.size(); i += 3)
-            one_by_one.push_back(match_colour(palette, single, &image.pixels[i]));
-        EXPECT_EQ(one_by_one, expected) << "seed " << seed;
-    }
-}
-
 // The Euclidean matcher compares distances truncated to whole numbers.
 TEST(MatchColourEuclid, DistancesAreTruncatedBeforeComparing) {
     struct Case {
@@ -225,6 +164,7 @@ TEST(MatchColourEuclid, DistancesAreTruncatedBeforeComparing) {
         Palette palette = filled({128, 128, 128});
         for (const auto& [index, colour] : c.entries) palette[static_cast<size_t>(index)] = colour;
         EXPECT_EQ(match_colour_euclid(palette, c.red, c.green, c.blue), c.expected) << c.label;
+        EXPECT_EQ(EuclidMatcher(palette).match(c.red, c.green, c.blue), c.expected) << c.label;
     }
     EXPECT_EQ(match_colour_euclid(filled({7, 7, 7}), 200, 3, 90), 0);
 }

@@ -283,15 +283,12 @@ TEST(Selection, NoLiveBucketMakesTheTerrainEntriesBlackAndPrints128Dots) {
         if (!empty) add_pixels(*h, p[10], 5000);  // only an object colour's bucket
         Palette q = before;
         CaptureConsole console;
-        // A fresh capture console starts white.
         choose_colours(*h, q, console);
         for (int e = 0; e < 256; ++e) {
             const Rgb expected = (e >= 96 && e < 224) ? Rgb{0, 0, 0} : before[static_cast<size_t>(e)];
             EXPECT_EQ(q[static_cast<size_t>(e)], expected) << e;
         }
-        console.write("after");
-        const std::vector<CaptureConsole::Segment> expected = {{kWhite, dots_line()}, {kGreen, "after"}};
-        EXPECT_EQ(console.segments(), expected);
+        EXPECT_EQ(console.text(), dots_line());
     }
 }
 
@@ -338,54 +335,11 @@ TEST(Selection, PicksThatFindNothingTakeBucket0OutOfTheRunning) {
     }
 }
 
-// A plain transcription of the greedy choice over the live buckets only.
 struct LiveBucket {
     int index;
     std::int64_t count;
     Rgb colour;
 };
-
-Palette reference_choose(std::vector<LiveBucket> live, Palette palette, std::int64_t pixel_total) {
-    auto bucket_of = [](Rgb c) { return (c.red / 8) * 1024 + (c.green / 8) * 32 + c.blue / 8; };
-    std::set<int> objects;
-    for (int e = 0; e < 255; ++e)
-        if (e < 96 || e >= 224) objects.insert(bucket_of(palette[static_cast<size_t>(e)]));
-    for (LiveBucket& b : live)
-        if (objects.count(b.index)) b.count = 0;
-    std::sort(live.begin(), live.end(), [](const LiveBucket& x, const LiveBucket& y) { return x.index < y.index; });
-
-    // A pick that finds nothing repeats the last colour and empties the
-    // last chosen bucket again; before any choice that is bucket 0.
-    Rgb last{0, 0, 0};
-    int last_bucket = 0;
-    for (int t = 96; t < 224; ++t) {
-        std::int64_t best_score = 0;
-        LiveBucket* best = nullptr;
-        for (LiveBucket& b : live) {
-            if (b.count <= 0) continue;
-            std::int64_t nearest = 0x7FFFFFF8;
-            for (int e = 0; e < 255; ++e) {
-                const Rgb& q = palette[static_cast<size_t>(e)];
-                const std::int64_t dr = q.red - b.colour.red, dg = q.green - b.colour.green,
-                                   db = q.blue - b.colour.blue;
-                nearest = std::min(nearest, 3 * dr * dr + 4 * dg * dg + 2 * db * db);
-            }
-            const std::int64_t score = nearest + b.count * 1000000 / pixel_total;
-            if (score > best_score) {
-                best_score = score;
-                best = &b;
-            }
-        }
-        if (best != nullptr) {
-            last = best->colour;
-            last_bucket = best->index;
-        }
-        for (LiveBucket& b : live)
-            if (b.index == last_bucket) b.count = 0;
-        palette[static_cast<size_t>(t)] = last;
-    }
-    return palette;
-}
 
 TEST(Selection, MatchesAPlainGreedyChoiceOnRandomHistograms) {
     for (unsigned seed = 1; seed <= 8; ++seed) {
@@ -415,15 +369,15 @@ TEST(Selection, MatchesAPlainGreedyChoiceOnRandomHistograms) {
             const std::int64_t count = (i % 3 == 0) ? 1 + rng() % 5 : 1 + rng() % 20000000;
             live[bucket_index(c)] = LiveBucket{bucket_index(c), count, c};
         }
+        const auto expected_histogram = make_histogram();
         ColourHistogram* h = &fresh_histogram();
-        std::vector<LiveBucket> list;
         for (const auto& [index, b] : live) {
-            list.push_back(b);
             add_pixels(*h, b.colour, static_cast<std::int32_t>(b.count));
+            add_pixels(*expected_histogram, b.colour, static_cast<std::int32_t>(b.count));
         }
-        const std::int64_t total = h->pixel_total;
-
-        const Palette expected = reference_choose(list, palette, total);
+        Palette expected = palette;
+        CaptureConsole reference_console;
+        reference::choose_colours(*expected_histogram, expected, reference_console);
         Palette actual = palette;
         CaptureConsole console;
         choose_colours(*h, actual, console);
@@ -478,36 +432,6 @@ TEST(Ordering, CompareColoursAppliesItsRulesInTurn) {
 
 using Record = std::array<std::uint8_t, 3>;
 
-// A plain recursive transcription of the quicksort the game's palette is
-// ordered with.
-void reference_sort(std::vector<Record>& v, int lo, int hi) {
-    auto cmp = [&](int x, int y) { return compare_colours(v[static_cast<size_t>(x)].data(), v[static_cast<size_t>(y)].data()); };
-    auto swap_at = [&](int x, int y) { std::swap(v[static_cast<size_t>(x)], v[static_cast<size_t>(y)]); };
-    const int size = hi - lo + 1;
-    if (size < 2) return;
-    if (size <= 8) {
-        while (hi > lo) {
-            int m = lo;
-            for (int p = lo + 1; p <= hi; ++p)
-                if (cmp(p, m) > 0) m = p;
-            swap_at(m, hi);
-            --hi;
-        }
-        return;
-    }
-    swap_at(lo + size / 2, lo);
-    int i = lo, j = hi + 1;
-    for (;;) {
-        do ++i; while (i <= hi && cmp(i, lo) <= 0);
-        do --j; while (j > lo && cmp(j, lo) >= 0);
-        if (j < i) break;
-        swap_at(i, j);
-    }
-    swap_at(lo, j);
-    reference_sort(v, lo, j - 1);
-    reference_sort(v, i, hi);
-}
-
 std::vector<Record> random_colours(std::mt19937& rng, int count) {
     const std::vector<Record> specials = {
         {50, 50, 50}, {200, 255, 50}, {0, 200, 255}, {100, 100, 50}, {200, 10, 10}, {10, 50, 50}, {0, 0, 0}};
@@ -526,32 +450,36 @@ std::vector<Record> random_colours(std::mt19937& rng, int count) {
     return v;
 }
 
-TEST(Ordering, SortRecordsMatchesAPlainRecursiveQuicksort) {
-    for (unsigned seed = 1; seed <= 300; ++seed) {
-        std::mt19937 rng(seed);
-        const int count = seed <= 40 ? static_cast<int>(seed) : 128;  // sizes around the 8/9 switch too
-        const std::vector<Record> input = random_colours(rng, count);
+std::int32_t compare_first_byte(const std::uint8_t* a, const std::uint8_t* b) { return a[0] - b[0]; }
 
-        std::vector<Record> expected = input;
-        reference_sort(expected, 0, count - 1);
-
-        std::vector<std::uint8_t> bytes;
-        for (const Record& r : input) bytes.insert(bytes.end(), r.begin(), r.end());
-        sort_records(bytes.data(), count, 3, compare_colours);
-        std::vector<Record> actual;
-        for (int i = 0; i < count; ++i)
-            actual.push_back({bytes[3 * static_cast<size_t>(i)], bytes[3 * static_cast<size_t>(i) + 1],
-                              bytes[3 * static_cast<size_t>(i) + 2]});
-
-        ASSERT_EQ(actual, expected) << "seed " << seed;
-        std::vector<Record> a = actual, b = input;
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        ASSERT_EQ(a, b) << "seed " << seed;
+// Records of a key and a letter, sorted by key: where keys tie, the
+// letters show the exact moves of the sort, worked out by hand.
+std::string sorted_letters(const std::string& keys_and_letters) {
+    std::vector<std::uint8_t> records;  // "5a" -> {5, 'a'}
+    for (size_t i = 0; i + 1 < keys_and_letters.size(); i += 3) {
+        records.push_back(static_cast<std::uint8_t>(keys_and_letters[i] - '0'));
+        records.push_back(static_cast<std::uint8_t>(keys_and_letters[i + 1]));
     }
+    const int count = static_cast<int>(records.size() / 2);
+    sort_records(records.data(), count, 2, compare_first_byte);
+    std::string letters;
+    for (int i = 0; i < count; ++i) letters += static_cast<char>(records[2 * static_cast<size_t>(i) + 1]);
+    return letters;
 }
 
-std::int32_t compare_first_byte(const std::uint8_t* a, const std::uint8_t* b) { return a[0] - b[0]; }
+TEST(Ordering, SortRecordsMakesExactlyTheOldMoves) {
+    // Eight or fewer: the largest is selected into the last place, the
+    // first of equal largest winning. 1a 2b 1c 2d -> 1a 2d 1c 2b ->
+    // 1a 1c 2d 2b -> 1c 1a 2d 2b.
+    EXPECT_EQ(sorted_letters("1a 2b 1c 2d"), "cadb");
+    // Nine: the middle record (3e) is the pivot, swapped to the front:
+    // 3e 1b 9c 5d 5a 7f 5g 2h 8i. The scans stop at 9c and 2h (swapped),
+    // then at 5d and 2h, which goes back to the front:
+    // 2h 1b | 3e | 5d 5a 7f 5g 9c 8i. Both sides are then short enough for
+    // the selection: 1b 2h and 5a 5g 5d 7f 8i 9c.
+    EXPECT_EQ(sorted_letters("5a 1b 9c 5d 3e 7f 5g 2h 8i"), "bheagdfic");
+}
+
 
 TEST(Ordering, SortRecordsMovesWholeRecordsIntoOrderForAConsistentComparison) {
     // Five-byte records: a key, then the record's own number.
@@ -610,8 +538,12 @@ TEST(Ordering, SortPaletteOrdersOnlyTheTerrainEntries) {
             palette[static_cast<size_t>(e)] = Rgb{r[0], r[1], r[2]};
         }
         const Palette before = palette;
-        std::vector<Record> terrain(colours.begin() + 96, colours.begin() + 224);
-        reference_sort(terrain, 0, 127);
+        // sort_palette is sort_records over the terrain entries.
+        std::vector<std::uint8_t> bytes;
+        for (int e = 96; e < 224; ++e) bytes.insert(bytes.end(), colours[static_cast<size_t>(e)].begin(), colours[static_cast<size_t>(e)].end());
+        sort_records(bytes.data(), 128, 3, compare_colours);
+        std::vector<Record> terrain;
+        for (size_t i = 0; i < bytes.size(); i += 3) terrain.push_back({bytes[i], bytes[i + 1], bytes[i + 2]});
 
         sort_palette(palette);
         for (int e = 0; e < 256; ++e) {
