@@ -149,7 +149,7 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     const FolderPreview preview = build_preview(folder, palette, console, save);
     const std::string page = render_page(preview);
     const std::string index = (out / "index.html").string();
-    bool written = save("index.html", std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+    const bool written = save("index.html", std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
     for (const auto& name : preview.unwritten) console.line_in(kRed, "could not write " + (out / name).string());
     if (!written) console.line_in(kRed, "could not write " + index);
     if (!written || !preview.unwritten.empty()) return kBadInput;
