@@ -15,6 +15,9 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev libbenchmark-dev
           g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev googletest wine wine64)
+# quorl-view: libpng, the browser its page is checked in, and dpkg-dev to
+# unpack the sources of the Windows libpng and zlib.
+packages+=(libpng-dev chromium dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -43,6 +46,7 @@ bash tools/check_layers.sh
 echo "== build and test"
 configure build-check/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build-check/release -j "$jobs"
+test -x build-check/release/quorl-view
 (cd build-check/release && ctest --output-on-failure -j "$jobs")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
@@ -52,8 +56,11 @@ cmake --build build-check/asan -j "$jobs"
   ctest --output-on-failure -j "$jobs")
 
 echo "== Windows build, tests under Wine"
-QUORL_JOBS=$jobs bash tools/windows_tests.sh build-check/windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-echo "Windows build: build-check/windows/quorl.exe"
+bash tools/windows_png.sh build-check/windows-png
+QUORL_JOBS=$jobs bash tools/windows_tests.sh build-check/windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
+test -f build-check/windows/quorl-view.exe
+echo "Windows build: build-check/windows/quorl.exe build-check/windows/quorl-view.exe"
 
 seconds=${QUORL_FUZZ_SECONDS:-60}
 if [ "$seconds" != 0 ]; then
