@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets again, from the reader
 fixtures in tests/fixtures and the small recorded folders in
-../shared/golden/*/input. Run from anywhere:
+tests/golden/*/input. Run from anywhere:
 
     python3 fuzz/make_corpus.py
 """
@@ -13,7 +13,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 FIXTURES = ROOT / "tests" / "fixtures"
-GOLDEN = ROOT.parent / "shared" / "golden"
+GOLDEN = ROOT / "tests" / "golden"
 CORPUS = ROOT / "fuzz" / "corpus"
 MAX_SEED = 16 * 1024  # nothing bigger goes in
 

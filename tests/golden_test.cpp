@@ -1,10 +1,12 @@
-// The six recorded folder runs: the files left behind, the plain
-// transcript without a terminal, and the coloured screen and exit status
-// in a terminal where a key is typed at the end.
+// The recorded folder runs in tests/golden: the files left behind, the
+// plain transcript without a terminal, and the coloured screen and exit
+// status in a terminal where a key is typed at the end. Every case folder
+// found there is run; adding one needs no change here.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <nlohmann/json.hpp>
 
 #include "support/test_support.hpp"
 
@@ -16,27 +18,29 @@ struct GoldenCase {
     std::vector<std::string> arguments;
     std::string key;
     int terminal_status = 0;
+    int detached_status = 0;
 };
 
-// case.json is small and regular; a few patterns read what the test needs.
+// A missing field or one of the wrong type throws, which fails the case
+// with the library's message naming the field.
 GoldenCase read_case(const fs::path& dir) {
-    const std::string json = read_text(dir / "case.json");
+    const nlohmann::json json = nlohmann::json::parse(read_text(dir / "case.json"));
     GoldenCase result;
-    std::smatch m;
-    if (std::regex_search(json, m, std::regex(R"re("arguments"\s*:\s*\[([^\]]*)\])re"))) {
-        const std::string list = m[1];
-        std::regex item(R"re("([^"]*)")re");
-        for (auto it = std::sregex_iterator(list.begin(), list.end(), item); it != std::sregex_iterator(); ++it)
-            result.arguments.push_back((*it)[1]);
-    }
-    if (std::regex_search(json, m, std::regex(R"re("key_typed"\s*:\s*"((?:[^"\\]|\\.)*)")re"))) {
-        std::string key = m[1];
-        if (key == "\\r") key = "\r";
-        result.key = key;
-    }
-    if (std::regex_search(json, m, std::regex(R"re("exit_status_terminal"\s*:\s*(\d+))re")))
-        result.terminal_status = std::stoi(m[1]);
+    result.arguments = json.at("arguments").get<std::vector<std::string>>();
+    result.key = json.at("key_typed").get<std::string>();
+    result.terminal_status = json.at("exit_status_terminal").get<int>();
+    result.detached_status = json.at("exit_status_no_terminal").get<int>();
     return result;
+}
+
+// Every folder beside the README is a case, in name order.
+std::vector<std::string> case_names() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(golden_dir(), error))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class GoldenRun : public ::testing::TestWithParam<std::string> {};
@@ -47,7 +51,7 @@ TEST_P(GoldenRun, FilesAndTranscriptWithoutTerminal) {
     TempDir work;
     copy_tree(dir / "input", work / "run");
     const RunResult run = run_tool_detached(golden.arguments, work / "run");
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, golden.detached_status);
     EXPECT_EQ(run.output, read_text(dir / "transcript.txt"));
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no colour escape without a terminal";
     const auto differences = compare_trees(work / "run", dir / "expected");
@@ -62,16 +66,24 @@ TEST_P(GoldenRun, ColoursAndKeyInTerminal) {
     const GoldenCase golden = read_case(dir);
     TempDir work;
     copy_tree(dir / "input", work / "run");
+#ifdef _WIN32
+    // The console shows the same colours row by row, and the key typed
+    // there is the exit status.
+    const RunResult run = run_tool_in_console(golden.arguments, work / "run", golden.key);
+    EXPECT_EQ(run.exit_status, golden.terminal_status);
+    EXPECT_EQ(run.output, screen_rows_from_colour_transcript(read_text(dir / "transcript.colour")));
+#else
     const RunResult run = run_tool_in_pty(golden.arguments, work / "run", "Any key to exit...", golden.key);
     EXPECT_EQ(run.exit_status, golden.terminal_status);
     // The terminal gets its own colours back after the last line.
     EXPECT_NE(run.output.rfind("\x1b[0m"), std::string::npos);
     EXPECT_EQ(colour_transcript_from_escapes(run.output), read_text(dir / "transcript.colour"));
+#endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, GoldenRun,
-                         ::testing::Values("01-empty-folder", "02-palette-from-textures", "03-dither",
-                                           "04-terrain-palette", "05-two-folders", "06-bad-input"),
+// An empty list (the copy missing or moved) makes GoogleTest report the
+// suite as never instantiated, which fails the run.
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenRun, ::testing::ValuesIn(case_names()),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)

@@ -283,15 +283,12 @@ TEST(Selection, NoLiveBucketMakesTheTerrainEntriesBlackAndPrints128Dots) {
         if (!empty) add_pixels(*h, p[10], 5000);  // only an object colour's bucket
         Palette q = before;
         CaptureConsole console;
-        // A fresh capture console starts white.
         choose_colours(*h, q, console);
         for (int e = 0; e < 256; ++e) {
             const Rgb expected = (e >= 96 && e < 224) ? Rgb{0, 0, 0} : before[static_cast<size_t>(e)];
             EXPECT_EQ(q[static_cast<size_t>(e)], expected) << e;
         }
-        console.write("after");
-        const std::vector<CaptureConsole::Segment> expected = {{kWhite, dots_line()}, {kGreen, "after"}};
-        EXPECT_EQ(console.segments(), expected);
+        EXPECT_EQ(console.text(), dots_line());
     }
 }
 

@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal
 # build, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the Windows cross-build (so the Windows platform layer always compiles)
-# and a minute of each fuzz target. Run from anywhere, as root on Debian.
+# the Windows build with its tests under Wine (tools/windows_tests.sh) and
+# a minute of each fuzz target. Run from anywhere, as root on Debian.
+#
+# Every build goes to a folder of its own under build-check/, so the
+# README's build/ and build-windows/ are never touched, whichever order
+# the commands are run in. A compiler warning fails the check.
+#
+#   QUORL_JOBS          parallel jobs (default: the number of processors)
+#   QUORL_FUZZ_SECONDS  seconds per fuzz target (default 60; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libgtest-dev libbenchmark-dev g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev)
+packages=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev libbenchmark-dev
+          g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev googletest wine wine64)
+# quorl-view: libpng, the browser its page is checked in, and dpkg-dev to
+# unpack the sources of the Windows libpng and zlib.
+packages+=(libpng-dev chromium dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -17,25 +28,42 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-jobs=$(nproc)
+jobs=${QUORL_JOBS:-$(nproc)}
+
+# A build folder keeps the generator it was first made with: Ninja for a
+# new one, whatever is cached for one that exists.
+configure() {
+  local dir=$1
+  shift
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
+}
+
+echo "== layers"
+bash tools/check_layers.sh
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
+configure build-check/release -DCMAKE_BUILD_TYPE=Release
+cmake --build build-check/release -j "$jobs"
+test -x build-check/release/quorl-view
+(cd build-check/release && ctest --output-on-failure -j "$jobs")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+configure build-check/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_SANITIZE=ON
+cmake --build build-check/asan -j "$jobs"
+(cd build-check/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
-echo "== Windows cross-build"
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF >/dev/null
-cmake --build build-windows -j "$jobs"
-test -f build-windows/quorl.exe
-echo "Windows build: build-windows/quorl.exe"
+echo "== Windows build, tests under Wine"
+bash tools/windows_png.sh build-check/windows-png
+QUORL_JOBS=$jobs bash tools/windows_tests.sh build-check/windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
+test -f build-check/windows/quorl-view.exe
+echo "Windows build: build-check/windows/quorl.exe build-check/windows/quorl-view.exe"
 
-echo "== fuzzing, ${QUORL_FUZZ_SECONDS:-60} s a target"
-bash tools/fuzz.sh "${QUORL_FUZZ_SECONDS:-60}"
+seconds=${QUORL_FUZZ_SECONDS:-60}
+if [ "$seconds" != 0 ]; then
+  echo "== fuzzing, $seconds s a target"
+  bash tools/fuzz.sh "$seconds"
+fi

@@ -15,8 +15,12 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(bmp tga palette folder)
 
+# Ninja when there is one, but never a generator forced onto an existing
+# build-fuzz, which keeps the one it was made with.
 generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f build-fuzz/CMakeCache.txt ] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
 cmake -S . -B build-fuzz "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_FUZZ=ON -DQUORL_TESTS=OFF >/dev/null
 nice cmake --build build-fuzz -j 2 --target "${targets[@]/#/fuzz_}" >/dev/null

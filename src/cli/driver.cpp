@@ -12,9 +12,7 @@ const char kHyphens[] = "-------------------------------------------------------
 void print_banner(Console& console) {
     console.set_colour(kGreen);
     console.write("===============================================================================\n");
-    console.set_colour(kWhite);
-    console.write("               Quorl - Ironmeadow I Palette & Texture Utility   \n");
-    console.set_colour(kGreen);
+    console.write_in(kWhite, "               Quorl - Ironmeadow I Palette & Texture Utility   \n");
     console.write("====================================================================== v0.34a =\n\n");
 }
 

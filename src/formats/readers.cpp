@@ -4,12 +4,13 @@
 // header straight before the pixels) decode exactly as they always did,
 // row order included. Beyond that the decoders honour what standard files
 // carry, and refuse what they cannot decode completely.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "formats/formats.hpp"
+#include "platform/platform.hpp"
 
 namespace quorl {
 namespace {
@@ -338,11 +339,12 @@ Decoded decode_tga_reusing(std::vector<std::uint8_t>& file, int depth, SourceIma
 
 bool read_regular_file(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error)) return false;
+    const std::filesystem::path path = platform::file_path(name);
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     // The size the file has now: read in one go. A file that changes while
     // it is read is read to its end all the same, in chunks.
-    const std::uintmax_t size = std::filesystem::file_size(name, error);
-    std::FILE* in = std::fopen(name.c_str(), "rb");
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::FILE* in = platform::open_file(name, "rb");
     if (in == nullptr) return false;
     data.resize(static_cast<size_t>(error ? 0 : std::min<std::uint64_t>(size, max_bytes)));
     size_t got = std::fread(data.data(), 1, data.size(), in);

@@ -51,7 +51,7 @@ inline int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);
 
 // Fills entries 96..223 with 128 greedy picks, printing one dot per pick,
-// then a line end; leaves the console green.
+// then a line end, in the colour in force.
 void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console);
 
 // Terrain-colour order: red-dominant first, then green above blue before

@@ -148,7 +148,6 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
         console.write(".");
     }
     console.write("\n");
-    console.set_colour(kGreen);
 }
 
 namespace {

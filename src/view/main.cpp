@@ -1,0 +1,14 @@
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "platform/platform.hpp"
+#include "view/viewer.hpp"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    quorl::StdoutConsole console;
+    const int status = quorl::view::run_viewer(args, console);
+    quorl::platform::finish_console();
+    return status;
+}

@@ -1,0 +1,77 @@
+// What quorl-view finds in a folder: the pictures it made of the folder's
+// palette, textures and tables, and what is stale or wrong.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "palette/colour.hpp"
+
+namespace quorl {
+class Console;
+}
+
+namespace quorl::view {
+
+// A finding (something the game will get wrong; counted in the exit
+// status) or a note (worth knowing, asks for nothing).
+struct Message {
+    std::string file;    // the file it concerns
+    std::string text;    // what is the matter
+    std::string advice;  // what to do; may be empty for a note
+    std::string detail;  // preformatted text shown with it (the trn.txt lines)
+    std::string anchor;  // the page section it belongs to
+};
+
+// One picture of the page. png is its file in the output folder, empty
+// when there is nothing to draw (a missing or unreadable file, 0 pixels).
+struct Picture {
+    std::string title;    // the file it shows
+    std::string caption;  // what it is: kind and size, or why it is not drawn
+    std::string png;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// A source beside its .map levels (level 0 first), or a .map that no
+// source makes (source_picture.title empty).
+struct TexturePreview {
+    std::string anchor;
+    Picture source_picture;
+    std::vector<Picture> maps;
+};
+
+struct TablePreview {
+    std::string anchor;
+    Picture picture;
+    std::string status;  // how it compares with what the palette gives
+};
+
+struct FolderPreview {
+    std::string folder;  // the folder's name: the tool's file names start with it
+    bool dithered = false;
+    Picture palette;
+    std::vector<TexturePreview> textures;
+    std::vector<TexturePreview> other_maps;
+    std::vector<TablePreview> tables;
+    bool has_trn = false;
+    std::string trn_text;
+    std::vector<Message> findings;
+    std::vector<Message> notes;
+    std::vector<std::string> unwritten;  // pictures that could not be saved
+};
+
+// Saves one file of the preview (a name in the output folder); false when
+// it cannot be written.
+using SaveFile = std::function<bool(const std::string& name, std::span<const std::uint8_t> bytes)>;
+
+// Looks at the current directory, the folder called folder, whose palette
+// file holds palette: draws every picture through save and gathers the
+// findings and notes. Prints progress for a folder of many textures.
+FolderPreview build_preview(const std::string& folder, const Palette& palette, Console& console,
+                            const SaveFile& save);
+
+}  // namespace quorl::view

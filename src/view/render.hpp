@@ -1,0 +1,46 @@
+// The pictures of the preview: the palette chart, textures as they read
+// and as the game shows them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "formats/source_image.hpp"
+#include "palette/colour.hpp"
+#include "view/png_writer.hpp"
+
+namespace quorl::view {
+
+struct Rect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The palette chart: entries as a 16 × 16 grid of swatches, entry 16r + c
+// in row r and column c, the row's first entry number to the left of each
+// row and the column number above each column, and a white frame round
+// the terrain entries 96..223 (rows 6 to 13).
+RgbImage render_palette(const Palette& palette);
+// Where the swatch of an entry lies in the chart.
+Rect swatch_rect(int entry);
+inline constexpr std::uint8_t kFrameGrey = 255;   // the frame round the terrain entries
+inline constexpr std::uint8_t kLegendGrey = 200;  // the entry numbers
+inline constexpr std::uint8_t kChartGrey = 32;    // the chart's background
+
+// Transparent pixels are drawn over a checkerboard of 8 × 8 squares, light
+// (255) where (x / 8 + y / 8) is even, darker (204) where it is odd.
+std::uint8_t checker_grey(std::int32_t x, std::int32_t y);
+// A channel value c of opacity a (0..255) over the background grey, rounded
+// to the nearest.
+inline std::uint8_t over(unsigned c, unsigned a, unsigned background) {
+    return static_cast<std::uint8_t>((c * a + background * (255 - a) + 127) / 255);
+}
+
+// A decoded source texture of 3-byte (blue, green, red) or 4-byte pixels
+// (alpha over the checkerboard), buffer row 0 at the top.
+RgbImage render_source(const SourceImage& image, int bytes_per_pixel);
+
+// The 16-bit form of a .map: each 4-bit channel n widened to n × 17, the
+// alpha over the checkerboard, first row at the top.
+RgbImage render_argb4444(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> words);
+
+}  // namespace quorl::view

@@ -1,0 +1,23 @@
+// quorl-view: pictures of what the tool made in a folder, and what is
+// stale or wrong there, written beside it without touching its files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorl {
+class Console;
+}
+
+namespace quorl::view {
+
+inline constexpr int kNoFinding = 0;
+inline constexpr int kFindings = 1;
+inline constexpr int kBadInput = 2;
+
+// The whole command over its arguments (the program name not included):
+// FOLDER [--out DIR], or --help. Returns the exit status. The current
+// directory is the same afterwards.
+int run_viewer(const std::vector<std::string>& args, Console& console);
+
+}  // namespace quorl::view

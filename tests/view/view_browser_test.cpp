@@ -1,0 +1,224 @@
+// The page in a real browser: headless Chromium opens index.html from
+// disk, every picture loads and the page logs no error. Chromium is driven
+// through its DevTools protocol over a pipe (fd 3 in, fd 4 out, each
+// message JSON ended by a NUL byte), so the page is checked as written.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#endif
+
+#include "formats/formats.hpp"
+#include "view_support.hpp"
+
+namespace quorl::testing {
+namespace {
+namespace fs = std::filesystem;
+
+#ifndef _WIN32
+
+using nlohmann::json;
+
+const char kChromium[] = "/usr/bin/chromium";
+
+class Browser {
+public:
+    explicit Browser(const fs::path& profile) {
+        signal(SIGPIPE, SIG_IGN);  // a browser that died shows as a failed read instead
+        int to_browser[2], from_browser[2];
+        if (pipe(to_browser) != 0 || pipe(from_browser) != 0) throw std::runtime_error("pipe failed");
+        const std::string profile_flag = "--user-data-dir=" + profile.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Out of the way of 3 and 4 first, then into them.
+            const int in = fcntl(to_browser[0], F_DUPFD, 10), out = fcntl(from_browser[1], F_DUPFD, 10);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0), dup2(null, 1), dup2(null, 2);
+            dup2(in, 3), dup2(out, 4);
+            for (int fd = 5; fd < 1024; ++fd) close(fd);
+            execl(kChromium, kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                  "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                  "--disable-sync", profile_flag.c_str(), "--remote-debugging-pipe", "about:blank",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(to_browser[0]);
+        close(from_browser[1]);
+        to_ = to_browser[1];
+        from_ = from_browser[0];
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+    }
+
+    ~Browser() {
+        try {
+            call("Browser.close");
+        } catch (const std::exception&) {
+        }
+        close(to_);
+        close(from_);
+        for (int waited = 0; waited < 100; ++waited) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            usleep(100000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    // Sends a command and returns its result; events met meanwhile are kept.
+    json call(const std::string& method, const json& params = json::object(), const std::string& session = "") {
+        json message = {{"id", ++last_id_}, {"method", method}, {"params", params}};
+        if (!session.empty()) message["sessionId"] = session;
+        const std::string text = message.dump() + '\0';
+        if (write(to_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("could not send " + method);
+        for (;;) {
+            json reply = receive();
+            if (!reply.contains("id")) {
+                events.push_back(std::move(reply));
+            } else if (reply["id"] == last_id_) {
+                if (reply.contains("error")) throw std::runtime_error(method + ": " + reply["error"].dump());
+                return reply["result"];
+            }
+        }
+    }
+
+    void wait_for_event(const std::string& method) {
+        for (const auto& e : events)
+            if (e.value("method", "") == method) return;
+        for (;;) {
+            events.push_back(receive());
+            if (events.back().value("method", "") == method) return;
+        }
+    }
+
+    std::vector<json> events;
+
+private:
+    json receive() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        size_t end;
+        while ((end = buffer_.find('\0')) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd p{from_, POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                throw std::runtime_error("the browser did not answer within a minute");
+            char chunk[65536];
+            const ssize_t got = read(from_, chunk, sizeof chunk);
+            if (got <= 0) throw std::runtime_error("the browser closed its pipe");
+            buffer_.append(chunk, static_cast<size_t>(got));
+        }
+        json message = json::parse(buffer_.substr(0, end));
+        buffer_.erase(0, end + 1);
+        return message;
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    int last_id_ = 0;
+    std::string buffer_;
+};
+
+struct PageCheck {
+    int images = 0;
+    std::vector<std::string> broken;  // pictures that did not load
+    std::vector<std::string> errors;  // what the page logged as errors
+};
+
+PageCheck open_page(const fs::path& page) {
+    TempDir profile;
+    Browser browser(profile.path());
+    const std::string target = browser.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
+    const std::string session =
+        browser.call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
+    for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable"}) browser.call(domain, json::object(), session);
+    browser.call("Page.navigate", {{"url", "file://" + fs::absolute(page).string()}}, session);
+    browser.wait_for_event("Page.loadEventFired");
+    const json images = json::parse(std::string(browser.call(
+        "Runtime.evaluate",
+        {{"expression",
+          "JSON.stringify(Array.from(document.images).map(i => [i.getAttribute('src'), i.complete, i.naturalWidth]))"},
+         {"returnByValue", true}},
+        session)["result"]["value"]));
+
+    PageCheck check;
+    for (const auto& image : images) {
+        ++check.images;
+        if (!image[1].get<bool>() || image[2].get<int>() <= 0) check.broken.push_back(image[0]);
+    }
+    for (const auto& e : browser.events) {
+        const std::string method = e.value("method", "");
+        const json& p = e.contains("params") ? e["params"] : json::object();
+        if ((method == "Log.entryAdded" && p["entry"].value("level", "") == "error") ||
+            (method == "Runtime.consoleAPICalled" && (p.value("type", "") == "error" || p.value("type", "") == "assert")) ||
+            method == "Runtime.exceptionThrown")
+            check.errors.push_back(e.dump());
+    }
+    return check;
+}
+
+// A folder with every section of the page filled: textures of each kind,
+// a refused one, levels, other .map files, findings and notes.
+fs::path varied_folder(const TempDir& root) {
+    const fs::path vale = root / "Vale";
+    fs::create_directory(vale);
+    write_file(vale / "grass0.bmp", patterned_bmp24(16, 16, 1));
+    Bytes table(768, 0);
+    table[3 * 5 + 1] = 200;
+    write_file(vale / "old.bmp", make_bmp8(4, 4, table, Bytes(16, 5)));
+    Bytes sky;
+    for (int i = 0; i < 64; ++i) sky.insert(sky.end(), {200, static_cast<std::uint8_t>(i * 4), 90, static_cast<std::uint8_t>(i * 3)});
+    write_file(vale / "sky0.tga", make_tga(8, 8, 32, sky));
+    write_file(vale / "fog.bmp", solid_bmp24(2, 2, 150, 160, 175));
+    write_file(vale / "A&B <\"x\">.bmp", patterned_bmp24(4, 4, 3));
+    run_quorl(vale);
+    write_file(vale / "cut.bmp", Bytes(60, 1));
+    write_file(vale / "empty.map", encode_map(0, 0, false, Bytes{}));
+    write_file(vale / "stray.map", encode_map(2, 2, true, Bytes(8, 0x5A)));
+    return vale;
+}
+
+TEST(ViewBrowser, EveryPictureLoadsAndThePageLogsNoError) {
+    if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    TempDir root;
+    const fs::path vale = varied_folder(root);
+    ASSERT_EQ(run_view({vale.string()}).status, 1);
+    const fs::path page = vale / "preview" / "index.html";
+    size_t pictures = 0;
+    for (const auto& entry : fs::directory_iterator(vale / "preview")) pictures += entry.path().extension() == ".png";
+
+    const PageCheck check = open_page(page);
+    EXPECT_EQ(check.images, static_cast<int>(pictures));
+    EXPECT_EQ(check.broken, std::vector<std::string>{});
+    EXPECT_EQ(check.errors, std::vector<std::string>{});
+
+    // The same check on a spoilt copy of the page finds its faults.
+    std::string spoilt = read_text(page);
+    const size_t at = spoilt.find("palette.png");
+    ASSERT_NE(at, std::string::npos);
+    spoilt.replace(at, 11, "missing.png");
+    spoilt += "<script>console.error('spoilt')</script>\n";
+    write_text(vale / "preview" / "spoilt.html", spoilt);
+    const PageCheck bad = open_page(vale / "preview" / "spoilt.html");
+    EXPECT_EQ(bad.broken, std::vector<std::string>{"missing.png"});
+    EXPECT_EQ(bad.errors.size(), 2u);  // the missing file and the console
+}
+
+#else
+
+TEST(ViewBrowser, EveryPictureLoadsAndThePageLogsNoError) {
+    GTEST_SKIP() << "chromium is driven from Linux only";
+}
+
+#endif
+
+}  // namespace
+}  // namespace quorl::testing

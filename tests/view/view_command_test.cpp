@@ -1,0 +1,199 @@
+// The quorl-view command: its exit status and messages, where it writes
+// (never into the folder's own files), its page's references, progress.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "formats/formats.hpp"
+#include "view_support.hpp"
+
+namespace quorl::testing {
+namespace {
+namespace fs = std::filesystem;
+
+// Every file under dir (but not under skip): its bytes and time.
+std::map<std::string, std::pair<Bytes, fs::file_time_type>> snapshot(const fs::path& dir, const fs::path& skip = {}) {
+    std::map<std::string, std::pair<Bytes, fs::file_time_type>> files;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        if (!skip.empty() && it->path() == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string name = fs::relative(it->path(), dir).generic_string();
+        files[name] = {it->is_regular_file() ? read_file(it->path()) : Bytes{}, fs::last_write_time(it->path())};
+    }
+    return files;
+}
+
+// The files of a folder by name: their bytes only.
+std::map<std::string, Bytes> contents(const fs::path& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& [name, file] : snapshot(dir)) files[name] = file.first;
+    return files;
+}
+
+// A folder the tool has run over, then spoilt so that it holds findings of
+// several kinds.
+fs::path spoilt_folder(const TempDir& root) {
+    const fs::path vale = root / "Vale";
+    fs::create_directory(vale);
+    write_file(vale / "grass0.bmp", patterned_bmp24(16, 16, 1));
+    write_file(vale / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(vale);
+    write_file(vale / "cut.bmp", Bytes(60, 1));
+    fs::remove(vale / "grass3.map");
+    Bytes act = read_file(vale / "Vale.act");
+    act[100 * 3] ^= 0xFF;
+    write_file(vale / "Vale.act", act);
+    return vale;
+}
+
+TEST(ViewCommand, ExitStatusAndMessages) {
+    TempDir root;
+    const fs::path clean = root / "Clean", spoilt = spoilt_folder(root);
+    fs::create_directory(clean);
+    write_file(clean / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(clean);
+    const fs::path bare = root / "Bare", short_act = root / "Short", blocked = root / "Blocked";
+    for (const auto& dir : {bare, short_act, blocked}) fs::create_directory(dir);
+    write_file(short_act / "Short.act", Bytes(700, 0));
+    write_palette(blocked / "Blocked.act", distinct_palette());
+    fs::create_directories(root / "out" / "palette.png");  // where a picture must go
+    write_text(root / "file", "");
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, "no folder given"},
+        {{"--help"}, 0, "Usage: quorl-view FOLDER [--out DIR]"},
+        {{"--bogus", clean.string()}, 2, "unknown option --bogus"},
+        {{clean.string(), spoilt.string()}, 2, "one folder at a time"},
+        {{clean.string(), "--out"}, 2, "--out needs a folder"},
+        {{(root / "missing").string()}, 2, "missing is not a folder"},
+        {{(root / "file").string()}, 2, "file is not a folder"},
+        {{bare.string()}, 2, "no Bare.act in"},
+        {{short_act.string()}, 2, "Short.act is not a palette of 768 bytes"},
+        {{clean.string(), "--out", clean.string()}, 2, "cannot go into the folder itself"},
+        {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string()},
+        {{clean.string()}, 0, "no findings"},
+        {{spoilt.string()}, 1, "5 findings:"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += " " + a;
+        const ViewRun run = run_view(c.args);
+        EXPECT_EQ(run.status, c.status) << shown << "\n" << run.text;
+        EXPECT_NE(run.text.find(c.words), std::string::npos) << shown << "\n" << run.text;
+    }
+}
+
+// The exit status of the built program, its output into a file.
+int run_program(const std::vector<std::string>& args, const fs::path& output) {
+    std::string command = std::string("\"") + QUORL_VIEW_BINARY + "\"";
+    for (const auto& a : args) command += " \"" + a + "\"";
+    command += " > \"" + output.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+#ifdef _WIN32
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+TEST(ViewCommand, TheProgramExitsWithTheStatus) {
+    TempDir root;
+    const fs::path spoilt = spoilt_folder(root), clean = root / "Clean";
+    fs::create_directory(clean);
+    write_file(clean / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(clean);
+    EXPECT_EQ(run_program({clean.string()}, root / "out.txt"), 0) << read_text(root / "out.txt");
+    EXPECT_EQ(run_program({spoilt.string()}, root / "out.txt"), 1) << read_text(root / "out.txt");
+    EXPECT_EQ(run_program({(root / "missing").string()}, root / "out.txt"), 2) << read_text(root / "out.txt");
+    EXPECT_NE(read_text(root / "out.txt").find("missing is not a folder"), std::string::npos);
+}
+
+TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
+    TempDir root;
+    const fs::path vale = spoilt_folder(root);
+    const ViewRun run = run_view({vale.string()});
+    ASSERT_EQ(run.status, 1) << run.text;
+    for (const char* line : {"  Vale.alb: made from an older palette; delete it to have it made again\n",
+                             "  grass0.bmp: is a mip texture without grass3.map; run quorl on the folder\n",
+                             "  cut.bmp: cannot be converted: "}) {
+        EXPECT_NE(run.text.find(line), std::string::npos) << line << "\n" << run.text;
+    }
+}
+
+TEST(ViewCommand, WritesOnlyIntoItsOutputFolder) {
+    TempDir root;
+    const fs::path vale = spoilt_folder(root);
+    const auto before = snapshot(vale);
+
+    const fs::path elsewhere = root / "elsewhere" / "deeper";
+    EXPECT_EQ(run_view({vale.string(), "--out", elsewhere.string()}).status, 1);
+    EXPECT_EQ(snapshot(vale), before);
+    EXPECT_TRUE(fs::is_regular_file(elsewhere / "index.html"));
+
+    // The default goes into the folder's "preview", and there only.
+    EXPECT_EQ(run_view({vale.string()}).status, 1);
+    EXPECT_EQ(snapshot(vale, vale / "preview"), before);
+    EXPECT_EQ(contents(vale / "preview"), contents(elsewhere));
+
+    // What the tool itself makes of the folder afterwards is unchanged by
+    // the preview folder in it.
+    const fs::path copy = root / "copy" / "Vale";
+    fs::create_directories(copy.parent_path());
+    copy_tree(vale, copy);
+    fs::remove_all(copy / "preview");
+    run_quorl(vale);
+    run_quorl(copy);
+    fs::remove_all(vale / "preview");
+    EXPECT_EQ(compare_trees(vale, copy), std::vector<std::string>{});
+}
+
+TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
+    TempDir root;
+    const fs::path vale = spoilt_folder(root);
+    ASSERT_EQ(run_view({vale.string()}).status, 1);
+    const std::string page = read_text(vale / "preview" / "index.html");
+    const std::regex source("<img src=\"([^\"]+)\"");
+    std::set<std::string> referred;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), source); it != std::sregex_iterator(); ++it)
+        referred.insert((*it)[1]);
+    std::set<std::string> written;
+    for (const auto& entry : fs::directory_iterator(vale / "preview"))
+        if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
+    EXPECT_EQ(referred, written);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("http"), std::string::npos);
+}
+
+TEST(ViewCommand, ProgressForAFolderOfManyTextures) {
+    TempDir root;
+    const fs::path many = root / "Many";
+    fs::create_directory(many);
+    write_palette(many / "Many.act", distinct_palette());
+    for (int i = 0; i < 25; ++i) write_file(many / (std::to_string(i) + "x.bmp"), patterned_bmp24(2, 2, i));
+    const ViewRun run = run_view({many.string()});
+    std::vector<std::string> progress;
+    std::istringstream lines(run.text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.ends_with(" of 25")) progress.push_back(line);
+    ASSERT_EQ(progress.size(), 10u) << run.text;  // at every tenth
+    EXPECT_EQ(progress.back(), "  25 of 25");
+}
+
+}  // namespace
+}  // namespace quorl::testing

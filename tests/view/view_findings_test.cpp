@@ -1,0 +1,244 @@
+// What the viewer finds, each on a folder built to show it: tables from an
+// older palette, sources the tool refuses, stale and missing .map levels,
+// names that collide; and the notes, which are not findings.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "formats/formats.hpp"
+#include "view_support.hpp"
+
+namespace quorl::testing {
+namespace {
+namespace fs = std::filesystem;
+
+// A folder called Vale under a fresh temporary folder.
+struct Vale {
+    TempDir root;
+    fs::path path = root / "Vale";
+    Vale() { fs::create_directory(path); }
+    fs::path operator/(const std::string& name) const { return path / name; }
+};
+
+// Textures of every kind the tool converts: a mip bitmap, a plain one, a
+// 32-bit TGA with a mip chain, and fog.
+void write_mixed_textures(const Vale& vale) {
+    write_file(vale / "grass0.bmp", patterned_bmp24(16, 16, 1));
+    write_file(vale / "rock.bmp", patterned_bmp24(8, 8, 2));
+    Bytes sky;
+    for (int i = 0; i < 64; ++i) sky.insert(sky.end(), {200, static_cast<std::uint8_t>(i * 4), 90, static_cast<std::uint8_t>(i * 3)});
+    write_file(vale / "sky0.tga", make_tga(8, 8, 32, sky));
+    write_file(vale / "fog.bmp", solid_bmp24(2, 2, 150, 160, 175));
+}
+
+std::string without_cr(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+class FreshRun : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FreshRun, FindsNothingAndNotesTheTrnLinesOfARunThatKeptTheTables) {
+    const bool dithered = GetParam();
+    Vale vale;
+    write_mixed_textures(vale);
+    if (dithered) write_text(vale / "dither", "");
+    run_quorl(vale.path);
+    const std::string first_trn = without_cr(read_text(vale / "trn.txt"));
+
+    const Preview first = preview_of(vale.path);
+    EXPECT_TRUE(first.model.findings.empty()) << listed(first.model.findings);
+    ASSERT_EQ(first.model.tables.size(), 3u);
+    for (const auto& table : first.model.tables) {
+        const bool compared = !(dithered && table.picture.title == "Vale.tbl");
+        EXPECT_EQ(table.status == "as the current palette gives it", compared) << table.picture.title;
+    }
+    EXPECT_EQ(first.notes_about("Vale.tbl", "not compared").size(), dithered ? 1u : 0u) << listed(first.model.notes);
+    EXPECT_TRUE(first.notes_about("trn.txt").empty());
+
+    // A second run keeps the tables and leaves them out of trn.txt: the
+    // note gives back the lines of the first run.
+    run_quorl(vale.path);
+    const Preview second = preview_of(vale.path);
+    EXPECT_TRUE(second.model.findings.empty()) << listed(second.model.findings);
+    const auto trn = second.notes_about("trn.txt", "Vale.tbl, Vale.alb and Vale.lum");
+    ASSERT_EQ(trn.size(), 1u) << listed(second.model.notes);
+    EXPECT_EQ(trn[0].detail, first_trn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dithering, FreshRun, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Dithered" : "Plain"; });
+
+TEST(ViewFindings, TablesMadeFromAnOlderPaletteOrFog) {
+    for (const bool dithered : {false, true}) {
+        SCOPED_TRACE(dithered ? "dithered" : "plain");
+        Vale vale;
+        write_mixed_textures(vale);
+        if (dithered) write_text(vale / "dither", "");
+        run_quorl(vale.path);
+        // The terrain colours in reverse order: every table the tool
+        // compares changes.
+        Bytes act = read_file(vale / "Vale.act");
+        for (int e = 0; e < 64; ++e)
+            for (int k = 0; k < 3; ++k)
+                std::swap(act[static_cast<size_t>((96 + e) * 3 + k)], act[static_cast<size_t>((223 - e) * 3 + k)]);
+        write_file(vale / "Vale.act", act);
+
+        const Preview preview = preview_of(vale.path);
+        EXPECT_EQ(preview.findings_about("Vale.tbl", "made from an older palette").size(), dithered ? 0u : 1u);
+        EXPECT_EQ(preview.findings_about("Vale.alb", "made from an older palette").size(), 1u);
+        EXPECT_EQ(preview.findings_about("Vale.lum", "made from an older palette").size(), 1u);
+        EXPECT_EQ(preview.model.findings.size(), dithered ? 2u : 3u) << listed(preview.model.findings);
+        for (const auto& f : preview.model.findings) EXPECT_EQ(f.advice, "delete it to have it made again");
+    }
+
+    Vale vale;
+    write_mixed_textures(vale);
+    run_quorl(vale.path);
+    write_file(vale / "fog.bmp", solid_bmp24(2, 2, 20, 30, 240));
+    fs::last_write_time(vale / "fog.bmp", fs::last_write_time(vale / "fog.map") + std::chrono::hours(1));
+    // fog.bmp is a texture too, so its .map is now older than it.
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.findings_about("Vale.lum", "another fog colour").size(), 1u);
+    EXPECT_EQ(preview.findings_about("fog.map", "is older than fog.bmp").size(), 1u);
+    EXPECT_EQ(preview.model.findings.size(), 2u) << listed(preview.model.findings);
+}
+
+Bytes with_byte(Bytes file, size_t at, std::uint8_t value) {
+    file[at] = value;
+    return file;
+}
+
+TEST(ViewFindings, SourcesTheToolRefusesSayWhy) {
+    Vale vale;
+    write_palette(vale / "Vale.act", distinct_palette());
+    const Bytes bmp = patterned_bmp24(8, 8, 3);
+    Bytes tga24;
+    for (int i = 0; i < 16 * 3; ++i) tga24.push_back(static_cast<std::uint8_t>(i));
+    const Bytes tga = make_tga(4, 4, 24, tga24);
+    Bytes huge = bmp;
+    huge.resize(54);
+    for (const size_t at : {18u, 22u}) huge[at] = 0x40, huge[at + 1] = 0x9C;  // 40000 x 40000
+    struct Case {
+        const char* name;
+        Bytes file;
+        Refusal reason;
+    };
+    const std::vector<Case> cases = {
+        {"cut.bmp", Bytes(bmp.begin(), bmp.begin() + 100), Refusal::kTruncated},
+        {"packed.bmp", with_byte(bmp, 30, 1), Refusal::kCompressed},
+        {"deep.bmp", with_byte(bmp, 28, 16), Refusal::kUnsupportedDepth},
+        {"huge.bmp", huge, Refusal::kTooLarge},
+        {"bent.bmp", with_byte(bmp, 10, 20), Refusal::kMalformed},
+        {"hi16.tga", make_tga(4, 4, 16, Bytes(32, 9)), Refusal::kUnsupportedDepth},
+        {"mapped.tga", with_byte(tga, 2, 1), Refusal::kUnsupportedKind},
+        // Too short for 24 bits: the 24-bit reader's reason, not the
+        // 32-bit reader's objection to the depth.
+        {"short.tga", Bytes(tga.begin(), tga.end() - 5), Refusal::kTruncated},
+    };
+    for (const Case& c : cases) write_file(vale / c.name, c.file);
+    fs::create_directory(vale / "gone.bmp");
+    write_file(vale / "cut.map", encode_map(1, 1, false, Bytes{0}));  // from an earlier version
+
+    const Preview preview = preview_of(vale.path);
+    for (const Case& c : cases) {
+        const auto found = preview.findings_about(c.name, describe_refusal(c.reason));
+        EXPECT_EQ(found.size(), 1u) << c.name << "\n" << listed(preview.model.findings);
+        EXPECT_EQ(preview.find(c.name)->png, "") << c.name;
+    }
+    EXPECT_EQ(preview.findings_about("gone.bmp", describe_refusal(Refusal::kUnreadable)).size(), 1u);
+    EXPECT_EQ(preview.findings_about("cut.bmp", "cut.map is left from an earlier version").size(), 1u);
+}
+
+TEST(ViewFindings, SourcesTooWideForTheirMapForm) {
+    Vale vale;
+    write_palette(vale / "Vale.act", distinct_palette());
+    write_file(vale / "wide.bmp", make_bmp24(65536, 1, Bytes(65536 * 3, 7)));
+    write_file(vale / "wide.tga", make_tga(32768, 1, 32, Bytes(32768 * 4, 7)));
+    write_file(vale / "fits.tga", make_tga(32767, 1, 32, Bytes(32767 * 4, 7)));
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.findings_about("wide.bmp", "65536 pixels wide").size(), 1u);
+    EXPECT_EQ(preview.findings_about("wide.tga", "32768 pixels wide").size(), 1u);
+    EXPECT_EQ(preview.findings_about("fits.tga", "wide").size(), 0u) << listed(preview.model.findings);
+}
+
+TEST(ViewFindings, TexturesWhoseMapNamesCollide) {
+    Vale vale;
+    // road10.bmp makes road11..13.map as its levels; road12.bmp makes
+    // road12.map as its level 0. rock.bmp and rock.tga both make rock.map.
+    write_file(vale / "road10.bmp", patterned_bmp24(8, 8, 4));
+    write_file(vale / "road12.bmp", patterned_bmp24(8, 8, 5));
+    write_file(vale / "rock.bmp", patterned_bmp24(8, 8, 6));
+    write_file(vale / "rock.tga", make_tga(2, 2, 24, Bytes(12, 40)));
+    run_quorl(vale.path);
+
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.findings_about("road12.map", "road10.bmp (level 2) and road12.bmp (level 0)").size(), 1u);
+    EXPECT_EQ(preview.findings_about("rock.map", "rock.bmp (level 0) and rock.tga (level 0)").size(), 1u);
+    // The overwritten level is not reported as stale besides.
+    EXPECT_EQ(preview.model.findings.size(), 2u) << listed(preview.model.findings);
+}
+
+TEST(ViewFindings, MapsStaleDamagedOrNotMadeYet) {
+    Vale vale;
+    write_file(vale / "grass0.bmp", patterned_bmp24(16, 16, 1));
+    write_file(vale / "rock.bmp", patterned_bmp24(8, 8, 2));
+    write_file(vale / "wall.bmp", patterned_bmp24(8, 8, 3));
+    run_quorl(vale.path);
+
+    // Edited after the run: rock.bmp (same size), grass0.bmp (larger).
+    fs::last_write_time(vale / "rock.bmp", fs::last_write_time(vale / "rock.map") + std::chrono::hours(1));
+    write_file(vale / "grass0.bmp", patterned_bmp24(32, 32, 1));
+    Bytes wall = read_file(vale / "wall.map");
+    wall.resize(wall.size() - 3);
+    write_file(vale / "wall.map", wall);
+    write_file(vale / "new.bmp", patterned_bmp24(8, 8, 7));
+    write_file(vale / "new0.bmp", patterned_bmp24(8, 8, 8));
+
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.findings_about("rock.map", "is older than rock.bmp").size(), 1u);
+    for (int level = 0; level <= 3; ++level) {
+        const std::string name = "grass" + std::to_string(level) + ".map";
+        EXPECT_EQ(preview.findings_about(name, "made from an earlier version of it").size(), 1u) << name;
+    }
+    EXPECT_EQ(preview.findings_about("wall.map", "is damaged").size(), 1u);
+    EXPECT_EQ(preview.findings_about("new.bmp", "has no .map (new.map)").size(), 1u);
+    EXPECT_EQ(preview.findings_about("new0.bmp", "has no .map (new0.map, nor its levels)").size(), 1u);
+    EXPECT_EQ(preview.model.findings.size(), 8u) << listed(preview.model.findings);
+}
+
+TEST(ViewFindings, MipTexturesWithLevelsMissing) {
+    Vale vale;
+    write_file(vale / "moss0.bmp", patterned_bmp24(16, 16, 1));
+    write_file(vale / "odd0.bmp", patterned_bmp24(12, 12, 2));  // 6 x 6, 3 x 3, then no more
+    run_quorl(vale.path);
+    fs::remove(vale / "moss2.map");
+
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.findings_about("moss0.bmp", "without moss2.map").size(), 1u);
+    EXPECT_TRUE(fs::exists(vale / "odd2.map"));
+    EXPECT_EQ(preview.findings_about("odd0.bmp", "level 3 is never made").size(), 1u);
+    EXPECT_EQ(preview.model.findings.size(), 2u) << listed(preview.model.findings);
+}
+
+TEST(ViewFindings, NotesAreShownButNotCounted) {
+    Vale vale;
+    Bytes table(768, 0);
+    table[3 * 5 + 1] = 200;
+    write_file(vale / "pic.bmp", make_bmp8(4, 4, table, Bytes(16, 5)));
+    run_quorl(vale.path);
+    write_file(vale / "gone.map", encode_map(2, 1, false, Bytes{1, 2}));  // its source deleted
+
+    const ViewRun run = run_view({vale.path.string()});
+    EXPECT_EQ(run.status, 0) << run.text;
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.notes_about("pic.bmp", "8-bit bitmap").size(), 1u) << listed(preview.model.notes);
+    EXPECT_EQ(preview.notes_about("gone.map", "made by no texture").size(), 1u) << listed(preview.model.notes);
+    EXPECT_NE(preview.find("gone.map")->png, "");
+    EXPECT_NE(run.text.find("pic.bmp: is an 8-bit bitmap"), std::string::npos) << run.text;
+}
+
+}  // namespace
+}  // namespace quorl::testing

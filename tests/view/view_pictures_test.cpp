@@ -1,0 +1,244 @@
+// The preview's pictures, decoded back: the palette chart, sources as the
+// tool reads them, .map levels as the game shows them, tables through the
+// palette.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "formats/formats.hpp"
+#include "view/map_file.hpp"
+#include "view/png_writer.hpp"
+#include "view/render.hpp"
+#include "view_support.hpp"
+
+namespace quorl::testing {
+namespace {
+namespace fs = std::filesystem;
+using Colour = std::array<std::uint8_t, 3>;
+
+// A folder called Vale holding the distinct palette as Vale.act.
+struct ValeFolder {
+    TempDir root;
+    fs::path path = root / "Vale";
+    Palette palette = distinct_palette();
+    ValeFolder() {
+        fs::create_directory(path);
+        write_palette(path / "Vale.act", palette);
+    }
+};
+
+// What a transparent pixel shows through: 8 × 8 squares, light first.
+std::uint8_t checker(int x, int y) { return (x / 8 + y / 8) % 2 == 0 ? 255 : 204; }
+
+std::uint8_t blend(int colour, int alpha, int background) {
+    return static_cast<std::uint8_t>(std::lround((colour * alpha + background * (255.0 - alpha)) / 255.0));
+}
+
+Bytes map_file(int width, int height, bool sixteen_bit, const Bytes& pixels) {
+    return encode_map(width, height, sixteen_bit, pixels);
+}
+
+TEST(ViewPictures, PaletteChartShowsEveryEntryAndFramesTheTerrainEntries) {
+    ValeFolder vale;
+    const Png chart = preview_of(vale.path).picture("Vale.act");
+    ASSERT_GT(chart.width, 0);
+    for (int e = 0; e < 256; ++e) {
+        const view::Rect r = view::swatch_rect(e);
+        for (int y = r.y; y < r.y + r.height; ++y)
+            for (int x = r.x; x < r.x + r.width; ++x)
+                ASSERT_EQ(chart.at(x, y), rgb_of(vale.palette[static_cast<size_t>(e)])) << "entry " << e;
+    }
+
+    // The frame: the bounding box of its colour, which must be a closed
+    // outline round rows 6..13 (entries 96..223) and nothing else.
+    const Colour frame{view::kFrameGrey, view::kFrameGrey, view::kFrameGrey};
+    int left = chart.width, right = -1, top = chart.height, bottom = -1;
+    for (int y = 0; y < chart.height; ++y)
+        for (int x = 0; x < chart.width; ++x)
+            if (chart.at(x, y) == frame)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    const view::Rect first = view::swatch_rect(96), last = view::swatch_rect(223);
+    EXPECT_LT(left, first.x);
+    EXPECT_GT(right, last.x + last.width - 1);
+    EXPECT_LT(top, first.y);
+    EXPECT_GT(bottom, last.y + last.height - 1);
+    EXPECT_GT(top, view::swatch_rect(95).y + view::swatch_rect(95).height - 1);
+    EXPECT_LT(bottom, view::swatch_rect(224).y);
+    for (int x = left; x <= right; ++x) EXPECT_EQ(chart.at(x, top), frame) << x;
+    for (int y = top; y <= bottom; ++y) EXPECT_EQ(chart.at(left, y), frame) << y;
+
+    // The legend: entry numbers left of every row and above every column.
+    const Colour legend{view::kLegendGrey, view::kLegendGrey, view::kLegendGrey};
+    const auto has_legend = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (chart.at(x, y) == legend) return true;
+        return false;
+    };
+    for (int i = 0; i < 16; ++i) {
+        const view::Rect row = view::swatch_rect(16 * i), column = view::swatch_rect(i);
+        EXPECT_TRUE(has_legend(0, row.x - 3, row.y, row.y + row.height)) << "row " << i;
+        EXPECT_TRUE(has_legend(column.x, column.x + column.width, 0, column.y - 3)) << "column " << i;
+    }
+}
+
+TEST(ViewPictures, SourcesShowAsTheToolReadsThemAndMapsFirstRowOnTop) {
+    ValeFolder vale;
+    // Two stored rows, A first: a 24-bit bitmap is read bottom row first,
+    // so B is its top; an 8-bit one keeps the stored order, A on top.
+    const Bytes rows24 = {10, 20, 30, 11, 21, 31, 12, 22, 32,   // A
+                          40, 50, 60, 41, 51, 61, 42, 52, 62};  // B
+    write_file(vale.path / "brick.bmp", make_bmp24(3, 2, rows24));
+    Bytes table(768);
+    for (int e = 0; e < 256; ++e) table[static_cast<size_t>(e * 3)] = static_cast<std::uint8_t>(e);  // blue = e
+    write_file(vale.path / "old.bmp", make_bmp8(3, 2, table, {1, 2, 3, 4, 5, 6}));
+    // The .map beside brick.bmp: indices in the order they are stored.
+    const Bytes indices = {7, 8, 9, 200, 201, 202};
+    write_file(vale.path / "brick.map", map_file(3, 2, false, indices));
+
+    const Preview preview = preview_of(vale.path);
+    const Png brick = preview.picture("brick.bmp");
+    const Png old = preview.picture("old.bmp");
+    const Png map = preview.picture("brick.map");
+    for (int x = 0; x < 3; ++x) {
+        const auto stored = [&](int row) {
+            const size_t at = static_cast<size_t>(row * 9 + x * 3);
+            return Colour{rows24[at + 2], rows24[at + 1], rows24[at]};
+        };
+        EXPECT_EQ(brick.at(x, 0), stored(1));
+        EXPECT_EQ(brick.at(x, 1), stored(0));
+        EXPECT_EQ(old.at(x, 0), (Colour{0, 0, static_cast<std::uint8_t>(1 + x)}));
+        EXPECT_EQ(old.at(x, 1), (Colour{0, 0, static_cast<std::uint8_t>(4 + x)}));
+        for (int y = 0; y < 2; ++y)
+            EXPECT_EQ(map.at(x, y), rgb_of(vale.palette[indices[static_cast<size_t>(y * 3 + x)]])) << x << "," << y;
+    }
+}
+
+TEST(ViewPictures, AlphaIsDrawnOverACheckerboard) {
+    ValeFolder vale;
+    // 32-bit source and 16-bit .map, 16 × 10 so that both greys of the
+    // checkerboard are crossed; alpha grows along each row.
+    const int width = 16, height = 10;
+    Bytes rows, words;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rows.insert(rows.end(), {50, 100, 200, static_cast<std::uint8_t>(x * 17)});
+            words.push_back(0x63);                                     // green 6, blue 3
+            words.push_back(static_cast<std::uint8_t>((x << 4) | 0xC));  // alpha x, red 12
+        }
+    }
+    write_file(vale.path / "glass.tga", make_tga(width, height, 32, rows));
+    write_file(vale.path / "glass.map", map_file(width, height, true, words));
+
+    const Preview preview = preview_of(vale.path);
+    const Png source = preview.picture("glass.tga");
+    const Png map = preview.picture("glass.map");
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int a = x * 17, g = checker(x, y);
+            EXPECT_EQ(source.at(x, y), (Colour{blend(200, a, g), blend(100, a, g), blend(50, a, g)})) << x << "," << y;
+            EXPECT_EQ(map.at(x, y), (Colour{blend(12 * 17, a, g), blend(6 * 17, a, g), blend(3 * 17, a, g)}))
+                << x << "," << y;
+        }
+    }
+    // Fully transparent shows the checkerboard alone, opaque the colour alone.
+    EXPECT_EQ(map.at(0, 0), (Colour{255, 255, 255}));
+    EXPECT_EQ(map.at(0, 8), (Colour{204, 204, 204}));
+    EXPECT_EQ(map.at(15, 5), (Colour{204, 102, 51}));
+}
+
+TEST(ViewPictures, MipLevelsOfARunShowTheirOwnSizeAndIndices) {
+    ValeFolder vale;
+    fs::remove(vale.path / "Vale.act");  // the tool chooses the colours
+    write_file(vale.path / "moss0.bmp", patterned_bmp24(16, 8, 1));
+    run_quorl(vale.path);
+    const Palette palette = [&] {
+        Palette p;
+        const Bytes act = read_file(vale.path / "Vale.act");
+        std::copy(act.begin(), act.end(), reinterpret_cast<std::uint8_t*>(p.data()));
+        return p;
+    }();
+
+    const Preview preview = preview_of(vale.path);
+    for (int level = 0; level <= 3; ++level) {
+        const std::string name = "moss" + std::to_string(level) + ".map";
+        const Bytes map = read_file(vale.path / name);
+        const Png png = preview.picture(name);
+        ASSERT_EQ(png.width, 16 >> level) << name;
+        ASSERT_EQ(png.height, 8 >> level) << name;
+        for (int y = 0; y < png.height; ++y)
+            for (int x = 0; x < png.width; ++x)
+                ASSERT_EQ(png.at(x, y), rgb_of(palette[map[8 + static_cast<size_t>(y * png.width + x)]]))
+                    << name << " " << x << "," << y;
+    }
+}
+
+TEST(ViewPictures, TablesAreDrawnThroughThePaletteRowByRow) {
+    ValeFolder vale;
+    Bytes table(65536);
+    for (int r = 0; r < 256; ++r)
+        for (int e = 0; e < 256; ++e) table[static_cast<size_t>(r * 256 + e)] = static_cast<std::uint8_t>(r + e * 3);
+    for (const char* name : {"Vale.tbl", "Vale.alb", "Vale.lum"}) write_file(vale.path / name, table);
+
+    const Preview preview = preview_of(vale.path);
+    for (const char* name : {"Vale.tbl", "Vale.alb", "Vale.lum"}) {
+        const Png png = preview.picture(name);
+        ASSERT_EQ(png.width, 256);
+        ASSERT_EQ(png.height, 256);
+        for (int r = 0; r < 256; ++r)
+            for (int e = 0; e < 256; ++e)
+                ASSERT_EQ(png.at(e, r), rgb_of(vale.palette[table[static_cast<size_t>(r * 256 + e)]]))
+                    << name << " row " << r << " entry " << e;
+    }
+}
+
+TEST(ViewPictures, EncodersGiveBackEveryPixel) {
+    std::mt19937 random(11);
+    const Palette palette = distinct_palette();
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1, 1}, {3, 5}, {1000, 2}, {2, 700}}) {
+        view::RgbImage image;
+        image.width = width;
+        image.height = height;
+        Bytes indices(static_cast<size_t>(width * height));
+        for (auto& i : indices) i = static_cast<std::uint8_t>(random());
+        for (const auto i : indices) {
+            const auto c = rgb_of(palette[i]);
+            image.pixels.insert(image.pixels.end(), c.begin(), c.end());
+        }
+        const Png truecolour = decode_png(view::encode_png(image));
+        const Png indexed = decode_png(view::encode_indexed_png(width, height, palette, indices));
+        EXPECT_EQ(truecolour.width, width);
+        EXPECT_EQ(truecolour.height, height);
+        EXPECT_EQ(truecolour.rgb, image.pixels) << width << " x " << height;
+        EXPECT_EQ(indexed.rgb, image.pixels) << width << " x " << height;
+    }
+    EXPECT_TRUE(view::encode_png(view::RgbImage{}).empty());
+}
+
+TEST(ViewPictures, MapFilesThatDoNotAddUpAreRefused) {
+    const Bytes good = map_file(3, 2, true, Bytes(12, 7));
+    const view::MapRead read = view::decode_map(good);
+    ASSERT_TRUE(read.ok) << read.problem;
+    EXPECT_EQ(read.image.width, 3);
+    EXPECT_EQ(read.image.height, 2);
+    EXPECT_TRUE(read.image.sixteen_bit);
+    EXPECT_EQ(read.image.pixels, Bytes(12, 7));
+
+    Bytes odd_row = good;
+    odd_row[0] = 5;  // 5 bytes a row cannot hold 16-bit pixels
+    Bytes unknown_form = map_file(3, 2, false, Bytes(6, 1));
+    unknown_form[2] = 2;
+    Bytes short_pixels = map_file(3, 2, false, Bytes(6, 1));
+    short_pixels.pop_back();
+    Bytes extra = map_file(3, 2, false, Bytes(6, 1));
+    extra.push_back(0);
+    for (const Bytes& bad : {Bytes{1, 0, 0}, odd_row, unknown_form, short_pixels, extra}) {
+        const view::MapRead refused = view::decode_map(bad);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_FALSE(refused.problem.empty());
+    }
+}
+
+}  // namespace
+}  // namespace quorl::testing
