@@ -41,12 +41,17 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cases", default="dither,plain")
     parser.add_argument("--only", choices=["fast", "reference"])
+    parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
+                        help="another build of the tool to run alongside (an earlier version, say)")
     args, folder_options = parser.parse_known_args()
 
     tools = {"reference": os.path.abspath(os.path.join(args.build, "bench/quorl_reference_tool")),
              "fast": os.path.abspath(os.path.join(args.build, "quorl"))}
     if args.only:
         tools = {args.only: tools[args.only]}
+    for extra in args.tool:
+        name, _, path = extra.partition("=")
+        tools[name] = os.path.abspath(path)
     generator = os.path.join(args.build, "bench/quorl_make_bench_folder")
     measure = os.path.join(args.build, "bench/quorl_measure")
 
@@ -71,14 +76,14 @@ def main():
                     shutil.copytree(template, os.path.join(parent, "Bench"))
                     results[name].append(run_measured(measure, tools[name], parent, "Bench",
                                                       os.path.join(work, name + ".out")))
-                if len(names) == 2:
+                for other in names[1:]:
                     diffs = tree_differences(os.path.join(work, names[0], "Bench"),
-                                             os.path.join(work, names[1], "Bench"))
+                                             os.path.join(work, other, "Bench"))
                     if not filecmp.cmp(os.path.join(work, names[0] + ".out"),
-                                       os.path.join(work, names[1] + ".out"), shallow=False):
+                                       os.path.join(work, other + ".out"), shallow=False):
                         diffs.append("(console output)")
                     if diffs:
-                        sys.exit(f"{case}: the two tools left different files: {' '.join(diffs)}")
+                        sys.exit(f"{case}: {names[0]} and {other} left different files: {' '.join(diffs)}")
             for name in names:
                 walls = [r[0] for r in results[name]]
                 peak = max(r[1] for r in results[name]) / 1024
@@ -86,11 +91,13 @@ def main():
                 cpu = statistics.median(r[3] for r in results[name])
                 print(f"{case:8} {name:10} {statistics.median(walls):9.3f} {min(walls):7.3f} "
                       f"{max(walls):7.3f} {cpu:7.3f} {peak:9.1f} {faults:13.0f}")
-            if len(names) == 2:
-                ratios[case] = statistics.median(results["reference"][i][0] / results["fast"][i][0]
-                                                 for i in range(args.runs))
-        for case, ratio in ratios.items():
-            print(f"{case}: identical files and console text; median ratio reference / fast {ratio:.1f}x")
+            if "reference" in results:
+                for name in names:
+                    if name != "reference":
+                        ratios[(case, name)] = statistics.median(
+                            results["reference"][i][0] / results[name][i][0] for i in range(args.runs))
+        for (case, name), ratio in ratios.items():
+            print(f"{case}: identical files and console text; median ratio reference / {name} {ratio:.1f}x")
         shutil.rmtree(os.path.join(work, "template"), ignore_errors=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)

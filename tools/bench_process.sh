@@ -7,12 +7,14 @@
 # the median ratio.
 #
 #   tools/bench_process.sh [--runs N] [--cases dither,plain] [--only fast]
-#                          [--textures N] [--size S] [--big S] [--no-sky] [--no-fog]
+#                          [--tool NAME=PATH]... [--textures N] [--size S] [--big S]
+#                          [--no-sky] [--no-fog]
 #
 # The folder options shape the benchmark folder (default: 32 textures of
 # 256 x 256 with mip names, one of 1024 x 1024, a 32-bit TGA, fog.bmp).
-# --only fast times the tool alone (for scaling runs). The build folder is
-# build-bench, or QUORL_BENCH_BUILD.
+# --only fast times the tool alone (for scaling runs); --tool adds another
+# build of the tool (an earlier version, say) to the alternation and the
+# comparison of files. The build folder is build-bench, or QUORL_BENCH_BUILD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUORL_BENCH_BUILD:-build-bench}
