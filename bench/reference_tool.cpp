@@ -9,6 +9,7 @@
 #include "reference/reference.hpp"
 
 int main(int argc, char** argv) {
+    quorl::platform::share_one_heap();  // as the tool does
     std::vector<std::string> folders(argv + 1, argv + argc);
     quorl::StdoutConsole console;
     const int status = quorl::run_tool(folders, console, [] { return quorl::platform::read_key(); },
