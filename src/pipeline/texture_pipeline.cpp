@@ -34,8 +34,8 @@ namespace {
 constexpr size_t kStretchPixels = size_t{1} << 16;
 // Textures read before the one being saved is done: no more than this
 // many, and no new one once those read hold kReadAheadBytes.
-constexpr size_t kMaxTexturesAhead = 6;
-constexpr size_t kReadAheadBytes = size_t{2} << 20;
+constexpr size_t kMaxTexturesAhead = 2;
+constexpr size_t kReadAheadBytes = size_t{1} << 20;
 // Buffers larger than this are given back once they have served (a large
 // texture's file once it is decoded, its pixels once it is saved), so that
 // memory stays near what the largest texture needs.
