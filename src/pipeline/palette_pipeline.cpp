@@ -33,6 +33,9 @@ public:
                 const std::vector<std::string>& targas)
         : console_(console), histogram_(histogram), bitmaps_(bitmaps), targas_(targas) {}
 
+    // The largest buffer used, for the texture stage.
+    std::vector<std::uint8_t> largest;
+
     void run() {
         const size_t total = bitmaps_.size() + targas_.size();
         if (total == 0) return;
@@ -50,6 +53,8 @@ public:
         }
         helper.join();
         if (failure_) std::rethrow_exception(failure_);
+        for (Slot& slot : slots_) keep_if_largest(slot.image.pixels);
+        keep_if_largest(file_);
     }
 
 private:
@@ -57,8 +62,15 @@ private:
         return k < bitmaps_.size() ? bitmaps_[k] : targas_[k - bitmaps_.size()];
     }
 
+    // Keeps buffer in largest if it is larger; gives back a large one that
+    // is not kept.
+    void keep_if_largest(std::vector<std::uint8_t>& buffer) {
+        if (buffer.capacity() > largest.capacity()) std::swap(buffer, largest);
+        if (buffer.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
+    }
+
     void load_all(size_t total) {
-        std::vector<std::uint8_t> file;
+        std::vector<std::uint8_t>& file = file_;
         try {
             for (size_t k = 0; k < total; ++k) {
                 Slot& slot = slots_[k % kSlots];
@@ -109,7 +121,7 @@ private:
             if (slot.decoded) accumulate_histogram(histogram_, slot.image);
             else console_.write_in(kYellow, "skipped: 32 bit file.\n");
         }
-        if (slot.image.pixels.capacity() > kKeptBufferBytes) slot.image = SourceImage{};
+        keep_if_largest(slot.image.pixels);
         {
             std::lock_guard lock(mutex_);
             slot.ready = false;
@@ -124,6 +136,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Slot slots_[kSlots];
+    std::vector<std::uint8_t> file_;  // the loader's
     bool stop_ = false;
     std::exception_ptr failure_;
 };
@@ -131,8 +144,10 @@ private:
 }  // namespace
 
 void count_textures_overlapped(Console& console, ColourHistogram& histogram, const std::vector<std::string>& bitmaps,
-                               const std::vector<std::string>& targas) {
-    PalettePass(console, histogram, bitmaps, targas).run();
+                               const std::vector<std::string>& targas, std::vector<std::uint8_t>& spare_buffer) {
+    PalettePass pass(console, histogram, bitmaps, targas);
+    pass.run();
+    spare_buffer = std::move(pass.largest);
 }
 
 }  // namespace quorl

@@ -88,7 +88,7 @@ void generate_terrain_palette(RunContext& context) {
         // Nothing is written meanwhile: the TGA files listed now are those
         // listed after the bitmaps.
         const auto targas = find_entries("*.tga");
-        count_textures_overlapped(console, histogram, bitmaps, targas);
+        count_textures_overlapped(console, histogram, bitmaps, targas, context.folder.spare_buffer);
         if (targas.empty()) console.line("no .tga textures found");
         choose_and_sort(context, histogram);
         return;

@@ -82,7 +82,11 @@ class TexturePipeline {
 public:
     TexturePipeline(RunContext& context, const FolderSnapshot& listing, const std::vector<std::string>& bitmaps,
                     const std::vector<std::string>& targas)
-        : context_(context), listing_(listing), matcher_(weighted_matcher(context)), errors_(context.dither) {
+        : context_(context),
+          listing_(listing),
+          matcher_(weighted_matcher(context)),
+          file_buffer_(std::move(context.folder.spare_buffer)),
+          errors_(context.dither) {
         for (const auto& name : bitmaps) sources_.push_back({name, false});
         for (const auto& name : targas) sources_.push_back({name, true});
     }
