@@ -347,7 +347,7 @@ bool read_regular_file(const std::string& name, std::uint64_t max_bytes, std::ve
     std::FILE* in = platform::open_file(name, "rb");
     if (in == nullptr) return false;
     data.resize(static_cast<size_t>(error ? 0 : std::min<std::uint64_t>(size, max_bytes)));
-    size_t got = std::fread(data.data(), 1, data.size(), in);
+    size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), in);
     constexpr size_t kChunk = 1 << 16;
     std::uint8_t probe;
     while (got == data.size() && got < max_bytes && std::fread(&probe, 1, 1, in) == 1) {

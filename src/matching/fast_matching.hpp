@@ -49,9 +49,19 @@ private:
 // a 4 KiB page. Its memory comes zeroed from the system, so only the pages
 // of the colours that are asked for are ever touched, and no more than
 // kMaxAnswerPages of them are written; answers in further pages (a picture
-// of noise, say) go through the searching thread's cache instead. Single
-// matches (the translucency table, whose targets spread over the whole
-// palette) search every time.
+// of noise, say) go through the searching thread's cache instead. A target
+// not yet answered has the answers of its whole 4 × 4 × 4 cube of the grid
+// found at once from that cube's candidates: textures ask for most targets
+// of the cubes they ask for at all. Single matches (the translucency
+// table, whose targets spread over the whole palette) search every time.
+//
+// With dithering every match waits for the one before. A carried error
+// is a third of the last match's plain error, so it depends only on the
+// entry chosen and the pixel: a run matched from guessed errors agrees
+// with the true run from the first pixel where both choose the same entry
+// (rematch_until_agreeing). Long runs are therefore matched as four
+// stretches side by side, the later three from no errors, and put right
+// up to where they agree (on textures a pixel or two).
 //
 // Threads: the table is shared (every cell only ever holds the one exact
 // answer, written and read atomically); each thread searches with its own
