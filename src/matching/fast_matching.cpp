@@ -152,18 +152,15 @@ WeightedMatcher::~WeightedMatcher() { std::free(answers_.load()); }
 std::uint8_t* WeightedMatcher::answer_table() {
     std::uint8_t* table = answers_.load(std::memory_order_acquire);
     if (table != nullptr) return table;
-    // Zeroed pages from the system, touched only where answers are kept.
-    auto* made = static_cast<std::uint8_t*>(std::calloc(kAnswerCells, 1));
+    // Zeroed pages from the system, touched only where answers are kept:
+    // the cells, then the state of each page (0: untouched).
+    static_assert(kPageUntouched == 0);
+    auto* made = static_cast<std::uint8_t*>(std::calloc(kAnswerCells + kPages, 1));
     if (made == nullptr) throw std::bad_alloc();
-    auto* states = new std::atomic<std::uint8_t>[kPages];
-    for (std::uint32_t p = 0; p < kPages; ++p) states[p].store(kPageUntouched, std::memory_order_relaxed);
-    // Two threads may start at once; the first table made is kept.
+    // Two threads may start at once; the first table made is kept, and
+    // published whole by this one pointer.
     static_assert(kLanes == 2, "one helper thread at most");
-    if (answers_.compare_exchange_strong(table, made, std::memory_order_acq_rel)) {
-        page_state_.reset(states);
-        return made;
-    }
-    delete[] states;
+    if (answers_.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return made;
     std::free(made);
     return table;
 }
@@ -174,7 +171,8 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
     const std::int32_t red = static_cast<std::int32_t>(r) + kWeightedOrigin;
     const std::int32_t green = static_cast<std::int32_t>(g) + kWeightedOrigin;
     const std::int32_t blue = static_cast<std::int32_t>(b) + kWeightedOrigin;
-    std::atomic<std::uint8_t>& state = page_state_[cell >> kPageBits];
+    std::uint8_t* const answers = answers_.load(std::memory_order_relaxed);
+    std::atomic_ref<std::uint8_t> state(answers[kAnswerCells + (cell >> kPageBits)]);
     std::uint8_t now = state.load(std::memory_order_relaxed);
     if (now == kPageUntouched) {
         const bool room = pages_written_.fetch_add(1, std::memory_order_relaxed) < kMaxAnswerPages;
@@ -187,7 +185,7 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
         }
     }
     if (now == kPageRefused) return search.nearest_cached(red, green, blue);
-    return search.answer_block(r, g, b, answers_.load(std::memory_order_relaxed));
+    return search.answer_block(r, g, b, answers);
 }
 
 // One chain of matches: where its pixels and answers are, and its

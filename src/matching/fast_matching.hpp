@@ -123,10 +123,10 @@ private:
 
     Palette palette_;
     std::unique_ptr<WeightedSearch> lanes_[kLanes];
-    // The answer table, made on the first texture, and the state of each
-    // of its pages: 0 untouched, 1 written, 2 refused (over the limit).
+    // The answer table, made on the first texture, followed by the state
+    // of each of its pages: 0 untouched, 1 written, 2 refused (over the
+    // limit).
     std::atomic<std::uint8_t*> answers_{nullptr};
-    std::unique_ptr<std::atomic<std::uint8_t>[]> page_state_;
     std::atomic<int> pages_written_{0};
     // The channels of entry k - 1 at k (0 unused), for the carried errors:
     // the answer table holds entry + 1.
