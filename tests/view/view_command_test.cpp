@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "formats/formats.hpp"
+#include "platform/platform.hpp"
 #include "view_support.hpp"
 
 namespace quorl::testing {
@@ -55,6 +56,23 @@ fs::path spoilt_folder(const TempDir& root) {
     act[100 * 3] ^= 0xFF;
     write_file(vale / "Vale.act", act);
     return vale;
+}
+
+// A folder named beyond ASCII, given by its absolute path (as a drop onto
+// the program gives it): read, previewed, and the page written beside it.
+TEST(ViewCommand, FolderNamedBeyondAscii) {
+    TempDir root;
+    const std::string name = "\xC5\x81\xC4\x85ka \xE8\x8D\x89";  // Polish and Chinese letters
+    const fs::path folder = root.path() / platform::file_path(name);
+    fs::create_directory(folder);
+    write_file(folder / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(folder);
+    ASSERT_TRUE(fs::is_regular_file(folder / platform::file_path(name + ".act")));
+
+    const ViewRun run = run_view({platform::path_name(folder)});
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_NE(run.text.find("quorl-view " + name + "\n"), std::string::npos) << run.text;
+    EXPECT_TRUE(fs::is_regular_file(folder / "preview" / "index.html")) << run.text;
 }
 
 TEST(ViewCommand, ExitStatusAndMessages) {
@@ -101,9 +119,20 @@ TEST(ViewCommand, ExitStatusAndMessages) {
 
 // The exit status of the built program, its output into a file.
 int run_program(const std::vector<std::string>& args, const fs::path& output) {
-    std::string command = std::string("\"") + QUORL_VIEW_BINARY + "\"";
+    std::string binary = QUORL_VIEW_BINARY;
+#ifdef _WIN32
+    // A test cross-built on Linux runs under Wine with the build's Linux
+    // paths, which Wine shows on drive Z:.
+    if (binary.front() == '/') binary = "Z:" + binary;
+#endif
+    std::string command = "\"" + binary + "\"";
     for (const auto& a : args) command += " \"" + a + "\"";
     command += " > \"" + output.string() + "\" 2>&1";
+#ifdef _WIN32
+    // cmd /c takes off the first and the last quote of the line: one more
+    // pair keeps those of the program's name and the output file.
+    command = "\"" + command + "\"";
+#endif
     const int status = std::system(command.c_str());
 #ifdef _WIN32
     return status;
