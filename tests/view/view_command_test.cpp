@@ -2,11 +2,6 @@
 // (never into the folder's own files), its page's references, progress.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -117,28 +112,9 @@ TEST(ViewCommand, ExitStatusAndMessages) {
     }
 }
 
-// The exit status of the built program, its output into a file.
-int run_program(const std::vector<std::string>& args, const fs::path& output) {
-    std::string binary = QUORL_VIEW_BINARY;
-#ifdef _WIN32
-    // A test cross-built on Linux runs under Wine with the build's Linux
-    // paths, which Wine shows on drive Z:.
-    if (binary.front() == '/') binary = "Z:" + binary;
-#endif
-    std::string command = "\"" + binary + "\"";
-    for (const auto& a : args) command += " \"" + a + "\"";
-    command += " > \"" + output.string() + "\" 2>&1";
-#ifdef _WIN32
-    // cmd /c takes off the first and the last quote of the line: one more
-    // pair keeps those of the program's name and the output file.
-    command = "\"" + command + "\"";
-#endif
-    const int status = std::system(command.c_str());
-#ifdef _WIN32
-    return status;
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+// The program itself, started without a console or terminal.
+RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd) {
+    return run_program_detached(QUORL_VIEW_BINARY, args, cwd);
 }
 
 TEST(ViewCommand, TheProgramExitsWithTheStatus) {
@@ -147,10 +123,13 @@ TEST(ViewCommand, TheProgramExitsWithTheStatus) {
     fs::create_directory(clean);
     write_file(clean / "rock.bmp", patterned_bmp24(8, 8, 2));
     run_quorl(clean);
-    EXPECT_EQ(run_program({clean.string()}, root / "out.txt"), 0) << read_text(root / "out.txt");
-    EXPECT_EQ(run_program({spoilt.string()}, root / "out.txt"), 1) << read_text(root / "out.txt");
-    EXPECT_EQ(run_program({(root / "missing").string()}, root / "out.txt"), 2) << read_text(root / "out.txt");
-    EXPECT_NE(read_text(root / "out.txt").find("missing is not a folder"), std::string::npos);
+    const RunResult fine = run_program({clean.string()}, root.path());
+    EXPECT_EQ(fine.exit_status, 0) << fine.output;
+    const RunResult found = run_program({spoilt.string()}, root.path());
+    EXPECT_EQ(found.exit_status, 1) << found.output;
+    const RunResult bad = run_program({(root / "missing").string()}, root.path());
+    EXPECT_EQ(bad.exit_status, 2) << bad.output;
+    EXPECT_NE(bad.output.find("missing is not a folder"), std::string::npos) << bad.output;
 }
 
 TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
