@@ -2,11 +2,13 @@
 // textures, entries of the wrong kind under the tool's names, odd names,
 // odd arguments. Whatever the folder holds, the run reports, goes on to
 // the end and leaves no damaged file under a final name.
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <cstring>
 
 #include "formats/formats.hpp"
+#include "platform/platform.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -110,8 +113,10 @@ struct Entry {
 
 Entry file(std::string name, Bytes bytes) { return {std::move(name), std::move(bytes), Kind::File, {}}; }
 Entry folder(std::string name) { return {std::move(name), {}, Kind::Folder, {}}; }
+#ifndef _WIN32
 Entry fifo(std::string name) { return {std::move(name), {}, Kind::Fifo, {}}; }
 Entry link_to(std::string name, std::string target) { return {std::move(name), {}, Kind::Symlink, std::move(target)}; }
+#endif
 Entry terrain() { return file("t.act", terrain_act()); }
 
 struct Row {
@@ -271,17 +276,23 @@ std::vector<Row> rows() {
          {"saving F.act\ncould not write F.act\n", "loading x.bmp...OK\ncould not write x.map\n"},
          {"F.tbl", "trn.txt"}, {}, {"could not write F.act", "could not write x.map"}},
         // Names the file system allows.
-        {"NamesWithSpacesAndOtherBytes",
-         {file("my tex.bmp", bmp24(2, 2)), file("caf\xc3\xa9.bmp", bmp24(2, 2)), file("\xff\xfe x.tga", tga(2, 2, 24)),
+        {"NamesWithSpacesAndOtherCharacters",
+         {file("my tex.bmp", bmp24(2, 2)), file("caf\xc3\xa9.bmp", bmp24(2, 2)), file("\xe8\x8d\x89 x.tga", tga(2, 2, 24)),
           terrain()},
          {"loading caf\xc3\xa9.bmp...OK\nsaved caf\xc3\xa9.map\n", "loading my tex.bmp...OK\nsaved my tex.map\n",
-          "loading \xff\xfe x.tga...OK\nsaved \xff\xfe x.map\n"},
-         {"my tex.map", "caf\xc3\xa9.map", "\xff\xfe x.map"}},
+          "loading \xe8\x8d\x89 x.tga...OK\nsaved \xe8\x8d\x89 x.map\n"},
+         {"my tex.map", "caf\xc3\xa9.map", "\xe8\x8d\x89 x.map"}},
+#ifndef _WIN32
+        // Bytes that are no UTF-8 at all: a POSIX name is any bytes.
+        {"NamesOfBytesThatAreNoText", {file("\xff\xfe x.tga", tga(2, 2, 24)), terrain()},
+         {"loading \xff\xfe x.tga...OK\nsaved \xff\xfe x.map\n"}, {"\xff\xfe x.map"}},
+#endif
         {"LongNames", {file(name245, bmp24(8, 8)), file(name255, bmp24(2, 2)), terrain()},
          {"saved " + stem245 + "0.map\nsaved " + stem245 + "1.map\nsaved " + stem245 + "2.map\nsaved " + stem245 +
               "3.map\n",
           "loading " + name255 + "...OK\nsaved " + map255 + "\n"},
          {stem245 + "0.map", stem245 + "3.map", map255}},
+#ifndef _WIN32
         // Entries that are neither files nor folders.
         {"FifoAndBrokenLinks",
          {fifo("pipe.bmp"), fifo("fog.bmp"), fifo("objects.act"), link_to("gone.bmp", "nowhere.bmp"),
@@ -291,6 +302,7 @@ std::vector<Row> rows() {
           "loading gone.bmp...Failed.\n", "loading link.bmp...OK\nsaved link.map\n", "loading pipe.bmp...Failed.\n",
           "loading real.bmp...OK\nsaved real.map\n", "loading loop.tga...Failed.\n"},
          {"link.map", "real.map"}, {"pipe.map", "gone.map", "loop.map"}},
+#endif
     };
 }
 
@@ -299,12 +311,16 @@ std::vector<Row> rows() {
 void lay_out(const fs::path& dir, const std::vector<Entry>& entries) {
     fs::create_directory(dir);
     for (const auto& e : entries) {
-        const fs::path path = dir / e.name;
+        const fs::path path = dir / platform::file_path(e.name);
         switch (e.kind) {
             case Kind::File: write_file(path, e.bytes); break;
             case Kind::Folder: fs::create_directory(path); break;
+#ifndef _WIN32
             case Kind::Fifo: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; break;
             case Kind::Symlink: fs::create_symlink(e.link_target, path); break;
+#else
+            default: FAIL() << "no FIFOs or symbolic links in the Windows run";
+#endif
         }
     }
 }
@@ -352,10 +368,10 @@ std::string damage_of(const std::string& name, const fs::path& path, const std::
 void expect_outputs_whole(const fs::path& root, const fs::path& dir, const std::vector<Entry>& laid_out,
                           const std::string& folder_name) {
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        EXPECT_EQ(entry.path().filename().string().rfind(".quorl-", 0), std::string::npos)
-            << "temporary file left: " << entry.path();
+        EXPECT_EQ(name_of(entry.path().filename()).rfind(".quorl-", 0), std::string::npos)
+            << "temporary file left: " << name_of(entry.path());
     for (const auto& entry : fs::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = name_of(entry.path().filename());
         bool ours = false;
         for (const auto& e : laid_out) ours = ours || e.name == name;
         if (ours || !entry.is_regular_file()) continue;
@@ -386,6 +402,7 @@ void expect_finished(const RunResult& run) {
         << "the run did not reach its end:\n" << run.output;
 }
 
+#ifndef _WIN32
 // The red text of a run in a terminal, one stretch per line.
 std::string red_text(const std::string& terminal_output) {
     const std::string transcript = colour_transcript_from_escapes(terminal_output);
@@ -399,8 +416,9 @@ std::string red_text(const std::string& terminal_output) {
     }
     return red;
 }
+#endif
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 long largest_child_rss_kib() {
     struct rusage usage;
     getrusage(RUSAGE_CHILDREN, &usage);
@@ -417,16 +435,19 @@ TEST_P(BadInput, IsReportedAndTheRunGoesOn) {
     const RunResult run = run_tool_detached({"F"}, root.path());
     expect_finished(run);
     expect_in_order(run.output, row.expected);
-    for (const auto& name : row.present) EXPECT_TRUE(fs::is_regular_file(root / "F" / name)) << "missing " << name;
-    for (const auto& name : row.absent) EXPECT_FALSE(fs::exists(fs::symlink_status(root / "F" / name))) << "unexpected " << name;
+    for (const auto& name : row.present)
+        EXPECT_TRUE(fs::is_regular_file(root / "F" / platform::file_path(name))) << "missing " << name;
+    for (const auto& name : row.absent)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / "F" / platform::file_path(name)))) << "unexpected " << name;
     expect_outputs_whole(root.path(), root / "F", row.entries, "F");
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
     // No buffer of the claimed size was made: every run of this suite
     // stays far below the 256 MiB that the refused headers claim.
     if (row.small_memory) {
         EXPECT_LT(largest_child_rss_kib(), 160 * 1024);
     }
 #endif
+#ifndef _WIN32  // the colours are seen through a pseudo-terminal
     if (!row.red.empty()) {
         TempDir again;
         lay_out(again / "F", row.entries);
@@ -434,6 +455,7 @@ TEST_P(BadInput, IsReportedAndTheRunGoesOn) {
         const std::string red = red_text(shown.output);
         for (const auto& text : row.red) EXPECT_NE(red.find(text), std::string::npos) << text << "\nred was:\n" << red;
     }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, BadInput, ::testing::ValuesIn(rows()),
@@ -457,6 +479,7 @@ TEST(BadArguments, FilesMissingFoldersAndOverlongPathsAreIgnored) {
     EXPECT_FALSE(fs::exists(root / "trn.txt"));
 }
 
+#ifndef _WIN32
 // A tree whose full path is longer than PATH_MAX, made and removed one
 // step at a time through folder descriptors.
 class DeepTree {
@@ -551,6 +574,7 @@ TEST(BadArguments, FolderDeeperThanPathMaxIsReachedStepByStep) {
                                                "t.act",       "trn.txt",     "w.bmp",        "w.map"};
     EXPECT_EQ(tree.bottom_names(), expected);
 }
+#endif  // _WIN32
 
 // A folder whose own name leaves no room for ".act": the outputs named
 // after it cannot be made; each is reported and the run goes on.
@@ -570,7 +594,9 @@ TEST(BadArguments, FolderNameTooLongForItsOutputs) {
     EXPECT_EQ(text.find("Translucency"), std::string::npos);
     EXPECT_EQ(text.find("Alpha"), std::string::npos);
     EXPECT_EQ(text.find("Luma"), std::string::npos);
+#ifndef _WIN32  // the C runtime's folder listing stops at 260 characters of path
     expect_outputs_whole(root.path(), root / name, {file("w.bmp", {}), terrain()}, name);
+#endif
 }
 
 // ---------------------------------------------------------------- decoders

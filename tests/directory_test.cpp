@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "formats/directory.hpp"
+#include "platform/platform.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -49,27 +50,29 @@ TEST(NameMatches, ExactNamesAndPatternsIgnoreAsciiCaseOnly) {
 
 class DirectorySearch : public ::testing::Test {
 protected:
-    void add_file(const std::string& name) { write_text(dir_ / name, "x"); }
-    void add_folder(const std::string& name) { fs::create_directory(dir_ / name); }
+    void add_file(const std::string& name) { write_text(dir_.path() / platform::file_path(name), "x"); }
+    void add_folder(const std::string& name) { fs::create_directory(dir_.path() / platform::file_path(name)); }
 
     TempDir dir_;
 };
 
 using Names = std::vector<std::string>;
 
+// The same names come out in the same order on every platform, whatever
+// order the system lists them in.
 TEST_F(DirectorySearch, FindsEntriesOfEveryKindInListingOrderAsStored) {
-    for (const char* name : {"b.bmp", "A.bmp", "a.bmp", "C.BMP", "notes.txt", "_.bmp", "ab.bmp",
+    for (const char* name : {"b.bmp", "A.bmp", "C.BMP", "notes.txt", "_.bmp", "ab.bmp", "\xE8\x8D\x89.bmp",
                              "\xC3\xA9.bmp", "z.bmp"})
         add_file(name);
     add_folder("d.bmp");
     ScopedCurrentDirectory cd(dir_.path());
 
     // Lowered bytes first ('_' comes before the letters once they are
-    // lowered, and bytes past ASCII after 'z'); names equal when lowered go
-    // by their stored bytes; a shorter name before a longer one it starts.
-    EXPECT_EQ(find_entries("*.bmp"), (Names{"_.bmp", "A.bmp", "a.bmp", "ab.bmp", "b.bmp", "C.BMP",
-                                            "d.bmp", "z.bmp", "\xC3\xA9.bmp"}));
-    EXPECT_EQ(find_entries("A.BMP"), (Names{"A.bmp", "a.bmp"}));
+    // lowered, and bytes past ASCII after 'z', by their UTF-8 bytes); a
+    // shorter name before a longer one it starts.
+    EXPECT_EQ(find_entries("*.bmp"), (Names{"_.bmp", "A.bmp", "ab.bmp", "b.bmp", "C.BMP", "d.bmp", "z.bmp",
+                                            "\xC3\xA9.bmp", "\xE8\x8D\x89.bmp"}));
+    EXPECT_EQ(find_entries("a.BMP"), (Names{"A.bmp"}));
     EXPECT_EQ(find_entries("D.BMP"), (Names{"d.bmp"}));
     EXPECT_EQ(find_entries("*.TXT"), (Names{"notes.txt"}));
     EXPECT_EQ(find_entries("*.tga"), Names{});
@@ -79,13 +82,30 @@ TEST_F(DirectorySearch, FindsEntriesOfEveryKindInListingOrderAsStored) {
     EXPECT_FALSE(listing_order("abc", "Ab"));
 }
 
-TEST_F(DirectorySearch, NeverFindsDotAndDotDot) {
-    add_file("x.");
-    add_folder("sub");
+#ifndef _WIN32  // a Windows folder cannot hold two names that differ only in case
+TEST_F(DirectorySearch, NamesEqualWhenLoweredGoByTheirStoredBytes) {
+    for (const char* name : {"a.bmp", "B.bmp", "A.bmp", "b.bmp"}) add_file(name);
     ScopedCurrentDirectory cd(dir_.path());
 
+    EXPECT_EQ(find_entries("*.bmp"), (Names{"A.bmp", "a.bmp", "B.bmp", "b.bmp"}));
+    EXPECT_EQ(find_entries("A.BMP"), (Names{"A.bmp", "a.bmp"}));
+}
+#endif
+
+TEST_F(DirectorySearch, NeverFindsDotAndDotDot) {
+    add_folder("sub");
+#ifndef _WIN32  // Windows drops a trailing dot from a name
+    add_file("x.");
+#endif
+    ScopedCurrentDirectory cd(dir_.path());
+
+#ifndef _WIN32
     EXPECT_EQ(find_entries("*"), (Names{"sub", "x."}));
     EXPECT_EQ(find_entries("*."), (Names{"x."}));
+#else
+    EXPECT_EQ(find_entries("*"), (Names{"sub"}));
+    EXPECT_EQ(find_entries("*."), Names{});
+#endif
     EXPECT_EQ(find_entries("."), Names{});
     EXPECT_EQ(find_entries(".."), Names{});
     EXPECT_FALSE(entry_exists("."));

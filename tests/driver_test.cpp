@@ -157,11 +157,13 @@ TEST(DriverBinary, HelpAndVersionAnswerAndEndWithoutAKey) {
         const RunResult detached = run_tool_detached(c.args, dir.path());
         EXPECT_EQ(detached.exit_status, 0);
         EXPECT_EQ(detached.output, c.output);
+#ifndef _WIN32
         // Typed only once the answer is out: a key wait would take it as
         // the exit status.
         const RunResult in_terminal = run_tool_in_pty(c.args, dir.path(), c.output, "x");
         EXPECT_EQ(in_terminal.exit_status, 0);
         EXPECT_EQ(in_terminal.output, c.output);
+#endif
         EXPECT_TRUE(fs::is_empty(dir / "Meadow"));
     }
     EXPECT_NE(usage_text().find("README"), std::string::npos);
@@ -180,6 +182,7 @@ TEST(DriverBinary, WithoutArgumentsOrTerminalEndsAtOnce) {
 }
 
 TEST(DriverBinary, WithoutArgumentsInTerminalWaitsForAKeyAndEndsWhite) {
+    QUORL_SKIP_WITHOUT_PTY();
     TempDir dir;
     const RunResult run = run_tool_in_pty({}, dir.path(), "Tap the keyboard on your way out...\n", "q");
     EXPECT_EQ(run.exit_status, 0);
@@ -194,6 +197,7 @@ TEST(DriverBinary, WithoutArgumentsInTerminalWaitsForAKeyAndEndsWhite) {
 }
 
 TEST(DriverBinary, ClosingKeyIsTheExitStatusInTerminal) {
+    QUORL_SKIP_WITHOUT_PTY();
     const std::pair<std::string, int> keys[] = {{"A", 65}, {"a", 97}, {"\r", 13}, {" ", 32}};
     const std::string expected =
         transcript({{"green", kBannerTop}, {"white", kBannerTitle}, {"green", kBannerBottom},
@@ -217,6 +221,7 @@ TEST(DriverBinary, ColourEscapesOnlyOnATerminalThatWantsThem) {
         EXPECT_TRUE(ends_with(run.output, kEnding));
         EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
     }
+#ifndef _WIN32
     {
         SCOPED_TRACE("terminal with NO_COLOR");
         TempDir dir;
@@ -238,6 +243,7 @@ TEST(DriverBinary, ColourEscapesOnlyOnATerminalThatWantsThem) {
         ASSERT_NE(prompt, std::string::npos);
         EXPECT_EQ(colour_transcript_from_escapes(run.output.substr(prompt + kPrompt.size())), "");
     }
+#endif
 }
 
 struct ChainCase {
@@ -314,6 +320,7 @@ TEST(DriverBinary, TrnTxtNamesOnlyTheFilesMadeInThisRun) {
 }
 
 TEST(DriverBinary, FolderWhereTrnTxtGoesIsReportedAndTheRunGoesOn) {
+    QUORL_SKIP_WITHOUT_PTY();
     TempDir dir;
     fs::create_directories(dir / "N/trn.txt");
     fs::create_directory(dir / "M");

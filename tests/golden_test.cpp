@@ -66,11 +66,19 @@ TEST_P(GoldenRun, ColoursAndKeyInTerminal) {
     const GoldenCase golden = read_case(dir);
     TempDir work;
     copy_tree(dir / "input", work / "run");
+#ifdef _WIN32
+    // The console shows the same colours row by row, and the key typed
+    // there is the exit status.
+    const RunResult run = run_tool_in_console(golden.arguments, work / "run", golden.key);
+    EXPECT_EQ(run.exit_status, golden.terminal_status);
+    EXPECT_EQ(run.output, screen_rows_from_colour_transcript(read_text(dir / "transcript.colour")));
+#else
     const RunResult run = run_tool_in_pty(golden.arguments, work / "run", "Any key to exit...", golden.key);
     EXPECT_EQ(run.exit_status, golden.terminal_status);
     // The terminal gets its own colours back after the last line.
     EXPECT_NE(run.output.rfind("\x1b[0m"), std::string::npos);
     EXPECT_EQ(colour_transcript_from_escapes(run.output), read_text(dir / "transcript.colour"));
+#endif
 }
 
 // An empty list (the copy missing or moved) makes GoogleTest report the

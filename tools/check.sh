@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal
 # build, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the Windows cross-build (so the Windows platform layer always compiles)
-# and a minute of each fuzz target. Run from anywhere, as root on Debian.
+# the Windows build with its tests under Wine (tools/windows_tests.sh) and
+# a minute of each fuzz target. Run from anywhere, as root on Debian.
 #
 # Every build goes to a folder of its own under build-check/, so the
 # README's build/ and build-windows/ are never touched, whichever order
@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev libbenchmark-dev
-          g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev)
+          g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev googletest wine wine64)
 # quorl-view: libpng, the browser its page is checked in, and dpkg-dev to
 # unpack the sources of the Windows libpng and zlib.
 packages+=(libpng-dev chromium dpkg-dev)
@@ -55,12 +55,10 @@ cmake --build build-check/asan -j "$jobs"
 (cd build-check/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
-echo "== Windows cross-build"
+echo "== Windows build, tests under Wine"
 bash tools/windows_png.sh build-check/windows-png
-configure build-check/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
-cmake --build build-check/windows -j "$jobs"
-test -f build-check/windows/quorl.exe
+QUORL_JOBS=$jobs bash tools/windows_tests.sh build-check/windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+  -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
 test -f build-check/windows/quorl-view.exe
 echo "Windows build: build-check/windows/quorl.exe build-check/windows/quorl-view.exe"
 

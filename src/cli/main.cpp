@@ -6,7 +6,7 @@
 #include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = quorl::platform::program_arguments(argc, argv);
     quorl::StdoutConsole console;
 #if defined(_WIN32)
     constexpr bool kSlashQuestionIsHelp = true;

@@ -27,9 +27,7 @@ void StdoutConsole::set_colour(unsigned foreground, unsigned background) {
     platform::set_console_colour(foreground, background);
 }
 
-void StdoutConsole::write(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
+void StdoutConsole::write(std::string_view text) { platform::write_output(text); }
 
 void CaptureConsole::set_colour(unsigned foreground, unsigned /*background*/) {
     colour_ = foreground <= 7 ? foreground : kBlack;

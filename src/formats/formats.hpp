@@ -58,7 +58,8 @@ Decoded read_tga32(const std::string& name, SourceImage& image);
 
 // Writes data to a temporary file in the same folder and renames it over
 // name, so that name only ever holds a complete file. False on failure
-// (nothing is left behind).
+// (nothing is left behind), and at once when a file of that name exists
+// that this process may not write (marked read-only): it is kept as it is.
 bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data);
 
 // The .map forms: a 32-bit little-endian value (width for the 8-bit form,

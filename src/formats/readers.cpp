@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "formats/formats.hpp"
+#include "platform/platform.hpp"
 
 namespace quorl {
 namespace {
@@ -232,8 +233,9 @@ Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& i
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
                                                            std::uint64_t max_bytes) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(name, error)) return std::nullopt;
-    std::ifstream in(name, std::ios::binary);
+    const std::filesystem::path path = platform::file_path(name);
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> data;
     constexpr size_t kChunk = 1 << 16;

@@ -1,8 +1,8 @@
 #include <cstdio>
-#include <filesystem>
 #include <random>
 
 #include "formats/formats.hpp"
+#include "platform/platform.hpp"
 
 namespace quorl {
 namespace {
@@ -12,12 +12,13 @@ namespace {
 // left behind by a killed run is never taken for a texture or palette.
 std::string temporary_name_for(const std::string& name) {
     static std::mt19937_64 generator{std::random_device{}()};
-    const std::filesystem::path final_path(name);
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".quorl-%016llx.tmp",
                   static_cast<unsigned long long>(generator()));
-    std::filesystem::path temp = final_path.parent_path() / suffix;
-    return temp.string();
+    // Whatever folder part the name has stays in front ('/' everywhere,
+    // '\\' as well on Windows).
+    const size_t folder_end = name.find_last_of(platform::path_separator() == '/' ? "/" : "/\\");
+    return (folder_end == std::string::npos ? std::string() : name.substr(0, folder_end + 1)) + suffix;
 }
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -27,19 +28,19 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }  // namespace
 
 bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data) {
+    // A file the user marked read-only (or this process may not write) is
+    // kept, as opening it for writing would have failed; the rename below
+    // would not ask.
+    if (!platform::may_replace(name)) return false;
     const std::string temp = temporary_name_for(name);
     // fopen creates with the permissions an ordinary create gives (0666
     // less the umask), which the renamed file keeps.
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    std::FILE* out = platform::open_file(temp, "wb");
     if (out == nullptr) return false;
     const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
     const bool closed = std::fclose(out) == 0;
-    std::error_code error;
-    if (written && closed) {
-        std::filesystem::rename(temp, name, error);
-        if (!error) return true;
-    }
-    std::filesystem::remove(temp, error);
+    if (written && closed && platform::replace_file(temp, name)) return true;
+    platform::remove_file(temp);
     return false;
 }
 

@@ -3,11 +3,29 @@
 // platform_windows.cpp talk to the system for these jobs.
 #pragma once
 
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorl::platform {
+
+// Names, paths and arguments are UTF-8 byte strings on every platform (on
+// Windows in the generalised form of wide_names.hpp); the functions below
+// turn them into what the system takes.
+
+// The program's arguments (the program name not included), as UTF-8. On
+// Windows they are taken from the wide command line, as argv holds them
+// in the ANSI code page only.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Writes text (UTF-8) to standard output. A Windows console is given the
+// text as UTF-16, so that it shows every name whatever its code page;
+// anywhere else the bytes go out as they are (through the C library, so
+// a Windows file or pipe gets CR LF line ends as always).
+void write_output(std::string_view text);
 
 // Flushes standard output, then shows the text printed after it in the
 // given foreground/background colour codes (1 red, 2 green, 3 blue,
@@ -21,10 +39,13 @@ bool set_console_colour(unsigned foreground, unsigned background);
 // which the tool leaves white on black).
 void finish_console();
 
-// Waits for one key press on the console itself (never standard input)
-// and returns its character code 0..255. Keys without a character give
-// 0 or 224, as on the Windows console. Returns 0 at once when there is
-// no console to read from.
+// Waits for one key press on the console and returns its character code
+// 0..255. Keys without a character give 0 or 224, as on the Windows
+// console. Returns 0 at once when there is no console to read from:
+// POSIX reads the controlling terminal (never standard input), and there
+// is none under cron, CI or setsid; Windows reads the console only when
+// standard input is that console, so a run with input from a file, a
+// pipe or NUL, or with no console at all, does not wait either.
 int read_key();
 
 // Makes the path (absolute, or relative to the current directory) the
@@ -40,5 +61,25 @@ char path_separator();
 // The names of all entries of the current directory ("." and ".."
 // excluded), in no particular order; nothing when it cannot be listed.
 std::optional<std::vector<std::string>> list_current_directory();
+
+// The path the standard library needs for a name (for std::filesystem
+// and the file streams).
+std::filesystem::path file_path(const std::string& name);
+
+// std::fopen of a name.
+std::FILE* open_file(const std::string& name, const char* mode);
+
+// Whether this process may replace the file under name: true when nothing
+// of that name exists, or when the file may be written (POSIX: access()
+// with W_OK, so root may; Windows: neither the read-only attribute nor
+// the file's access rights forbid writing). A file a user marked
+// read-only is left as it is.
+bool may_replace(const std::string& name);
+
+// Renames from to to, replacing an existing file of that name at once.
+bool replace_file(const std::string& from, const std::string& to);
+
+// Deletes a file; false when it could not be deleted.
+bool remove_file(const std::string& name);
 
 }  // namespace quorl::platform

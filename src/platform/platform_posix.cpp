@@ -1,5 +1,6 @@
 // POSIX side of the platform layer: ANSI colour escapes on a terminal,
-// the key read from the controlling terminal, getcwd/chdir and readdir.
+// the key read from the controlling terminal, getcwd/chdir and readdir,
+// and the files: names are handed to the system as they are.
 #include "platform/platform.hpp"
 
 #include <dirent.h>
@@ -38,6 +39,12 @@ const char kReset[] = "\x1b[0m";
 const int kForeground[8] = {30, 31, 32, 34, 33, 35, 36, 37};
 
 }  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void write_output(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 bool set_console_colour(unsigned foreground, unsigned background) {
     std::fflush(stdout);
@@ -251,5 +258,22 @@ std::optional<std::vector<std::string>> list_current_directory() {
     closedir(dir);
     return names;
 }
+
+std::filesystem::path file_path(const std::string& name) { return name; }
+
+std::FILE* open_file(const std::string& name, const char* mode) {
+    return std::fopen(name.c_str(), mode);
+}
+
+bool may_replace(const std::string& name) {
+    if (access(name.c_str(), W_OK) == 0) return true;
+    return errno == ENOENT;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove_file(const std::string& name) { return std::remove(name.c_str()) == 0; }
 
 }  // namespace quorl::platform

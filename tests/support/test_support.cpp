@@ -1,13 +1,17 @@
 #include "support/test_support.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -27,11 +31,13 @@ void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out) {
 namespace quorl::testing {
 namespace fs = std::filesystem;
 
+#ifndef _WIN32  // the Windows form is in process_windows.cpp
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "quorl-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
     std::error_code error;
@@ -45,6 +51,11 @@ ScopedCurrentDirectory::ScopedCurrentDirectory(const fs::path& dir) : previous_(
 ScopedCurrentDirectory::~ScopedCurrentDirectory() {
     std::error_code error;
     fs::current_path(previous_, error);
+}
+
+std::string name_of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
 }
 
 void write_file(const fs::path& path, const Bytes& data) {
@@ -141,6 +152,7 @@ Bytes solid_bmp24(int width, int height, std::uint8_t red, std::uint8_t green, s
     return make_bmp24(width, height, rows);
 }
 
+#ifndef _WIN32  // the Windows forms are in process_windows.cpp
 std::string binary_path() { return QUORL_BINARY; }
 fs::path golden_dir() { return QUORL_GOLDEN_DIR; }
 fs::path fixture_dir() { return QUORL_FIXTURE_DIR; }
@@ -165,13 +177,18 @@ int status_of(int wait_status) {
 
 }  // namespace
 
-RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd) {
+RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd, RunAs who) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> storage;
     std::vector<char*> argv = argv_of(args, storage);
+    const bool drop = who == RunAs::kUnprivileged && geteuid() == 0;
+    const struct passwd* nobody = drop ? getpwnam("nobody") : nullptr;
+    const uid_t nobody_uid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t nobody_gid = nobody != nullptr ? nobody->pw_gid : 65534;
     const pid_t child = fork();
     if (child == 0) {
+        if (drop && (setgroups(0, nullptr) != 0 || setgid(nobody_gid) != 0 || setuid(nobody_uid) != 0)) _exit(125);
         setsid();  // no controlling terminal: the closing key wait returns at once
         const int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, STDIN_FILENO);
@@ -260,6 +277,8 @@ RunResult run_tool_in_pty(const std::vector<std::string>& args, const fs::path& 
     return result;
 }
 
+#endif  // _WIN32
+
 std::string colour_transcript_from_escapes(const std::string& output) {
     static const char* const names[8] = {"black", "red", "green", "yellow",
                                          "blue", "magenta", "cyan", "white"};
@@ -293,6 +312,52 @@ std::string colour_transcript_from_escapes(const std::string& output) {
         }
         out += "\n";
     }
+    return out;
+}
+
+std::string screen_rows_from_colour_transcript(const std::string& transcript) {
+    // The screen's cells: one colour and one character each, row by row.
+    std::vector<std::vector<std::pair<std::string, std::string>>> rows(1);
+    size_t at = 0;
+    while (at < transcript.size()) {
+        const size_t tab = transcript.find('\t', at);
+        const size_t end = transcript.find('\n', at);
+        if (tab == std::string::npos || end == std::string::npos || tab > end) break;
+        const std::string colour = transcript.substr(at, tab - at);
+        for (size_t i = tab + 1; i < end; ++i) {
+            char c = transcript[i];
+            if (c == '\\' && i + 1 < end) {
+                c = transcript[++i];
+                if (c == 'n') {
+                    rows.emplace_back();
+                    continue;
+                }
+                if (c == 't') c = '\t';
+            }
+            // A character's UTF-8 continuation bytes stay with its cell.
+            if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !rows.back().empty())
+                rows.back().back().second += c;
+            else
+                rows.back().push_back({colour, std::string(1, c)});
+        }
+        at = end + 1;
+    }
+    std::string out;
+    size_t written_rows = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        auto& cells = rows[r];
+        while (!cells.empty() && cells.back().second == " ") cells.pop_back();
+        std::string line;
+        std::string colour;
+        for (const auto& [cell_colour, text] : cells) {
+            if (cell_colour != colour) line += "[" + cell_colour + "]";
+            colour = cell_colour;
+            line += text;
+        }
+        out += line + "\n";
+        if (!line.empty()) written_rows = out.size();
+    }
+    out.resize(written_rows);
     return out;
 }
 

@@ -51,6 +51,10 @@ private:
     std::filesystem::path previous_;
 };
 
+// A path's text as the tool writes names: UTF-8 on every platform (the
+// inverse of platform::file_path, which makes a path of such a name).
+std::string name_of(const std::filesystem::path& path);
+
 void write_file(const std::filesystem::path& path, const Bytes& data);
 void write_text(const std::filesystem::path& path, const std::string& text);
 Bytes read_file(const std::filesystem::path& path);
@@ -72,8 +76,25 @@ struct RunResult {
 };
 
 // Runs the built tool in cwd with no controlling terminal (its own session)
-// and standard input from /dev/null.
-RunResult run_tool_detached(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+// and standard input from /dev/null. On Windows: with no console, input
+// from NUL, and the output's CR LF line ends taken as LF (a bare LF is a
+// test failure).
+// Who runs the tool: this process's user, or, when that is root on POSIX,
+// the user nobody, for whom file permissions hold (the exit status is 125
+// when the switch fails, 127 when nobody may not start the tool).
+// Windows runs it as this user either way: the read-only attribute binds
+// every user.
+enum class RunAs { kSelf, kUnprivileged };
+RunResult run_tool_detached(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                            RunAs who = RunAs::kSelf);
+
+// Tests that need a POSIX pseudo-terminal are skipped in the Windows run
+// (use in the test body, where GoogleTest is included).
+#ifdef _WIN32
+#define QUORL_SKIP_WITHOUT_PTY() GTEST_SKIP() << "needs a POSIX pseudo-terminal"
+#else
+#define QUORL_SKIP_WITHOUT_PTY() static_cast<void>(0)
+#endif
 
 // Runs the built tool in a pseudo-terminal that becomes its controlling
 // terminal; once the output contains wait_for, key is typed. The output is
@@ -82,6 +103,23 @@ RunResult run_tool_detached(const std::vector<std::string>& args, const std::fil
 RunResult run_tool_in_pty(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                           const std::string& wait_for, const std::string& key,
                           const std::vector<std::string>& extra_env = {});
+
+// A coloured transcript ("colour<TAB>text" stretches, as recorded) as a
+// screen shows it: one line per row, each stretch of one colour in the row
+// as "[colour]text", blanks at the end of a row and empty rows at the end
+// dropped. The Windows console tests compare screens in this form.
+std::string screen_rows_from_colour_transcript(const std::string& transcript);
+
+#ifdef _WIN32
+// Runs the built tool in a console of its own (hidden), with key typed
+// into the console before it starts: "" none, one character, or "<up>" /
+// "<f1>" for keys without a character. Standard input is the console, or
+// NUL when input_from_console is false. The output is the console's screen
+// afterwards in the form of screen_rows_from_colour_transcript; the exit
+// status is -1 when the tool was still waiting a minute later.
+RunResult run_tool_in_console(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                              const std::string& key, bool input_from_console = true);
+#endif
 
 // Turns output with SGR colour escapes into the golden transcript form:
 // one line per stretch of one foreground colour, "colour<TAB>text".
