@@ -100,13 +100,19 @@ TEST(ViewCommand, ExitStatusAndMessages) {
 
 // The exit status of the built program, its output into a file.
 int run_program(const std::vector<std::string>& args, const fs::path& output) {
-    std::string command = std::string("\"") + QUORL_VIEW_BINARY + "\"";
+    std::string binary = QUORL_VIEW_BINARY;
+#ifdef _WIN32
+    // The path was compiled in on Linux; Wine shows the Linux root as Z:.
+    if (binary.starts_with("/")) binary = "Z:" + binary;
+#endif
+    std::string command = "\"" + binary + "\"";
     for (const auto& a : args) command += " \"" + a + "\"";
     command += " > \"" + output.string() + "\" 2>&1";
-    const int status = std::system(command.c_str());
 #ifdef _WIN32
-    return status;
+    // cmd /c takes off the first and the last quote of the line.
+    return std::system(("\"" + command + "\"").c_str());
 #else
+    const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
 }
