@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -176,10 +175,12 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     const fs::path vale = spoilt_folder(root);
     ASSERT_EQ(run_view({vale.string()}).status, 1);
     const std::string page = read_text(vale / "preview" / "index.html");
-    const std::regex source("<img src=\"([^\"]+)\"");
     std::set<std::string> referred;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), source); it != std::sregex_iterator(); ++it)
-        referred.insert((*it)[1]);
+    const std::string img = "<img src=\"";
+    for (size_t at = page.find(img); at != std::string::npos; at = page.find(img, at)) {
+        at += img.size();
+        referred.insert(page.substr(at, page.find('"', at) - at));
+    }
     std::set<std::string> written;
     for (const auto& entry : fs::directory_iterator(vale / "preview"))
         if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
