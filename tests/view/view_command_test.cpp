@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -197,10 +196,15 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     const fs::path vale = spoilt_folder(root);
     ASSERT_EQ(run_view({vale.string()}).status, 1);
     const std::string page = read_text(vale / "preview" / "index.html");
-    const std::regex source("<img src=\"([^\"]+)\"");
+    // Every <img src="..."> names a picture; an empty or unclosed one
+    // counts as a name no picture has.
+    const std::string opening = "<img src=\"";
     std::set<std::string> referred;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), source); it != std::sregex_iterator(); ++it)
-        referred.insert((*it)[1]);
+    for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at)) {
+        at += opening.size();
+        const size_t end = page.find('"', at);
+        referred.insert(end == std::string::npos ? page.substr(at) + " (unclosed)" : page.substr(at, end - at));
+    }
     std::set<std::string> written;
     for (const auto& entry : fs::directory_iterator(vale / "preview"))
         if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
