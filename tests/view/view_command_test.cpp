@@ -175,11 +175,14 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     const fs::path vale = spoilt_folder(root);
     ASSERT_EQ(run_view({vale.string()}).status, 1);
     const std::string page = read_text(vale / "preview" / "index.html");
+    // Every <img src="..."> names a picture; an empty or unclosed one
+    // counts as a name no picture has.
+    const std::string opening = "<img src=\"";
     std::set<std::string> referred;
-    const std::string img = "<img src=\"";
-    for (size_t at = page.find(img); at != std::string::npos; at = page.find(img, at)) {
-        at += img.size();
-        referred.insert(page.substr(at, page.find('"', at) - at));
+    for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at)) {
+        at += opening.size();
+        const size_t end = page.find('"', at);
+        referred.insert(end == std::string::npos ? page.substr(at) + " (unclosed)" : page.substr(at, end - at));
     }
     std::set<std::string> written;
     for (const auto& entry : fs::directory_iterator(vale / "preview"))
