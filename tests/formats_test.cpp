@@ -10,30 +10,20 @@
 #include "console/console.hpp"
 #include "formats/formats.hpp"
 #include "pipeline/pipeline.hpp"
+#include "support/image_files.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl {
 
 namespace {
 namespace fs = std::filesystem;
+using testing::BmpHeader;
 using testing::Bytes;
+using testing::TgaHeader;
+using testing::bmp_file;
+using testing::counting_bytes;
+using testing::tga_file;
 using Segments = std::vector<CaptureConsole::Segment>;
-
-void put16(Bytes& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// 0, 1, 2, ... (wrapping at 256): every byte of a row tells where it came from.
-Bytes counting_bytes(size_t count, std::uint8_t first = 0) {
-    Bytes out(count);
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(first + i);
-    return out;
-}
 
 // An image no decoder produced, to see that a refusal leaves it alone.
 SourceImage untouched_image() {
@@ -52,42 +42,6 @@ void expect_untouched(const SourceImage& image) {
 
 // ---------------------------------------------------------------------------
 // Bitmaps made field by field.
-
-struct BmpHeader {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    unsigned bits = 24;
-    std::uint32_t info_size = 40;
-    std::uint32_t data_offset = 54;
-    std::uint32_t compression = 0;
-    std::uint32_t colours_used = 0;
-};
-
-// The file header, an info header of info_size bytes (fields past the
-// first 40 bytes left zero), the colour table, zeros up to data_offset,
-// then the pixel data.
-Bytes bmp_file(const BmpHeader& h, const Bytes& table, const Bytes& data) {
-    Bytes out{'B', 'M'};
-    put32(out, static_cast<std::uint32_t>(h.data_offset + data.size()));
-    put32(out, 0);
-    put32(out, h.data_offset);
-    put32(out, h.info_size);
-    put32(out, static_cast<std::uint32_t>(h.width));
-    put32(out, static_cast<std::uint32_t>(h.height));
-    put16(out, 1);
-    put16(out, h.bits);
-    put32(out, h.compression);
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, h.colours_used);
-    put32(out, 0);
-    out.resize(14 + h.info_size, 0);
-    out.insert(out.end(), table.begin(), table.end());
-    if (out.size() < h.data_offset) out.resize(h.data_offset, 0);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
 
 // A full 256-entry table in file form (blue, green, red, unused); entry e
 // holds blue e, green 255 - e, red e ^ 0x5a so that every entry differs in
@@ -392,35 +346,6 @@ TEST(DecodeBmp, RefusesFilesCutShort) {
 
 // ---------------------------------------------------------------------------
 // TGA files made field by field.
-
-struct TgaHeader {
-    std::uint8_t id_length = 0;
-    std::uint8_t colour_map_type = 0;
-    std::uint8_t image_type = 2;
-    std::uint16_t colour_map_length = 0;
-    std::uint8_t colour_map_bits = 0;
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-    std::uint8_t depth = 24;
-    std::uint8_t descriptor = 0;
-};
-
-// The 18-byte header, then extra (ID field and colour map) and data.
-Bytes tga_file(const TgaHeader& h, const Bytes& extra, const Bytes& data) {
-    Bytes out{h.id_length, h.colour_map_type, h.image_type};
-    put16(out, 0);  // first colour map entry
-    put16(out, h.colour_map_length);
-    out.push_back(h.colour_map_bits);
-    put16(out, 0);  // x origin
-    put16(out, 0);  // y origin
-    put16(out, h.width);
-    put16(out, h.height);
-    out.push_back(h.depth);
-    out.push_back(h.descriptor);
-    out.insert(out.end(), extra.begin(), extra.end());
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
 
 // Origin bits: 0x20 the top row is stored first (otherwise the bottom
 // row), 0x10 each row is stored right to left.

@@ -14,16 +14,13 @@
 #include "reference/reference.hpp"
 #include "console/console.hpp"
 #include "palette/palette_generation.hpp"
+#include "support/test_support.hpp"
 
 namespace quorl {
-
-void PrintTo(const Rgb& c, std::ostream* out) {
-    *out << "(" << int{c.red} << "," << int{c.green} << "," << int{c.blue} << ")";
-}
-
 namespace {
 
 using reference::colour_distance_to_palette;
+using testing::fresh_histogram;
 
 // --- helpers -------------------------------------------------------------
 
@@ -61,14 +58,6 @@ void add_pixels(ColourHistogram& h, Rgb c, std::int32_t count) {
     b.count += count;
     b.representative = c;
     h.pixel_total += count;
-}
-
-// One 64 MiB histogram for the whole program, cleared for each use (a new
-// one per case spends most of its time having its pages mapped).
-ColourHistogram& fresh_histogram() {
-    static const std::unique_ptr<ColourHistogram> shared = make_histogram();
-    clear_histogram(*shared);
-    return *shared;
 }
 
 std::string dots_line() { return std::string(128, '.') + "\n"; }
