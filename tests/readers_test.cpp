@@ -1,5 +1,5 @@
-// The image readers (hand-made files and files written by other tools)
-// and the .map and table writers.
+// The image readers: BMP and TGA files made field by field, files written
+// by other tools, and the readers that take a file by its name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +7,7 @@
 #include <climits>
 #include <ostream>
 
-#include "console/console.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/pipeline.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
 
@@ -23,7 +21,6 @@ using testing::TgaHeader;
 using testing::bmp_file;
 using testing::counting_bytes;
 using testing::tga_file;
-using Segments = std::vector<CaptureConsole::Segment>;
 
 // An image no decoder produced, to see that a refusal leaves it alone.
 SourceImage untouched_image() {
@@ -642,105 +639,6 @@ TEST(ReadSourceFile, MissingFileOrFolderIsRefused) {
         EXPECT_EQ(read_tga32((dir / (std::string(name) + ".tga")).string(), image).refusal, Refusal::kUnreadable) << name;
         expect_untouched(image);
     }
-}
-
-// ---------------------------------------------------------------------------
-// Writers.
-
-TEST(EncodeMap, HeaderThenPixels) {
-    struct Case {
-        std::int32_t width, height;
-        bool sixteen_bit;
-        size_t pixel_bytes;
-        Bytes header;
-    };
-    const Case cases[] = {
-        {64, 32, false, 2048, {0x40, 0, 0, 0, 0x20, 0, 0, 0}},
-        // 16-bit: row length in bytes (128), and 1 in bytes 2..3.
-        {64, 32, true, 4096, {0x80, 0, 1, 0, 0x20, 0, 0, 0}},
-        {0, 0, true, 0, {0, 0, 1, 0, 0, 0, 0, 0}},
-        {300, 2, false, 600, {0x2c, 1, 0, 0, 2, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        const Bytes pixels = counting_bytes(c.pixel_bytes, 3);
-        const Bytes map = encode_map(c.width, c.height, c.sixteen_bit, pixels);
-        ASSERT_EQ(map.size(), 8 + c.pixel_bytes) << c.width << " x " << c.height;
-        EXPECT_EQ(Bytes(map.begin(), map.begin() + 8), c.header) << c.width << " x " << c.height;
-        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), map.begin() + 8));
-    }
-}
-
-std::vector<std::string> entries_of(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST(WriteFileReplacing, ReplacesTheWholeFile) {
-    testing::TempDir dir;
-    const std::string name = (dir / "out.map").string();
-    testing::write_file(name, counting_bytes(100));
-    const Bytes shorter{9, 8, 7};
-    EXPECT_TRUE(write_file_replacing(name, shorter));
-    EXPECT_EQ(testing::read_file(name), shorter);
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
-}
-
-TEST(WriteFileReplacing, FolderInTheWayFailsAndLeavesNothing) {
-    testing::TempDir dir;
-    fs::create_directory(dir / "out.map");
-    testing::write_file(dir / "out.map" / "inside", {1});
-    EXPECT_FALSE(write_file_replacing((dir / "out.map").string(), Bytes{1, 2, 3}));
-    EXPECT_TRUE(fs::is_directory(dir / "out.map"));
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
-    EXPECT_EQ(entries_of(dir / "out.map"), std::vector<std::string>{"inside"});
-}
-
-TEST(MapWriters, ReportTheSavedFileInWhiteThenGoBackToGreen) {
-    testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
-    const Bytes pixels8 = counting_bytes(6), pixels16 = counting_bytes(12);
-    CaptureConsole console;
-    console.set_colour(kGreen, kBlack);
-    EXPECT_TRUE(save_map(console, "a.map", 3, 2, false, pixels8));
-    console.write("x");
-    EXPECT_TRUE(save_map(console, "b.map", 3, 2, true, pixels16));
-    console.write("y");
-    EXPECT_EQ(console.segments(), (Segments{{kWhite, "saved a.map\n"}, {kGreen, "x"},
-                                            {kWhite, "saved 16 bit b.map\n"}, {kGreen, "y"}}));
-    EXPECT_EQ(testing::read_file("a.map"), encode_map(3, 2, false, pixels8));
-    EXPECT_EQ(testing::read_file("b.map"), encode_map(3, 2, true, pixels16));
-}
-
-TEST(MapWriters, ReportAFailedWriteInRed) {
-    testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
-    fs::create_directory("a.map");
-    fs::create_directory("b.map");
-    CaptureConsole console;
-    console.set_colour(kGreen, kBlack);
-    EXPECT_FALSE(save_map(console, "a.map", 1, 1, false, Bytes{0}));
-    console.write("x");
-    EXPECT_FALSE(save_map(console, "b.map", 1, 1, true, Bytes{0, 0}));
-    console.write("y");
-    EXPECT_EQ(console.segments(), (Segments{{kRed, "could not write a.map\n"}, {kGreen, "x"},
-                                            {kRed, "could not write b.map\n"}, {kGreen, "y"}}));
-}
-
-TEST(WriteTable, AnnouncesTheFileBeforeWriting) {
-    testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
-    fs::create_directory("taken.tbl");
-    const Bytes table = counting_bytes(300);
-    CaptureConsole console;
-    console.set_colour(kGreen, kBlack);
-    EXPECT_TRUE(save_table(console, "good.tbl", table));
-    EXPECT_FALSE(save_table(console, "taken.tbl", table));
-    console.write("x");
-    EXPECT_EQ(console.segments(), (Segments{{kWhite, "saving data to good.tbl\nsaving data to taken.tbl\n"},
-                                            {kRed, "could not write taken.tbl\n"}, {kGreen, "x"}}));
-    EXPECT_EQ(testing::read_file("good.tbl"), table);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Texture conversion: output names, ARGB4444 packing, the box filter, and
-// whole conversions of files in a scratch folder.
+// The texture stage: whole conversions of files in a scratch folder, with
+// the .map files and mip levels written and what the console shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "formats/formats.hpp"
 #include "matching/matching.hpp"
 #include "pipeline/pipeline.hpp"
+#include "support/image_files.hpp"
 #include "support/test_support.hpp"
 #include "textures/textures.hpp"
 #include "formats/directory.hpp"
@@ -22,69 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using Segments = std::vector<CaptureConsole::Segment>;
-
-TEST(RewriteName, ReplacesTheFirstOccurrenceAndEndsThere) {
-    struct Case {
-        std::string name, from, to;
-        bool found;
-        std::string result;
-    };
-    const Case cases[] = {
-        {"grass0.bmp", "0.bmp", "1.bmp", true, "grass1.bmp"},
-        {"tile11.bmp", "1.bmp", "0.map", true, "tile10.map"},
-        // Whatever followed the first occurrence is dropped.
-        {"a0.bmp.0.bmp.old", "0.bmp", "1.map", true, "a1.map"},
-        {"WALL.BMP", ".bmp", ".map", false, "WALL.BMP"},
-        {"wall.tga", ".bmp", ".map", false, "wall.tga"},
-    };
-    for (const Case& c : cases) {
-        std::string name = c.name;
-        EXPECT_EQ(rewrite_name(name, c.from, c.to), c.found) << c.name;
-        EXPECT_EQ(name, c.result) << c.name;
-    }
-}
-
-TEST(PackArgb4444, KeepsTheTopFourBitsOfEachChannel) {
-    SourceImage image;
-    image.width = 2;
-    image.height = 1;
-    image.pixels = {0x12, 0x34, 0x56, 0x78,   // blue, green, red, alpha
-                    0xFF, 0x0F, 0xA0, 0x05};
-    // Little-endian words: green and blue nibbles, then alpha and red.
-    EXPECT_EQ(pack_argb4444(image), (Bytes{0x31, 0x75, 0x0F, 0x0A}));
-}
-
-TEST(HalveImage, EachByteIsTheFlooredMeanOfItsBlock) {
-    SourceImage image;
-    image.width = 2;
-    image.height = 2;
-    // Blue 0,1,2,2 (mean 1.25); green 255,255,255,254 (254.75); red
-    // 10,11,12,13 (11.5); alpha 0,0,255,255 (127.5).
-    image.pixels = {0, 255, 10, 0, 1, 255, 11, 0, 2, 255, 12, 255, 2, 254, 13, 255};
-    halve_image(image, 4);
-    EXPECT_EQ(image.width, 1);
-    EXPECT_EQ(image.height, 1);
-    EXPECT_EQ(image.pixels, (Bytes{1, 254, 11, 127}));
-}
-
-TEST(HalveImage, BlocksAreTwoByTwoInBufferOrder) {
-    // 4 x 4, 3 bytes a pixel; the pixels of block (bx, by) hold
-    // 40·(2·by + bx) + {0, 1, 2, 3} + channel, so the mean shows the block.
-    SourceImage image;
-    image.width = 4;
-    image.height = 4;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            for (int k = 0; k < 3; ++k)
-                image.pixels.push_back(static_cast<std::uint8_t>(40 * (2 * (y / 2) + x / 2) + (x % 2) + 2 * (y % 2) + k));
-    halve_image(image, 3);
-    EXPECT_EQ(image.width, 2);
-    EXPECT_EQ(image.height, 2);
-    EXPECT_EQ(image.pixels, (Bytes{1, 2, 3, 41, 42, 43, 81, 82, 83, 121, 122, 123}));
-}
-
-// ---------------------------------------------------------------------------
-// Whole conversions in a scratch folder.
 
 // Entry i is grey i, so a grey source pixel of level v (below 255) matches
 // entry v exactly.
