@@ -1,6 +1,7 @@
-// The closing key wait on a POSIX terminal: which code a key or an escape
-// sequence gives, keys typed too early, and the terminal left as it was
-// found (mode, unread input, colours) however the wait ends.
+// The POSIX key read, seen through the tool's closing key wait on a
+// terminal: which code a key or an escape sequence gives, keys typed too
+// early, signals during the wait, and the terminal left as it was found
+// (mode, unread input, colours) however the wait ends.
 #include <gtest/gtest.h>
 
 #include <signal.h>
