@@ -21,6 +21,13 @@ namespace quorl::platform {
 // in the ANSI code page only.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// Called once at the start: one heap for every thread of the process.
+// The tool's helper threads allocate what the main thread frees and the
+// other way round; with a heap of their own (the GNU C library's default)
+// what one thread freed is kept for that thread alone, and the process
+// holds more memory than it uses. A no-op where the allocator shares.
+void share_one_heap();
+
 // Writes text (UTF-8) to standard output. A Windows console is given the
 // text as UTF-16, so that it shows every name whatever its code page;
 // anywhere else the bytes go out as they are (through the C library, so

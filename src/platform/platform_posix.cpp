@@ -4,6 +4,9 @@
 #include "platform/platform.hpp"
 
 #include <dirent.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -42,6 +45,12 @@ const int kForeground[8] = {30, 31, 32, 34, 33, 35, 36, 37};
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void share_one_heap() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 void write_output(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }

@@ -34,6 +34,8 @@ bool is_console(HANDLE handle) {
 
 }  // namespace
 
+void share_one_heap() {}  // the process heap serves every thread
+
 std::vector<std::string> program_arguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide_argv = CommandLineToArgvW(GetCommandLineW(), &count);
