@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "bench_folder.hpp"
 #include "console/console.hpp"
 #include "matching/fast_matching.hpp"
 #include "palette/palette_generation.hpp"
@@ -17,6 +18,7 @@
 namespace quorl {
 namespace {
 namespace fs = std::filesystem;
+using bench::natural_texture;
 
 // A console that swallows everything, so timing is not printing.
 class NullConsole final : public Console {
@@ -24,28 +26,6 @@ public:
     void set_colour(unsigned, unsigned) override {}
     void write(std::string_view) override {}
 };
-
-// A smooth picture with some grain, like a terrain texture.
-SourceImage natural_texture(int width, int height, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> grain(-12, 12);
-    const int tint = static_cast<int>(seed % 7) * 12;
-    SourceImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<size_t>(width) * height * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t at = (static_cast<size_t>(y) * width + x) * 3;
-            const int g = grain(random);
-            image.pixels[at] = static_cast<std::uint8_t>(std::clamp(40 + tint + x * 64 / width + g, 0, 255));
-            image.pixels[at + 1] = static_cast<std::uint8_t>(std::clamp(100 + y * 48 / height + g, 0, 255));
-            image.pixels[at + 2] =
-                static_cast<std::uint8_t>(std::clamp(80 + tint / 2 + (x + y) * 40 / width + g, 0, 255));
-        }
-    }
-    return image;
-}
 
 // The default objects colours with terrain colours spread over the cube.
 Palette world_palette() {
@@ -165,39 +145,9 @@ void BM_FogLuminance(benchmark::State& state) {
 BENCHMARK(BM_FogLuminance<false>)->Name("build_fog_luminance_table/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FogLuminance<true>)->Name("build_fog_luminance_table/fast")->Unit(benchmark::kMillisecond);
 
-// The benchmark folder: 32 textures of 256 x 256 with mip names, one of
-// 1024 x 1024, a 32-bit TGA, fog.bmp, the dither marker, no terrain .act.
-void write_bmp24(const fs::path& path, const SourceImage& image) {
-    std::ofstream out(path, std::ios::binary);
-    const std::uint32_t data = static_cast<std::uint32_t>(image.pixels.size());
-    auto put = [&](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.put(static_cast<char>(v >> (8 * i)));
-    };
-    out.put('B');
-    out.put('M');
-    put(54 + data, 4), put(0, 4), put(54, 4), put(40, 4);
-    put(static_cast<std::uint32_t>(image.width), 4), put(static_cast<std::uint32_t>(image.height), 4);
-    put(1, 2), put(24, 2), put(0, 4), put(data, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
-    const size_t row = static_cast<size_t>(image.width) * 3;
-    for (int r = image.height - 1; r >= 0; --r)
-        out.write(reinterpret_cast<const char*>(&image.pixels[static_cast<size_t>(r) * row]),
-                  static_cast<std::streamsize>(row));
-}
-
 fs::path make_benchmark_folder() {
     const fs::path dir = fs::temp_directory_path() / "quorl-bench" / "Bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (unsigned t = 0; t < 32; ++t)
-        write_bmp24(dir / ("tex" + std::to_string(t) + "0.bmp"), natural_texture(256, 256, 100 + t));
-    write_bmp24(dir / "big0.bmp", natural_texture(1024, 1024, 7));
-    write_bmp24(dir / "fog.bmp", natural_texture(8, 8, 9));
-    std::ofstream(dir / "dither") << "";
-    std::ofstream sky(dir / "sky0.tga", std::ios::binary);
-    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 32, 8};
-    sky.write(reinterpret_cast<const char*>(header), 18);
-    std::mt19937 random(5);
-    for (int i = 0; i < 256 * 256 * 4; ++i) sky.put(static_cast<char>(random()));
+    bench::make_benchmark_folder(dir, bench::FolderShape{});
     return dir;
 }
 

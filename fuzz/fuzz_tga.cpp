@@ -1,7 +1,9 @@
 // Any bytes as a 24-bit and as a 32-bit TGA file. The decoder must stay
-// inside the input, and what it accepts must be a whole image.
+// inside the input, and what it accepts must be a whole image; decoding in
+// the file's own buffer must give the same.
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "formats/formats.hpp"
 
@@ -10,6 +12,14 @@ namespace {
 void check(std::span<const std::uint8_t> file, int depth) {
     quorl::SourceImage image;
     const quorl::Decoded decoded = quorl::decode_tga(file, depth, image);
+    {
+        std::vector<std::uint8_t> buffer(file.begin(), file.end());
+        quorl::SourceImage reused;
+        const quorl::Decoded again = quorl::decode_tga_reusing(buffer, depth, reused);
+        if (again.bits != decoded.bits || again.refusal != decoded.refusal || reused.width != image.width ||
+            reused.height != image.height || reused.pixels != image.pixels)
+            std::abort();
+    }
     if (!decoded) {
         if (image.width != 0 || image.height != 0 || !image.pixels.empty()) std::abort();
         return;

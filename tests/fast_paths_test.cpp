@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "console/console.hpp"
 #include "cli/driver.hpp"
 #include "matching/fast_matching.hpp"
 #include "reference/reference.hpp"
+#include "textures/textures.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -111,6 +113,105 @@ TEST(FastPaths, QuantiseImageAgreesWithAndWithoutDithering) {
             EXPECT_EQ(std::tie(a.error_red, a.error_green, a.error_blue),
                       std::tie(b.error_red, b.error_green, b.error_blue));
         }
+    }
+}
+
+// Random pixels over the whole colour cube ask for far more targets than
+// the answer table keeps; the rest go through the cache.
+TEST(FastPaths, QuantiseAgreesBeyondTheKeptAnswers) {
+    std::mt19937 random(16);
+    SourceImage noise;
+    noise.width = 192;
+    noise.height = 192;
+    noise.pixels.resize(192 * 192 * 3);
+    for (auto& byte : noise.pixels) byte = static_cast<std::uint8_t>(random());
+    const Palette palette = test_palettes(6).front();
+    for (int enabled = 0; enabled <= 1; ++enabled) {
+        DitherState a{enabled, 0, 0, 0}, b = a;
+        EXPECT_EQ(WeightedMatcher(palette).quantise(b, noise), reference::quantise_image(palette, a, noise));
+        EXPECT_EQ(std::tie(a.error_red, a.error_green, a.error_blue),
+                  std::tie(b.error_red, b.error_green, b.error_blue));
+    }
+}
+
+// A stretch matched from no errors, then re-matched from the true ones
+// until an answer agrees, is the stretch matched from the true errors.
+TEST(FastPaths, GuessedStretchesRematchToTheTrueOnes) {
+    std::mt19937 random(17);
+    for (const Palette& palette : test_palettes(7)) {
+        WeightedMatcher matcher(palette);
+        for (int trial = 0; trial < 40; ++trial) {
+            const size_t count = 1 + random() % 3000;
+            std::vector<std::uint8_t> pixels(3 * count);
+            const int base = static_cast<int>(random() % 200);
+            for (auto& byte : pixels) byte = static_cast<std::uint8_t>(base + random() % 56);
+            const DitherState start{1, static_cast<int>(random() % 171) - 85, static_cast<int>(random() % 171) - 85,
+                                    static_cast<int>(random() % 171) - 85};
+            DitherState truth = start;
+            std::vector<std::uint8_t> expected(count);
+            for (size_t i = 0; i < count; ++i) expected[i] = reference::match_colour(palette, truth, &pixels[3 * i]);
+
+            DitherState guess{1, 0, 0, 0};
+            std::vector<std::uint8_t> answers(count);
+            matcher.match_pixels(guess, pixels.data(), count, answers.data(), 1);
+            DitherState rematched = start;
+            const size_t redone = matcher.rematch_until_agreeing(rematched, guess, pixels.data(), count,
+                                                                 answers.data(), 0);
+            EXPECT_GE(redone, 1u);
+            EXPECT_LE(redone, count);
+            EXPECT_EQ(answers, expected) << "trial " << trial;
+            EXPECT_EQ(std::tie(rematched.error_red, rematched.error_green, rematched.error_blue),
+                      std::tie(truth.error_red, truth.error_green, truth.error_blue));
+        }
+    }
+}
+
+// Two threads matching with one matcher (each its own lane) share the
+// answers they find.
+TEST(FastPaths, TwoThreadsShareOneMatcher) {
+    std::mt19937 random(18);
+    const Palette palette = test_palettes(8)[0];
+    std::vector<SourceImage> images(2);
+    for (SourceImage& image : images) {
+        image.width = 160;
+        image.height = 120;
+        for (int i = 0; i < 160 * 120 * 3; ++i)
+            image.pixels.push_back(static_cast<std::uint8_t>((i / 3 % 160) + random() % 64));
+    }
+    for (int enabled = 0; enabled <= 1; ++enabled) {
+        WeightedMatcher matcher(palette);
+        std::vector<std::uint8_t> answers[2];
+        DitherState states[2] = {{enabled, 5, -3, 2}, {enabled, 0, 0, 0}};
+        std::thread helper([&] {
+            answers[1].resize(160 * 120);
+            matcher.match_pixels(states[1], images[1].pixels.data(), 160 * 120, answers[1].data(), 1);
+        });
+        answers[0] = matcher.quantise(states[0], images[0]);
+        helper.join();
+        DitherState expected[2] = {{enabled, 5, -3, 2}, {enabled, 0, 0, 0}};
+        for (int t = 0; t < 2; ++t) {
+            EXPECT_EQ(answers[t], reference::quantise_image(palette, expected[t], images[t])) << "thread " << t;
+            EXPECT_EQ(states[t].error_red, expected[t].error_red);
+            EXPECT_EQ(states[t].error_blue, expected[t].error_blue);
+        }
+    }
+}
+
+TEST(FastPaths, HalveImageAgreesIntoAReusedBuffer) {
+    std::mt19937 random(19);
+    SourceImage reused;  // grows and shrinks from case to case
+    for (int trial = 0; trial < 30; ++trial) {
+        const int bpp = trial % 2 ? 4 : 3;
+        SourceImage image;
+        image.width = 2 * static_cast<int>(1 + random() % 40);
+        image.height = 2 * static_cast<int>(1 + random() % 40);
+        image.pixels.resize(static_cast<size_t>(image.width * image.height * bpp));
+        for (auto& byte : image.pixels) byte = static_cast<std::uint8_t>(random());
+        const SourceImage expected = reference::halve_image(image, bpp);
+        halve_image(image, reused, bpp);
+        EXPECT_EQ(reused.width, expected.width);
+        EXPECT_EQ(reused.height, expected.height);
+        EXPECT_EQ(reused.pixels, expected.pixels) << "trial " << trial;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <ostream>
+#include <random>
 
 #include "formats/formats.hpp"
 #include "support/image_files.hpp"
@@ -615,6 +616,92 @@ INSTANTIATE_TEST_SUITE_P(
 // The file readers.
 
 // The stored depth comes back with the image; saying so is the stage's job.
+// ---------------------------------------------------------------------------
+// Decoding in a file's own buffer gives what decoding from it gives.
+
+// Decodes file both ways and checks that they agree; the reusing one gets
+// an image holding pixels of an earlier texture.
+template <class SpanDecode, class ReusingDecode>
+void expect_same_decoding(const Bytes& file, SpanDecode span_decode, ReusingDecode reusing_decode,
+                          const std::string& label) {
+    SourceImage expected = untouched_image();
+    const Decoded plain = span_decode(file, expected);
+    SourceImage image = untouched_image();
+    image.pixels.assign(300, 0xAB);
+    const Bytes earlier = image.pixels;
+    Bytes buffer = file;
+    const Decoded reused = reusing_decode(buffer, image);
+    ASSERT_EQ(plain.bits, reused.bits) << label;
+    ASSERT_EQ(plain.refusal, reused.refusal) << label;
+    if (!plain) {
+        EXPECT_EQ(buffer, file) << label;  // refused: the buffer is as it was
+        EXPECT_EQ(image.pixels, earlier) << label;
+        return;
+    }
+    EXPECT_EQ(image.width, expected.width) << label;
+    EXPECT_EQ(image.height, expected.height) << label;
+    EXPECT_EQ(image.pixels, expected.pixels) << label;
+    // The buffer is either the file still or the earlier texture's memory.
+    EXPECT_TRUE(buffer == file || buffer == earlier) << label;
+}
+
+TEST(DecodeReusing, AgreesWithDecodingFromTheFileOnEveryLayout) {
+    std::mt19937 random(31);
+    auto bytes = [&](size_t n) {
+        Bytes b(n);
+        for (auto& x : b) x = static_cast<std::uint8_t>(random());
+        return b;
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        BmpHeader h;
+        h.width = static_cast<std::int32_t>(random() % 13);
+        h.height = static_cast<std::int32_t>(random() % 13) * (random() % 3 == 0 ? -1 : 1);
+        h.bits = random() % 3 == 0 ? 8 : 24;
+        h.info_size = std::array<std::uint32_t, 3>{40, 108, 124}[random() % 3];
+        const Bytes table = h.bits == 8 ? test_table() : Bytes{};
+        h.data_offset = static_cast<std::uint32_t>(14 + h.info_size + table.size() + (random() % 4 == 0 ? random() % 9 : 0));
+        const size_t row = static_cast<size_t>(h.width) * (h.bits / 8);
+        const size_t rows = static_cast<size_t>(std::abs(h.height));
+        // Padded rows, unpadded rows (the old tools' files), or cut short.
+        Bytes data = bytes(((row + 3) & ~size_t{3}) * rows);
+        if (random() % 4 == 0) data.resize(row * rows);
+        Bytes file = bmp_file(h, table, data);
+        if (random() % 6 == 0) file.resize(random() % file.size());
+        expect_same_decoding(file, [](const Bytes& f, SourceImage& i) { return decode_bmp(f, i); },
+                             [](Bytes& f, SourceImage& i) { return decode_bmp_reusing(f, i); },
+                             "bitmap trial " + std::to_string(trial));
+    }
+    for (int trial = 0; trial < 400; ++trial) {
+        TgaHeader h;
+        h.image_type = random() % 4 == 0 ? 10 : 2;
+        h.depth = random() % 2 ? 24 : 32;
+        h.width = static_cast<std::uint16_t>(random() % 11);
+        h.height = static_cast<std::uint16_t>(random() % 11);
+        h.descriptor = static_cast<std::uint8_t>((random() % 4) << 4);
+        h.id_length = static_cast<std::uint8_t>(random() % 3);
+        const size_t pixels = size_t{h.width} * h.height;
+        Bytes data;
+        if (h.image_type == 2) {
+            data = bytes(pixels * h.depth / 8);
+        } else {
+            for (size_t done = 0; done < pixels;) {  // runs and raw packets
+                const size_t count = std::min<size_t>(1 + random() % 5, pixels - done);
+                const bool run = random() % 2;
+                data.push_back(static_cast<std::uint8_t>((run ? 0x80 : 0) | (count - 1)));
+                const Bytes values = bytes((run ? 1 : count) * h.depth / 8);
+                data.insert(data.end(), values.begin(), values.end());
+                done += count;
+            }
+        }
+        Bytes file = tga_file(h, bytes(h.id_length), data);
+        if (random() % 6 == 0) file.resize(random() % file.size());
+        for (const int depth : {24, 32})
+            expect_same_decoding(file, [&](const Bytes& f, SourceImage& i) { return decode_tga(f, depth, i); },
+                                 [&](Bytes& f, SourceImage& i) { return decode_tga_reusing(f, depth, i); },
+                                 "TGA trial " + std::to_string(trial) + " as " + std::to_string(depth));
+    }
+}
+
 TEST(ReadBmp, TellsEightBitFilesFromTwentyFourBitOnes) {
     testing::TempDir dir;
     testing::write_file(dir / "pic8.bmp", testing::make_bmp8(1, 1, {9, 8, 7}, {0}));

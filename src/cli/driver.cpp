@@ -72,10 +72,15 @@ std::string folder_name_of(const std::string& full_path, char separator) {
 
 int run_tool(const std::vector<std::string>& folders, Console& console,
              const std::function<int()>& read_key) {
+    return run_tool(folders, console, read_key, fast_kernels());
+}
+
+int run_tool(const std::vector<std::string>& folders, Console& console,
+             const std::function<int()>& read_key, const Kernels& kernels) {
     print_banner(console);
     if (folders.empty()) return stop_with_message(console, "\nError: No folder specified.\n", read_key);
 
-    RunContext context(console);
+    RunContext context(console, kernels);
     for (const auto& folder : folders) {
         // The current directory is never restored: a relative argument is
         // taken from the folder processed last.

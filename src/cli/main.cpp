@@ -6,6 +6,7 @@
 #include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
+    quorl::platform::share_one_heap();
     const std::vector<std::string> arguments = quorl::platform::program_arguments(argc, argv);
     quorl::StdoutConsole console;
 #if defined(_WIN32)

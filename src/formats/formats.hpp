@@ -23,7 +23,7 @@ enum class Refusal : std::uint8_t {
     kTruncated,         // ends before its header, colour table or pixels do
     kCompressed,        // bitmap compression other than none
     kUnsupportedDepth,  // a pixel depth the reader does not take
-    kUnsupportedKind,   // TGA: colour-mapped, black-and-white or unknown image type
+    kUnsupportedKind,   // TGA colour-mapped, black-and-white or unknown; OS/2 bitmap header
     kTooLarge,          // its pixels would reach kMaxImageBytes
     kMalformed,         // header fields that contradict each other
 };
@@ -45,11 +45,27 @@ struct Decoded {
 // is the asked one (24 or 32).
 Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image);
 Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image);
+// The same decodings of a file held in a buffer of its own, which they
+// may take for the image: the pixels are then moved into place inside it
+// (24-bit bitmaps, uncompressed TGA files) and the image's previous memory
+// is left in file, to read the next file into. Otherwise file is left as
+// it was. The image and the result are exactly the span decoders'.
+Decoded decode_bmp_reusing(std::vector<std::uint8_t>& file, SourceImage& image);
+Decoded decode_tga_reusing(std::vector<std::uint8_t>& file, int depth, SourceImage& image);
 
 // The contents of a regular file, or nothing (missing, a folder, unreadable).
 // At most max_bytes are read.
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
                                                            std::uint64_t max_bytes);
+// The same into data, whose memory is used again from file to file. False
+// (data then undefined) when the file is missing, not a regular file or
+// cannot be read.
+bool read_regular_file(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data);
+
+// No valid source needs more bytes than its largest image plus headers:
+// a run-length TGA spends at most one extra byte per 1..128 pixels, and
+// bytes past what an image needs are never looked at.
+inline constexpr std::uint64_t kMaxSourceFileBytes = 2 * kMaxImageBytes;
 
 // The file readers the pipeline uses: the file read whole, then decoded.
 Decoded read_bmp(const std::string& name, SourceImage& image);
@@ -67,5 +83,9 @@ bool write_file_replacing(const std::string& name, std::span<const std::uint8_t>
 // then the pixels.
 std::vector<std::uint8_t> encode_map(std::int32_t width, std::int32_t height, bool sixteen_bit,
                                      std::span<const std::uint8_t> pixels);
+// The 8 bytes before the pixels.
+inline constexpr size_t kMapHeaderBytes = 8;
+void put_map_header(std::int32_t width, std::int32_t height, bool sixteen_bit,
+                    std::span<std::uint8_t, kMapHeaderBytes> header);
 
 }  // namespace quorl

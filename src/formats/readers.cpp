@@ -4,9 +4,10 @@
 // header straight before the pixels) decode exactly as they always did,
 // row order included. Beyond that the decoders honour what standard files
 // carry, and refuse what they cannot decode completely.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "formats/formats.hpp"
 #include "platform/platform.hpp"
@@ -43,14 +44,27 @@ const char* describe_refusal(Refusal refusal) {
         case Refusal::kUnsupportedDepth:
             return "its colour depth is not taken; save it as 24-bit (or 8-bit .bmp, 32-bit .tga with alpha)";
         case Refusal::kUnsupportedKind:
-            return "it is not a true-colour picture (colour-mapped or greyscale TGA); save it as 24- or 32-bit true colour";
+            return "it is a kind of file the tool does not read (a colour-mapped or greyscale TGA, or an old OS/2 "
+                   "bitmap); save it as a 24-bit picture (or 32-bit TGA with alpha)";
         case Refusal::kTooLarge: return "the picture is too large (256 MiB of pixels or more)";
         case Refusal::kMalformed: return "its header contradicts itself; save it again with an image editor";
     }
     return "unknown";
 }
 
-Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
+namespace {
+
+// What a bitmap's header says about its pixels, once it has been found
+// decodable.
+struct BmpLayout {
+    std::uint64_t width = 0, height = 0;
+    std::uint64_t data_start = 0, stride = 0;
+    bool top_down = false;
+    std::uint32_t bit_count = 0;
+    std::uint8_t table[256][3] = {};  // 8 bits: blue, green, red per entry
+};
+
+Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
     if (file.size() < kBmpFileHeader + kBmpInfoHeader) return refused(Refusal::kTruncated);
     const std::uint64_t data_offset = u32_at(file, 10);
     const std::uint64_t info_size = u32_at(file, 14);
@@ -77,7 +91,6 @@ Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
          (bit_count == 8 && data_offset == kBmpFixedData8));
 
     // The 8-bit colour table: blue, green, red and an unused byte per entry.
-    std::uint8_t table[256][3] = {};
     const std::uint64_t table_start = kBmpFileHeader + info_size;
     if (data_offset < table_start) return refused(Refusal::kMalformed);  // pixels cannot overlap the header
     std::uint64_t data_start = data_offset;
@@ -102,9 +115,9 @@ Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
         if (table_start + entries * 4 > file.size()) return refused(Refusal::kTruncated);
         for (std::uint64_t e = 0; e < entries; ++e) {
             const size_t at = static_cast<size_t>(table_start + e * 4);
-            table[e][0] = file[at];
-            table[e][1] = file[at + 1];
-            table[e][2] = file[at + 2];
+            layout.table[e][0] = file[at];
+            layout.table[e][1] = file[at + 1];
+            layout.table[e][2] = file[at + 2];
         }
     }
 
@@ -118,39 +131,97 @@ Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
         if (fixed_layout && file.size() < padded_need) stride = row_bytes;
         if (file.size() < data_start + stride * (height - 1) + row_bytes) return refused(Refusal::kTruncated);
     }
+    layout.width = width;
+    layout.height = height;
+    layout.data_start = data_start;
+    layout.stride = stride;
+    layout.top_down = top_down;
+    layout.bit_count = bit_count;
+    return Decoded{static_cast<int>(bit_count), Refusal::kNone};
+}
 
+void copy_bmp_pixels(std::span<const std::uint8_t> file, const BmpLayout& layout, SourceImage& image) {
+    const std::uint64_t width = layout.width, height = layout.height;
     image.width = static_cast<std::int32_t>(width);
     image.height = static_cast<std::int32_t>(height);
     image.pixels.assign(static_cast<size_t>(width * height * 3), 0);
     // No pixels, no rows to copy: a width of 0 may come with two billion
     // rows, and an empty buffer has no address to copy to.
-    const Decoded done{static_cast<int>(bit_count), Refusal::kNone};
-    if (image.pixels.empty()) return done;
+    if (image.pixels.empty()) return;
     const size_t out_row = static_cast<size_t>(width * 3);
     for (std::uint64_t r = 0; r < height; ++r) {
-        const std::uint8_t* source = file.data() + data_start + stride * r;
+        const std::uint8_t* source = file.data() + layout.data_start + layout.stride * r;
         std::uint64_t target_row;
-        if (bit_count == 24) {
+        if (layout.bit_count == 24) {
             // The file stores the bottom row first; buffer row 0 is the top.
-            target_row = top_down ? r : height - 1 - r;
+            target_row = layout.top_down ? r : height - 1 - r;
             std::memcpy(image.pixels.data() + target_row * out_row, source, out_row);
         } else {
             // 8-bit rows keep the file's order: buffer row 0 is the bottom
             // of the picture. Stored textures rely on this.
-            target_row = top_down ? height - 1 - r : r;
+            target_row = layout.top_down ? height - 1 - r : r;
             std::uint8_t* out = image.pixels.data() + target_row * out_row;
             for (std::uint64_t x = 0; x < width; ++x) {
-                const std::uint8_t* entry = table[source[x]];
+                const std::uint8_t* entry = layout.table[source[x]];
                 out[x * 3] = entry[0];
                 out[x * 3 + 1] = entry[1];
                 out[x * 3 + 2] = entry[2];
             }
         }
     }
-    return done;
 }
 
-Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image) {
+// Rows of row_bytes each, the first at first and every stride bytes after
+// (stride >= row_bytes, first >= 0), become the buffer's rows without gaps
+// from its start, in the order they had (or reversed); the buffer is then
+// cut to them. Each row moves toward the start, so none is overwritten
+// before it has moved.
+void gather_rows_in_place(std::vector<std::uint8_t>& buffer, std::uint64_t first, std::uint64_t stride,
+                          std::uint64_t row_bytes, std::uint64_t rows, bool reverse) {
+    std::uint8_t* data = buffer.data();
+    for (std::uint64_t r = 0; r < rows; ++r)
+        std::memmove(data + r * row_bytes, data + first + r * stride, static_cast<size_t>(row_bytes));
+    if (reverse) {
+        for (std::uint64_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(data + top * row_bytes, data + (top + 1) * row_bytes, data + bottom * row_bytes);
+    }
+    buffer.resize(static_cast<size_t>(rows * row_bytes));
+}
+
+}  // namespace
+
+Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
+    BmpLayout layout;
+    const Decoded decoded = parse_bmp(file, layout);
+    if (decoded) copy_bmp_pixels(file, layout, image);
+    return decoded;
+}
+
+Decoded decode_bmp_reusing(std::vector<std::uint8_t>& file, SourceImage& image) {
+    BmpLayout layout;
+    const Decoded decoded = parse_bmp(file, layout);
+    if (!decoded) return decoded;
+    if (layout.bit_count != 24 || layout.width * layout.height == 0) {
+        copy_bmp_pixels(file, layout, image);
+        return decoded;
+    }
+    // 24-bit rows are the pixels as they stand: moved into place in the
+    // file's own memory, bottom row first unless the file is top-down.
+    gather_rows_in_place(file, layout.data_start, layout.stride, layout.width * 3, layout.height, !layout.top_down);
+    image.width = static_cast<std::int32_t>(layout.width);
+    image.height = static_cast<std::int32_t>(layout.height);
+    std::swap(file, image.pixels);
+    return decoded;
+}
+
+namespace {
+
+struct TgaLayout {
+    std::uint64_t width = 0, height = 0, bytes_per_pixel = 0, offset = 0, total = 0;
+    bool run_length = false, top_origin = false, right_to_left = false;
+};
+
+Decoded parse_tga(std::span<const std::uint8_t> file, int depth, TgaLayout& layout) {
     constexpr size_t kHeader = 18;
     if (file.size() < kHeader) return refused(Refusal::kTruncated);
     const std::uint32_t id_length = file[0];
@@ -162,9 +233,10 @@ Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& i
     const std::uint64_t height = u16_at(file, 14);
     const int pixel_depth = file[16];
     const std::uint32_t descriptor = file[17];
-    if (pixel_depth != depth) return refused(Refusal::kUnsupportedDepth);
-    // 2: uncompressed true-colour; 10: run-length-encoded true-colour.
+    // 2: uncompressed true-colour; 10: run-length-encoded true-colour. The
+    // kind is asked first, so a colour-mapped file is called what it is.
     if (image_type != 2 && image_type != 10) return refused(Refusal::kUnsupportedKind);
+    if (pixel_depth != depth) return refused(Refusal::kUnsupportedDepth);
     if (colour_map_type > 1) return refused(Refusal::kMalformed);
 
     const std::uint64_t bytes_per_pixel = static_cast<std::uint64_t>(depth / 8);
@@ -172,92 +244,132 @@ Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& i
     std::uint64_t offset = kHeader + id_length;
     if (colour_map_type == 1) offset += colour_map_length * ((colour_map_entry_bits + 7) / 8);
     if (offset > file.size()) return refused(Refusal::kTruncated);
-
     const std::uint64_t total = width * height * bytes_per_pixel;
-    std::vector<std::uint8_t> stream;  // pixels in file order
-    if (image_type == 2) {
-        if (file.size() - offset < total) return refused(Refusal::kTruncated);
-        stream.assign(file.begin() + static_cast<std::ptrdiff_t>(offset),
-                      file.begin() + static_cast<std::ptrdiff_t>(offset + total));
+    if (image_type == 2 && file.size() - offset < total) return refused(Refusal::kTruncated);
+    layout.width = width;
+    layout.height = height;
+    layout.bytes_per_pixel = bytes_per_pixel;
+    layout.offset = offset;
+    layout.total = total;
+    layout.run_length = image_type == 10;
+    // Bottom-up is the usual order; buffer row 0 is the top of the picture.
+    layout.top_origin = (descriptor & 0x20) != 0;
+    layout.right_to_left = (descriptor & 0x10) != 0;
+    return Decoded{depth, Refusal::kNone};
+}
+
+}  // namespace
+
+Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& image) {
+    TgaLayout layout;
+    const Decoded parsed = parse_tga(file, depth, layout);
+    if (!parsed) return parsed;
+    const std::uint64_t width = layout.width, height = layout.height, bytes_per_pixel = layout.bytes_per_pixel;
+    const std::uint64_t total = layout.total;
+    std::vector<std::uint8_t> unpacked;  // a run-length file's pixels in file order
+    std::span<const std::uint8_t> stream;
+    if (!layout.run_length) {
+        stream = file.subspan(static_cast<size_t>(layout.offset), static_cast<size_t>(total));
     } else {
         // A packet of one header byte and one pixel stands for at most 128
         // pixels: no more than that can come out of the bytes there are.
-        const std::uint64_t possible = (file.size() - offset) * 128 * bytes_per_pixel;
-        stream.reserve(static_cast<size_t>(std::min(total, possible)));
-        size_t at = static_cast<size_t>(offset);
-        while (stream.size() < total) {
+        const std::uint64_t possible = (file.size() - layout.offset) * 128 * bytes_per_pixel;
+        unpacked.reserve(static_cast<size_t>(std::min(total, possible)));
+        size_t at = static_cast<size_t>(layout.offset);
+        while (unpacked.size() < total) {
             if (at >= file.size()) return refused(Refusal::kTruncated);
             const std::uint32_t packet = file[at++];
             const std::uint64_t count = (packet & 0x7f) + 1;
             const std::uint64_t bytes = count * bytes_per_pixel;
-            if (stream.size() + bytes > total) return refused(Refusal::kMalformed);  // a packet past the image
+            if (unpacked.size() + bytes > total) return refused(Refusal::kMalformed);  // a packet past the image
             if (packet & 0x80) {
                 if (file.size() - at < bytes_per_pixel) return refused(Refusal::kTruncated);
                 for (std::uint64_t i = 0; i < count; ++i)
-                    stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
-                                  file.begin() + static_cast<std::ptrdiff_t>(at + bytes_per_pixel));
+                    unpacked.insert(unpacked.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                                    file.begin() + static_cast<std::ptrdiff_t>(at + bytes_per_pixel));
                 at += static_cast<size_t>(bytes_per_pixel);
             } else {
                 if (file.size() - at < bytes) return refused(Refusal::kTruncated);
-                stream.insert(stream.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
-                              file.begin() + static_cast<std::ptrdiff_t>(at + bytes));
+                unpacked.insert(unpacked.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                                file.begin() + static_cast<std::ptrdiff_t>(at + bytes));
                 at += static_cast<size_t>(bytes);
             }
         }
+        stream = unpacked;
     }
 
-    // Bottom-up is the usual order; buffer row 0 is the top of the picture.
-    const bool top_origin = (descriptor & 0x20) != 0;
-    const bool right_to_left = (descriptor & 0x10) != 0;
     image.width = static_cast<std::int32_t>(width);
     image.height = static_cast<std::int32_t>(height);
     image.pixels.assign(static_cast<size_t>(total), 0);
-    const Decoded done{depth, Refusal::kNone};
-    if (image.pixels.empty()) return done;  // nothing to copy, nowhere to copy it to
+    if (image.pixels.empty()) return parsed;  // nothing to copy, nowhere to copy it to
     const size_t row = static_cast<size_t>(width * bytes_per_pixel);
     const size_t bpp = static_cast<size_t>(bytes_per_pixel);
     for (std::uint64_t r = 0; r < height; ++r) {
-        const std::uint64_t target_row = top_origin ? r : height - 1 - r;
+        const std::uint64_t target_row = layout.top_origin ? r : height - 1 - r;
         const std::uint8_t* source = stream.data() + r * row;
         std::uint8_t* out = image.pixels.data() + target_row * row;
-        if (!right_to_left) {
+        if (!layout.right_to_left) {
             std::memcpy(out, source, row);
         } else {
             for (std::uint64_t x = 0; x < width; ++x)
                 std::memcpy(out + (width - 1 - x) * bpp, source + x * bpp, bpp);
         }
     }
-    return done;
+    return parsed;
+}
+
+Decoded decode_tga_reusing(std::vector<std::uint8_t>& file, int depth, SourceImage& image) {
+    TgaLayout layout;
+    const Decoded parsed = parse_tga(file, depth, layout);
+    if (!parsed) return parsed;
+    if (layout.run_length || layout.total == 0) return decode_tga(file, depth, image);
+    const std::uint64_t row = layout.width * layout.bytes_per_pixel;
+    gather_rows_in_place(file, layout.offset, row, row, layout.height, !layout.top_origin);
+    if (layout.right_to_left) {
+        const size_t bpp = static_cast<size_t>(layout.bytes_per_pixel);
+        for (std::uint64_t r = 0; r < layout.height; ++r) {
+            std::uint8_t* line = file.data() + r * row;
+            for (std::uint64_t x = 0, y = layout.width - 1; x < y; ++x, --y)
+                std::swap_ranges(line + x * bpp, line + (x + 1) * bpp, line + y * bpp);
+        }
+    }
+    image.width = static_cast<std::int32_t>(layout.width);
+    image.height = static_cast<std::int32_t>(layout.height);
+    std::swap(file, image.pixels);
+    return parsed;
+}
+
+bool read_regular_file(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) {
+    std::error_code error;
+    const std::filesystem::path path = platform::file_path(name);
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    // The size the file has now: read in one go. A file that changes while
+    // it is read is read to its end all the same, in chunks.
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::FILE* in = platform::open_file(name, "rb");
+    if (in == nullptr) return false;
+    data.resize(static_cast<size_t>(error ? 0 : std::min<std::uint64_t>(size, max_bytes)));
+    size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), in);
+    constexpr size_t kChunk = 1 << 16;
+    std::uint8_t probe;
+    while (got == data.size() && got < max_bytes && std::fread(&probe, 1, 1, in) == 1) {
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kChunk, max_bytes - got));
+        data.resize(got + want);
+        data[got++] = probe;
+        got += std::fread(data.data() + got, 1, want - 1, in);
+    }
+    data.resize(got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    return !failed;
 }
 
 std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
                                                            std::uint64_t max_bytes) {
-    std::error_code error;
-    const std::filesystem::path path = platform::file_path(name);
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
     std::vector<std::uint8_t> data;
-    constexpr size_t kChunk = 1 << 16;
-    while (in && data.size() < max_bytes) {
-        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kChunk, max_bytes - data.size()));
-        const size_t had = data.size();
-        data.resize(had + want);
-        in.read(reinterpret_cast<char*>(data.data() + had), static_cast<std::streamsize>(want));
-        data.resize(had + static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) return std::nullopt;
+    if (!read_regular_file(name, max_bytes, data)) return std::nullopt;
     return data;
 }
-
-namespace {
-
-// No valid source needs more bytes than its largest image plus headers:
-// a run-length TGA spends at most one extra byte per 1..128 pixels, and
-// bytes past what an image needs are never looked at.
-constexpr std::uint64_t kMaxSourceFileBytes = 2 * kMaxImageBytes;
-
-}  // namespace
 
 Decoded read_bmp(const std::string& name, SourceImage& image) {
     const auto file = read_regular_file(name, kMaxSourceFileBytes);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -11,7 +12,8 @@ namespace {
 // ("*.bmp", "*.tga", "*.act", the marker and the output names), so a file
 // left behind by a killed run is never taken for a texture or palette.
 std::string temporary_name_for(const std::string& name) {
-    static std::mt19937_64 generator{std::random_device{}()};
+    // One generator a thread: files may be written from two threads.
+    thread_local std::mt19937_64 generator{std::random_device{}()};
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".quorl-%016llx.tmp",
                   static_cast<unsigned long long>(generator()));
@@ -19,10 +21,6 @@ std::string temporary_name_for(const std::string& name) {
     // '\\' as well on Windows).
     const size_t folder_end = name.find_last_of(platform::path_separator() == '/' ? "/" : "/\\");
     return (folder_end == std::string::npos ? std::string() : name.substr(0, folder_end + 1)) + suffix;
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace
@@ -44,16 +42,23 @@ bool write_file_replacing(const std::string& name, std::span<const std::uint8_t>
     return false;
 }
 
-std::vector<std::uint8_t> encode_map(std::int32_t width, std::int32_t height, bool sixteen_bit,
-                                     std::span<const std::uint8_t> pixels) {
-    std::vector<std::uint8_t> out;
-    out.reserve(8 + pixels.size());
+void put_map_header(std::int32_t width, std::int32_t height, bool sixteen_bit,
+                    std::span<std::uint8_t, kMapHeaderBytes> header) {
     // Bytes 0..1: row length in bytes; bytes 2..3: 1 for the ARGB4444 form.
     const std::uint32_t first = sixteen_bit ? static_cast<std::uint32_t>(width) * 2 + 65536
                                             : static_cast<std::uint32_t>(width);
-    put_u32(out, first);
-    put_u32(out, static_cast<std::uint32_t>(height));
-    out.insert(out.end(), pixels.begin(), pixels.end());
+    const auto second = static_cast<std::uint32_t>(height);
+    for (int i = 0; i < 4; ++i) {
+        header[static_cast<size_t>(i)] = static_cast<std::uint8_t>(first >> (8 * i));
+        header[static_cast<size_t>(4 + i)] = static_cast<std::uint8_t>(second >> (8 * i));
+    }
+}
+
+std::vector<std::uint8_t> encode_map(std::int32_t width, std::int32_t height, bool sixteen_bit,
+                                     std::span<const std::uint8_t> pixels) {
+    std::vector<std::uint8_t> out(kMapHeaderBytes + pixels.size());
+    put_map_header(width, height, sixteen_bit, std::span<std::uint8_t, kMapHeaderBytes>(out.data(), kMapHeaderBytes));
+    std::copy(pixels.begin(), pixels.end(), out.begin() + kMapHeaderBytes);
     return out;
 }
 

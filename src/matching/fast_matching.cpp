@@ -1,71 +1,336 @@
 #include "matching/fast_matching.hpp"
 
-#include <climits>
-#include <cmath>
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <new>
 
 namespace quorl {
 namespace {
 
 // The carried errors stay within ±85 (a third of 255), so a target minus
-// its error lies in -85..340; the grid covers -96..415.
+// its error lies in -85..340; the grid and the answer table cover
+// -96..415, 512 values a channel.
 constexpr std::int32_t kWeightedOrigin = -96;
+constexpr std::uint32_t kWeightedSpan = 512;
+static_assert(CandidateGrid<WeightedGridMetric>::kSpan == kWeightedSpan);
 // Euclidean targets are 0..~485 (the alpha table's scaled colour).
 constexpr std::int32_t kEuclidOrigin = 0;
 
 constexpr int kCacheBits = 16;  // 64 Ki entries (320 KiB): stays in the processor cache
 
+// The answer table: 512³ one-byte cells, a page a cube of 16 × 16 × 16
+// targets, so the smooth colours of a texture share few pages.
+constexpr size_t kAnswerCells = size_t{kWeightedSpan} * kWeightedSpan * kWeightedSpan;
+constexpr std::uint32_t kPageBits = 12;
+constexpr std::uint32_t kPages = static_cast<std::uint32_t>(kAnswerCells >> kPageBits);
+constexpr std::uint8_t kPageUntouched = 0, kPageWritten = 1, kPageRefused = 2;
+
+// The cell of the target (r, g, b), each 0..511 from the origin: bits
+// 26..12 the page (the high five bits of each channel), bits 11..0 the
+// place in the page (the low four bits of each channel). Looked up a
+// channel at a time: the cell is the three lookups or'ed together.
+struct CellBits {
+    std::uint32_t red[kWeightedSpan], green[kWeightedSpan], blue[kWeightedSpan];
+    constexpr CellBits() : red(), green(), blue() {
+        for (std::uint32_t v = 0; v < kWeightedSpan; ++v) {
+            red[v] = ((v & 0x1F0u) << 18) | ((v & 15u) << 8);
+            green[v] = ((v & 0x1F0u) << 13) | ((v & 15u) << 4);
+            blue[v] = ((v & 0x1F0u) << 8) | (v & 15u);
+        }
+    }
+};
+constexpr CellBits kCellBits;
+
+// A matching chain keeps each carried error plus the origin: a pixel's
+// channel less it is then the target's place from the origin. The error
+// is a third of the difference chosen - pixel (-255..255), truncated
+// toward zero as carry_errors divides.
+struct ThirdsFromOrigin {
+    std::int16_t of[511];
+    constexpr ThirdsFromOrigin() : of() {
+        for (int d = -255; d <= 255; ++d) of[d + 255] = static_cast<std::int16_t>(d / 3 + kWeightedOrigin);
+    }
+};
+constexpr ThirdsFromOrigin kThirds;
+
+inline std::uint8_t load_answer(const std::uint8_t* answers, std::uint32_t cell) {
+    return std::atomic_ref<const std::uint8_t>(answers[cell]).load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
-WeightedMatcher::WeightedMatcher(const Palette& palette)
-    : palette_(palette),
-      grid_(palette_, kWeightedOrigin),
-      cache_keys_(size_t{1} << kCacheBits, 0),
-      cache_values_(size_t{1} << kCacheBits, 0) {}
+WeightedSearch::WeightedSearch(const Palette& palette) : palette_(palette), grid_(palette, kWeightedOrigin) {}
 
-std::uint8_t WeightedMatcher::nearest(std::int32_t red, std::int32_t green, std::int32_t blue) {
+std::uint8_t WeightedSearch::nearest(std::int32_t red, std::int32_t green, std::int32_t blue) {
     using Grid = CandidateGrid<WeightedGridMetric>;
     const std::int32_t r = red - kWeightedOrigin, g = green - kWeightedOrigin, b = blue - kWeightedOrigin;
     if (r < 0 || g < 0 || b < 0 || r >= Grid::kSpan || g >= Grid::kSpan || b >= Grid::kSpan)
         return scan_weighted(palette_, red, green, blue);  // outside what a run can produce
-    const std::uint32_t key = (static_cast<std::uint32_t>(r) << 18) | (static_cast<std::uint32_t>(g) << 9) |
-                              static_cast<std::uint32_t>(b);
-    const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
-    if (cache_keys_[slot] == key + 1) return cache_values_[slot];
-
-    int count = 0;
-    const std::uint8_t* candidates = grid_.candidates(r, g, b, count);
-    // Candidates come in index order: the strict comparison keeps the
-    // lowest index among equal distances, as the full scan does.
-    std::int32_t best_distance = INT32_MAX;
-    int best = 0;
-    for (int k = 0; k < count; ++k) {
-        const Rgb& e = palette_[candidates[k]];
-        const std::int32_t d = weighted_distance(e.red - red, e.green - green, e.blue - blue);
-        if (d < best_distance) {
-            best_distance = d;
-            best = candidates[k];
-        }
-    }
-    cache_keys_[slot] = key + 1;
-    cache_values_[slot] = static_cast<std::uint8_t>(best);
-    return static_cast<std::uint8_t>(best);
+    return nearest_weighted<Grid>(grid_.candidates(r, g, b), red, green, blue);
 }
 
-std::uint8_t WeightedMatcher::match(DitherState& dither, const std::uint8_t* bgr) {
+std::uint8_t WeightedSearch::nearest_cached(std::int32_t red, std::int32_t green, std::int32_t blue) {
+    if (cache_keys_.empty()) {
+        cache_keys_.assign(size_t{1} << kCacheBits, 0);
+        cache_values_.assign(size_t{1} << kCacheBits, 0);
+    }
+    const std::uint32_t key = (static_cast<std::uint32_t>(red - kWeightedOrigin) << 18) |
+                              (static_cast<std::uint32_t>(green - kWeightedOrigin) << 9) |
+                              static_cast<std::uint32_t>(blue - kWeightedOrigin);
+    const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
+    if (cache_keys_[slot] == key + 1) return cache_values_[slot];
+    const std::uint8_t best = nearest(red, green, blue);
+    cache_keys_[slot] = key + 1;
+    cache_values_[slot] = best;
+    return best;
+}
+
+std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers) {
+    // The 4 × 4 × 4 targets of the smallest cube of the grid that holds
+    // the asked one: one list of candidates serves them all. Textures ask
+    // for most targets of the cubes they ask for at all.
+    constexpr std::uint32_t kSide = 4;
+    static_assert(CandidateGrid<WeightedGridMetric>::kSide[CandidateGrid<WeightedGridMetric>::kLevels - 1] == kSide);
+    const std::uint32_t r0 = r & ~(kSide - 1), g0 = g & ~(kSide - 1), b0 = b & ~(kSide - 1);
+    const auto list = grid_.finest_candidates(static_cast<int>(r0), static_cast<int>(g0), static_cast<int>(b0));
+    const int count = list.count;
+    const std::uint8_t* candidates = list.entries;
+    std::int32_t best_distance[64];
+    std::uint8_t best[64] = {};
+    std::fill(std::begin(best_distance), std::end(best_distance), INT32_MAX);
+    const std::int32_t red0 = static_cast<std::int32_t>(r0) + kWeightedOrigin;
+    const std::int32_t green0 = static_cast<std::int32_t>(g0) + kWeightedOrigin;
+    const std::int32_t blue0 = static_cast<std::int32_t>(b0) + kWeightedOrigin;
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t e = candidates[k];
+        const Rgb& c = palette_[e];
+        // weighted_distance, a channel at a time: its three terms.
+        std::int32_t dr[kSide], dg[kSide], db[kSide];
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
+            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
+            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
+            dr[i] = kWeightRed * x * x;
+            dg[i] = kWeightGreen * y * y;
+            db[i] = kWeightBlue * z * z;
+        }
+        // In index order with a strict comparison: the lowest index among
+        // equal distances, as the full scan.
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            for (std::uint32_t j = 0; j < kSide; ++j) {
+                for (std::uint32_t l = 0; l < kSide; ++l) {
+                    const std::int32_t d = dr[i] + dg[j] + db[l];
+                    const std::uint32_t at = (i * kSide + j) * kSide + l;
+                    if (d < best_distance[at]) {
+                        best_distance[at] = d;
+                        best[at] = e;
+                    }
+                }
+            }
+        }
+    }
+    const std::uint32_t corner = kCellBits.red[r0] | kCellBits.green[g0] | kCellBits.blue[b0];
+    for (std::uint32_t i = 0; i < kSide; ++i)
+        for (std::uint32_t j = 0; j < kSide; ++j)
+            for (std::uint32_t l = 0; l < kSide; ++l)
+                std::atomic_ref<std::uint8_t>(answers[corner + (i << 8) + (j << 4) + l])
+                    .store(static_cast<std::uint8_t>(best[(i * kSide + j) * kSide + l] + 1), std::memory_order_relaxed);
+    return best[((r - r0) * kSide + (g - g0)) * kSide + (b - b0)];
+}
+
+WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
+    for (int e = 0; e < kMatchableEntries; ++e) {
+        red_after_[e + 1] = palette_[static_cast<size_t>(e)].red;
+        green_after_[e + 1] = palette_[static_cast<size_t>(e)].green;
+        blue_after_[e + 1] = palette_[static_cast<size_t>(e)].blue;
+    }
+}
+
+WeightedMatcher::~WeightedMatcher() { std::free(answers_.load()); }
+
+std::uint8_t* WeightedMatcher::answer_table() {
+    std::uint8_t* table = answers_.load(std::memory_order_acquire);
+    if (table != nullptr) return table;
+    // Zeroed pages from the system, touched only where answers are kept.
+    auto* made = static_cast<std::uint8_t*>(std::calloc(kAnswerCells, 1));
+    if (made == nullptr) throw std::bad_alloc();
+    auto* states = new std::atomic<std::uint8_t>[kPages];
+    for (std::uint32_t p = 0; p < kPages; ++p) states[p].store(kPageUntouched, std::memory_order_relaxed);
+    // Two threads may start at once; the first table made is kept.
+    static_assert(kLanes == 2, "one helper thread at most");
+    if (answers_.compare_exchange_strong(table, made, std::memory_order_acq_rel)) {
+        page_state_.reset(states);
+        return made;
+    }
+    delete[] states;
+    std::free(made);
+    return table;
+}
+
+std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t cell,
+                                   int lane) {
+    WeightedSearch& search = *lanes_[lane];
+    const std::int32_t red = static_cast<std::int32_t>(r) + kWeightedOrigin;
+    const std::int32_t green = static_cast<std::int32_t>(g) + kWeightedOrigin;
+    const std::int32_t blue = static_cast<std::int32_t>(b) + kWeightedOrigin;
+    std::atomic<std::uint8_t>& state = page_state_[cell >> kPageBits];
+    std::uint8_t now = state.load(std::memory_order_relaxed);
+    if (now == kPageUntouched) {
+        const bool room = pages_written_.fetch_add(1, std::memory_order_relaxed) < kMaxAnswerPages;
+        if (!room) pages_written_.fetch_sub(1, std::memory_order_relaxed);
+        const std::uint8_t wanted = room ? kPageWritten : kPageRefused;
+        if (state.compare_exchange_strong(now, wanted, std::memory_order_relaxed)) {
+            now = wanted;
+        } else if (room) {
+            pages_written_.fetch_sub(1, std::memory_order_relaxed);  // another thread decided first
+        }
+    }
+    if (now == kPageRefused) return search.nearest_cached(red, green, blue);
+    return search.answer_block(r, g, b, answers_.load(std::memory_order_relaxed));
+}
+
+// One chain of matches: where its pixels and answers are, and its
+// carried errors plus the origin.
+struct WeightedMatcher::Chain {
+    const std::uint8_t* bgr;
+    std::uint8_t* out;
+    std::int32_t red, green, blue;
+
+    Chain(const DitherState& dither, const std::uint8_t* pixels, std::uint8_t* answers)
+        : bgr(pixels),
+          out(answers),
+          red(dither.error_red + kWeightedOrigin),
+          green(dither.error_green + kWeightedOrigin),
+          blue(dither.error_blue + kWeightedOrigin) {}
+    void carried(DitherState& dither) const {
+        dither.error_red = red - kWeightedOrigin;
+        dither.error_green = green - kWeightedOrigin;
+        dither.error_blue = blue - kWeightedOrigin;
+    }
+};
+
+// Matches the chain's next pixel and moves it on. Without dithering the
+// errors stay what they are (none).
+template <bool Dithered>
+inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int lane) {
+    const std::int32_t blue = chain.bgr[0], green = chain.bgr[1], red = chain.bgr[2];
+    chain.bgr += 3;
+    const auto r = static_cast<std::uint32_t>(red - chain.red);
+    const auto g = static_cast<std::uint32_t>(green - chain.green);
+    const auto b = static_cast<std::uint32_t>(blue - chain.blue);
+    // The answer plus one. One test for all three channels: a target
+    // below the origin wraps to a huge unsigned value.
+    std::uint32_t kept;
+    if (((r | g | b) & ~(kWeightedSpan - 1)) == 0) {
+        const std::uint32_t cell = kCellBits.red[r] | kCellBits.green[g] | kCellBits.blue[b];
+        kept = load_answer(answers, cell);
+        if (kept == 0) kept = fill(r, g, b, cell, lane) + 1u;
+    } else {
+        kept = scan_weighted(palette_, static_cast<std::int32_t>(r) + kWeightedOrigin,
+                             static_cast<std::int32_t>(g) + kWeightedOrigin,
+                             static_cast<std::int32_t>(b) + kWeightedOrigin) + 1u;
+    }
+    *chain.out++ = static_cast<std::uint8_t>(kept - 1);
+    if constexpr (Dithered) {
+        const std::int16_t* thirds = kThirds.of + 255;
+        chain.red = thirds[red_after_[kept] - red];
+        chain.green = thirds[green_after_[kept] - green];
+        chain.blue = thirds[blue_after_[kept] - blue];
+    }
+}
+
+template <bool Dithered>
+void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out,
+                          int lane) {
+    const std::uint8_t* const answers = answer_table();
+    if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
+    // Without dithering no error is taken off, whatever dither holds.
+    Chain chain(Dithered ? dither : DitherState{}, bgr, out);
+    for (size_t i = 0; i < count; ++i) step<Dithered>(chain, answers, lane);
+    if constexpr (Dithered) chain.carried(dither);
+}
+
+void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count,
+                                      std::uint8_t* out, int lane) {
+    const std::uint8_t* const answers = answer_table();
+    if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
+    // Chain c takes pixels [c·part, (c + 1)·part); chain 0 starts from the
+    // true errors, the others from none. One match of every chain per
+    // step: the chains do not wait for each other.
+    constexpr int kChains = kInterleavedChains;
+    const size_t part = count / kChains;
+    DitherState none;
+    none.enabled = dither.enabled;
+    Chain chains[kChains] = {Chain(dither, bgr, out), Chain(none, bgr + 3 * part, out + part),
+                             Chain(none, bgr + 6 * part, out + 2 * part), Chain(none, bgr + 9 * part, out + 3 * part)};
+    static_assert(kChains == 4);
+    for (size_t i = 0; i < part; ++i) {
+        for (Chain& chain : chains) step<true>(chain, answers, lane);
+    }
+    // Chain by chain, the true errors meet the guesses.
+    chains[0].carried(dither);
+    for (int c = 1; c < kChains; ++c) {
+        DitherState guessed = dither;
+        chains[c].carried(guessed);
+        const size_t first = static_cast<size_t>(c) * part;
+        rematch_until_agreeing(dither, guessed, bgr + 3 * first, part, out + first, lane);
+    }
+    // What the parts leave over.
+    const size_t done = part * kChains;
+    run<true>(dither, bgr + 3 * done, count - done, out + done, lane);
+}
+
+void WeightedMatcher::match_pixels(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out,
+                                   int lane) {
+    if (count == 0) return;
+    // Each dithered match waits for the one before: several stretches
+    // matched side by side keep the processor busy meanwhile.
+    constexpr size_t kInterleaveFrom = 1024;
+    if (dither.enabled != 0 && count >= kInterleaveFrom) run_interleaved(dither, bgr, count, out, lane);
+    else if (dither.enabled != 0) run<true>(dither, bgr, count, out, lane);
+    else run<false>(dither, bgr, count, out, lane);
+}
+
+size_t WeightedMatcher::rematch_until_agreeing(DitherState& dither, const DitherState& guessed_end,
+                                               const std::uint8_t* bgr, size_t count, std::uint8_t* out,
+                                               int lane) {
+    if (dither.enabled == 0) return 0;  // nothing carried: the answers stand
+    for (size_t i = 0; i < count; ++i) {
+        const std::uint8_t spoken = out[i];
+        run<true>(dither, bgr + 3 * i, 1, out + i, lane);
+        if (out[i] == spoken) {
+            // From here on both runs are one: the guessed run's end is the
+            // true end.
+            dither.error_red = guessed_end.error_red;
+            dither.error_green = guessed_end.error_green;
+            dither.error_blue = guessed_end.error_blue;
+            return i + 1;
+        }
+    }
+    return count;
+}
+
+std::uint8_t WeightedMatcher::match(DitherState& dither, const std::uint8_t* bgr, int lane) {
+    if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
     const std::int32_t blue = bgr[0], green = bgr[1], red = bgr[2];
-    if (dither.enabled == 0) return nearest(red, green, blue);
+    if (dither.enabled == 0) return lanes_[lane]->nearest(red, green, blue);
     // Palette colour plus error against the source is palette colour
     // against the source minus the error.
-    const std::uint8_t best = nearest(red - dither.error_red, green - dither.error_green,
-                                      blue - dither.error_blue);
+    const std::uint8_t best =
+        lanes_[lane]->nearest(red - dither.error_red, green - dither.error_green, blue - dither.error_blue);
     carry_errors(dither, palette_[best], red, green, blue);
     return best;
 }
 
-std::vector<std::uint8_t> WeightedMatcher::quantise(DitherState& dither, const SourceImage& image) {
+void WeightedMatcher::quantise(DitherState& dither, const SourceImage& image, std::span<std::uint8_t> indices) {
     const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    std::vector<std::uint8_t> indices(count);
-    for (size_t i = 0; i < count; ++i) indices[i] = match(dither, &image.pixels[3 * i]);
+    match_pixels(dither, image.pixels.data(), count, indices.data(), 0);
+}
+
+std::vector<std::uint8_t> WeightedMatcher::quantise(DitherState& dither, const SourceImage& image) {
+    std::vector<std::uint8_t> indices(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+    quantise(dither, image, indices);
     return indices;
 }
 
@@ -79,19 +344,8 @@ std::uint8_t EuclidMatcher::match(float red, float green, float blue) {
     if (!(r >= kEuclidOrigin && g >= kEuclidOrigin && b >= kEuclidOrigin && r < limit && g < limit &&
           b < limit))
         return scan_euclid(palette_, red, green, blue);
-    int count = 0;
-    const std::uint8_t* candidates =
-        grid_.candidates(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b), count);
-    std::int32_t best_distance = INT32_MAX;
-    int best = 0;
-    for (int k = 0; k < count; ++k) {
-        const std::int32_t d = euclid_distance(palette_[candidates[k]], r, g, b);
-        if (d < best_distance) {
-            best_distance = d;
-            best = candidates[k];
-        }
-    }
-    return static_cast<std::uint8_t>(best);
+    return nearest_euclid<Grid>(grid_.candidates(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b)), r,
+                                g, b);
 }
 
 }  // namespace quorl

@@ -2,41 +2,135 @@
 // straightforward 255-entry scans for every input, ties included.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "matching/candidate_grid.hpp"
 #include "formats/source_image.hpp"
+#include "matching/candidate_grid.hpp"
 #include "matching/matching.hpp"
 
 namespace quorl {
 
-// The weighted matcher of one palette, with a cache of earlier answers.
-// A match depends only on the target minus the carried error, so the
-// cache is exact with and without dithering; the errors are still updated
-// on every match.
+// What one thread needs to find weighted answers that are not kept yet:
+// the candidate lists (made as they are needed) and, for targets whose
+// answers cannot be kept, a small cache. Not for sharing between threads.
+class WeightedSearch {
+public:
+    explicit WeightedSearch(const Palette& palette);
+    // The nearest entry to the target, any target (outside the grid: the
+    // plain scan).
+    std::uint8_t nearest(std::int32_t red, std::int32_t green, std::int32_t blue);
+    // The same through the cache of earlier answers; for targets inside
+    // the grid only.
+    std::uint8_t nearest_cached(std::int32_t red, std::int32_t green, std::int32_t blue);
+    // Finds the answers of every target of the grid's smallest cube that
+    // holds (r, g, b) (places from the origin), writes them into the
+    // answer table (answers entry + 1) and returns the asked one's.
+    std::uint8_t answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers);
+
+private:
+    const Palette& palette_;
+    CandidateGrid<WeightedGridMetric> grid_;
+    // Made on first use. Direct-mapped: key + 1 (0 = empty) and the answer.
+    std::vector<std::uint32_t> cache_keys_;
+    std::vector<std::uint8_t> cache_values_;
+};
+
+// The weighted matcher of one palette. A match depends only on the target
+// (the colour minus the carried error), so answers can be kept and reused
+// exactly, with and without dithering; the errors are still carried on
+// from every match.
+//
+// Texture answers are kept in a table with one byte for every target a
+// run can produce (entry + 1; 0 = not asked yet), 16 × 16 × 16 targets to
+// a 4 KiB page. Its memory comes zeroed from the system, so only the pages
+// of the colours that are asked for are ever touched, and no more than
+// kMaxAnswerPages of them are written; answers in further pages (a picture
+// of noise, say) go through the searching thread's cache instead. A target
+// not yet answered has the answers of its whole 4 × 4 × 4 cube of the grid
+// found at once from that cube's candidates: textures ask for most targets
+// of the cubes they ask for at all. Single matches (the translucency
+// table, whose targets spread over the whole palette) search every time.
+//
+// With dithering every match waits for the one before. A carried error
+// is a third of the last match's plain error, so it depends only on the
+// entry chosen and the pixel: a run matched from guessed errors agrees
+// with the true run from the first pixel where both choose the same entry
+// (rematch_until_agreeing). Long runs are therefore matched as four
+// stretches side by side, the later three from no errors, and put right
+// up to where they agree (on textures a pixel or two).
+//
+// Threads: the table is shared (every cell only ever holds the one exact
+// answer, written and read atomically); each thread searches with its own
+// lane, 0 for the thread that made the matcher, 1 for one helper.
 class WeightedMatcher {
 public:
+    static constexpr int kLanes = 2;
+    // At most this many 4 KiB pages of answers (4 MiB) are written.
+    static constexpr int kMaxAnswerPages = 1024;
+
     explicit WeightedMatcher(const Palette& palette);
+    ~WeightedMatcher();
+    WeightedMatcher(const WeightedMatcher&) = delete;
+    WeightedMatcher& operator=(const WeightedMatcher&) = delete;
 
     // The nearest entry to the colour at bgr (blue, green, red bytes),
     // with the carried errors taken off the target when dithering is on;
     // then, with dithering on, the errors are carried on (carry_errors).
-    std::uint8_t match(DitherState& dither, const std::uint8_t* bgr);
-    // One match per pixel of a 3-byte-per-pixel image, in buffer order.
+    std::uint8_t match(DitherState& dither, const std::uint8_t* bgr, int lane = 0);
+    // One match per pixel of a 3-byte-per-pixel image, in buffer order,
+    // into indices (one byte per pixel).
+    void quantise(DitherState& dither, const SourceImage& image, std::span<std::uint8_t> indices);
     std::vector<std::uint8_t> quantise(DitherState& dither, const SourceImage& image);
+
+    // Matching a run of pixels from given carried errors (dither.enabled
+    // says whether they are taken off and carried on), with the lane of
+    // the calling thread; dither's errors end as the run leaves them.
+    void match_pixels(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out,
+                      int lane);
+
+    // Speculation. A carried error is a third of the last match's plain
+    // error: it depends only on the entry chosen and the pixel, not on the
+    // errors before. So once a run of pixels matched from guessed errors
+    // chooses the same entry at some pixel as the run from the true errors
+    // would, every later answer and error is the same too.
+    //
+    // out holds the answers of the run matched from other errors (and
+    // guessed_end the errors that run ended with). Re-matches from the
+    // errors in dither until an answer agrees, rewriting out up to there;
+    // dither's errors end as the true run leaves them. Returns the number
+    // of pixels re-matched.
+    size_t rematch_until_agreeing(DitherState& dither, const DitherState& guessed_end, const std::uint8_t* bgr,
+                                  size_t count, std::uint8_t* out, int lane);
 
     const Palette& palette() const { return palette_; }
 
 private:
-    std::uint8_t nearest(std::int32_t red, std::int32_t green, std::int32_t blue);
+    std::uint8_t* answer_table();
+    // The answer for a target inside the table's range whose cell is
+    // still empty: searched for, and kept when its page may be written.
+    std::uint8_t fill(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t cell, int lane);
+    struct Chain;
+    template <bool Dithered>
+    void step(Chain& chain, const std::uint8_t* answers, int lane);
+    template <bool Dithered>
+    void run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
+    void run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
+    static constexpr int kInterleavedChains = 4;
 
     Palette palette_;
-    CandidateGrid<WeightedGridMetric> grid_;
-    // Direct-mapped: key + 1 (0 = empty) and the answer.
-    std::vector<std::uint32_t> cache_keys_;
-    std::vector<std::uint8_t> cache_values_;
+    std::unique_ptr<WeightedSearch> lanes_[kLanes];
+    // The answer table, made on the first texture, and the state of each
+    // of its pages: 0 untouched, 1 written, 2 refused (over the limit).
+    std::atomic<std::uint8_t*> answers_{nullptr};
+    std::unique_ptr<std::atomic<std::uint8_t>[]> page_state_;
+    std::atomic<int> pages_written_{0};
+    // The channels of entry k - 1 at k (0 unused), for the carried errors:
+    // the answer table holds entry + 1.
+    std::int32_t red_after_[256] = {}, green_after_[256] = {}, blue_after_[256] = {};
 };
 
 // The Euclidean matcher of one palette. Not for sharing between threads:

@@ -11,7 +11,8 @@ namespace quorl {
 bool read_palette_file(const std::string& name, Palette& destination) {
     const auto bytes = read_regular_file(name, sizeof(Palette));
     if (!bytes) return false;
-    std::memcpy(destination.data(), bytes->data(), std::min(bytes->size(), sizeof(Palette)));
+    // An empty file has no buffer at all: nothing to copy from.
+    if (!bytes->empty()) std::memcpy(destination.data(), bytes->data(), std::min(bytes->size(), sizeof(Palette)));
     return true;
 }
 

@@ -28,6 +28,10 @@ struct Kernels {
     LookupTable (*black_luminance)(const Palette&);
     LookupTable (*fog_luminance)(const Palette&, Rgb);
     void (*choose_colours)(ColourHistogram&, Palette&, Console&);
+    // Whether the stages work on two threads (reading ahead, matching
+    // stretches of the dither chain speculatively); the files and lines
+    // are the same either way.
+    bool overlapped = false;
 };
 
 const Kernels& fast_kernels();
@@ -37,6 +41,10 @@ struct FolderState {
     std::string name;        // last component of the folder's full path
     Palette palette{};       // its 256 colours, as assembled
     std::string fragment;    // "trn.txt" as gathered so far ("\n" line ends)
+    // The largest buffer the palette pass read a texture into, handed on
+    // to the texture stage, which reads the same textures again: its pages
+    // are touched once, not twice.
+    std::vector<std::uint8_t> spare_buffer;
 };
 
 // What lives for the whole run.

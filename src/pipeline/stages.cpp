@@ -13,7 +13,10 @@ std::vector<std::uint8_t> fast_quantise(RunContext& context, const SourceImage& 
 }
 
 LookupTable fast_translucency(RunContext& context) {
-    return build_translucency_table(weighted_matcher(context), context.dither);
+    // A matcher of its own: the table's lists spread over the whole
+    // palette, and their memory serves the textures better once freed.
+    WeightedMatcher matcher(context.folder.palette);
+    return build_translucency_table(matcher, context.dither);
 }
 
 }  // namespace
@@ -21,7 +24,7 @@ LookupTable fast_translucency(RunContext& context) {
 const Kernels& fast_kernels() {
     static const Kernels kernels = {fast_quantise,          fast_translucency, build_alpha_table,
                                     build_black_luminance_table, build_fog_luminance_table,
-                                    choose_colours};
+                                    choose_colours, true};
     return kernels;
 }
 
@@ -60,6 +63,17 @@ std::string fragment_file_text(const std::string& fragment) {
     return out;
 }
 
+namespace {
+
+void choose_and_sort(RunContext& context, ColourHistogram& histogram) {
+    context.console.write("choosing colours");
+    context.kernels->choose_colours(histogram, context.folder.palette, context.console);
+    context.console.line("sorting palette...");
+    sort_palette(context.folder.palette);
+}
+
+}  // namespace
+
 void generate_terrain_palette(RunContext& context) {
     Console& console = context.console;
     print_section_header(console, "Creating " + context.folder.name + " terrain palette from textures");
@@ -70,6 +84,15 @@ void generate_terrain_palette(RunContext& context) {
 
     const auto bitmaps = find_entries("*.bmp");
     if (bitmaps.empty()) console.line("no .bmp textures found");
+    if (context.kernels->overlapped) {
+        // Nothing is written meanwhile: the TGA files listed now are those
+        // listed after the bitmaps.
+        const auto targas = find_entries("*.tga");
+        count_textures_overlapped(console, histogram, bitmaps, targas, context.folder.spare_buffer);
+        if (targas.empty()) console.line("no .tga textures found");
+        choose_and_sort(context, histogram);
+        return;
+    }
     for (const auto& name : bitmaps) {
         console.write("Loading " + name + "...");
         SourceImage image;
@@ -91,10 +114,7 @@ void generate_terrain_palette(RunContext& context) {
             console.write_in(kYellow, "skipped: 32 bit file.\n");
         }
     }
-    console.write("choosing colours");
-    context.kernels->choose_colours(histogram, context.folder.palette, console);
-    console.line("sorting palette...");
-    sort_palette(context.folder.palette);
+    choose_and_sort(context, histogram);
 }
 
 namespace {

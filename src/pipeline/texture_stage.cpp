@@ -85,6 +85,14 @@ void convert_all_textures(RunContext& context) {
     const FolderSnapshot listing;
     const auto bitmaps = find_entries("*.bmp");
     if (bitmaps.empty()) console.line("no .bmp textures found");
+    if (context.kernels->overlapped) {
+        // The stage only adds .map files: listing the TGA files first finds
+        // what it would find after the bitmaps are done.
+        const auto targas = find_entries("*.tga");
+        convert_textures_overlapped(context, listing, bitmaps, targas);
+        if (targas.empty()) console.line("no .tga textures found");
+        return;
+    }
     for (const auto& name : bitmaps) convert_bmp_texture(context, listing, name);
     const auto targas = find_entries("*.tga");
     if (targas.empty()) console.line("no .tga textures found");

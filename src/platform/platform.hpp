@@ -21,6 +21,13 @@ namespace quorl::platform {
 // in the ANSI code page only.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// Called once at the start: one heap for every thread of the process.
+// The tool's helper threads allocate what the main thread frees and the
+// other way round; with a heap of their own (the GNU C library's default)
+// what one thread freed is kept for that thread alone, and the process
+// holds more memory than it uses. A no-op where the allocator shares.
+void share_one_heap();
+
 // Writes text (UTF-8) to standard output. A Windows console is given the
 // text as UTF-16, so that it shows every name whatever its code page;
 // anywhere else the bytes go out as they are (through the C library, so
@@ -65,6 +72,10 @@ std::optional<std::vector<std::string>> list_current_directory();
 // The path the standard library needs for a name (for std::filesystem
 // and the file streams).
 std::filesystem::path file_path(const std::string& name);
+
+// The name a path from the standard library stands for (the inverse of
+// file_path): what the tool prints and hands back to these functions.
+std::string path_name(const std::filesystem::path& path);
 
 // std::fopen of a name.
 std::FILE* open_file(const std::string& name, const char* mode);

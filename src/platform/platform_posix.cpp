@@ -4,6 +4,9 @@
 #include "platform/platform.hpp"
 
 #include <dirent.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -42,6 +45,12 @@ const int kForeground[8] = {30, 31, 32, 34, 33, 35, 36, 37};
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void share_one_heap() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 void write_output(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -260,6 +269,8 @@ std::optional<std::vector<std::string>> list_current_directory() {
 }
 
 std::filesystem::path file_path(const std::string& name) { return name; }
+
+std::string path_name(const std::filesystem::path& path) { return path.string(); }
 
 std::FILE* open_file(const std::string& name, const char* mode) {
     return std::fopen(name.c_str(), mode);

@@ -34,6 +34,8 @@ bool is_console(HANDLE handle) {
 
 }  // namespace
 
+void share_one_heap() {}  // the process heap serves every thread
+
 std::vector<std::string> program_arguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide_argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -115,6 +117,10 @@ std::optional<std::vector<std::string>> list_current_directory() {
 }
 
 std::filesystem::path file_path(const std::string& name) { return std::filesystem::path(wide(name)); }
+
+std::string path_name(const std::filesystem::path& path) {
+    return narrow(path.native().data(), path.native().size());
+}
 
 std::FILE* open_file(const std::string& name, const char* mode) {
     const std::string mode_text = mode;

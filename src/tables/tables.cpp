@@ -31,16 +31,17 @@ const Rgb kAlphaBrightenColours[3] = {{255, 255, 128}, {255, 160, 128}, {224, 22
 const Rgb kAlphaScaledColour = {255, 160, 64};
 constexpr double kScaleRed = 2.8, kScaleGreen = 2.5, kScaleBlue = 2.0;
 
-// Fills a table from its cell targets on two threads, each taking half of
-// the entries in every row: no cell depends on another, and the targets of
-// one entry stay near each other from row to row, so each thread's matcher
-// makes the candidate lists of its own part of the colour space.
+// Fills rows 0..rows-1 of a table from their cell targets (the rest stay
+// 0) on two threads, each taking half of the entries in every row: no cell
+// depends on another, and the targets of one entry stay near each other
+// from row to row, so each thread's matcher makes the candidate lists of
+// its own part of the colour space.
 template <class TargetOf>
-LookupTable build_matched_table(const Palette& palette, TargetOf target_of) {
+LookupTable build_matched_table(const Palette& palette, int rows, TargetOf target_of) {
     LookupTable table{};
     auto fill = [&](int first_entry, int end_entry) {
         EuclidMatcher matcher(palette);  // one per thread: it fills in lists as it goes
-        for (int row = 0; row < 256; ++row) {
+        for (int row = 0; row < rows; ++row) {
             for (int e = first_entry; e < end_entry; ++e) {
                 const CellTarget t = target_of(row, e);
                 table[static_cast<size_t>(row * 256 + e)] =
@@ -66,11 +67,35 @@ std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int cell) {
 
 LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither) {
     LookupTable table{};
-    // One cell after the other: with dithering each match depends on the
-    // errors the one before left.
-    for (int i = 0; i < 65536; ++i) {
-        const auto mix = translucency_mix(matcher.palette(), i);
-        table[static_cast<size_t>(i)] = matcher.match(dither, mix.data());
+    const Palette& palette = matcher.palette();
+    auto fill = [&](DitherState& state, int first, int end, int lane) {
+        for (int i = first; i < end; ++i) {
+            const auto mix = translucency_mix(palette, i);
+            table[static_cast<size_t>(i)] = matcher.match(state, mix.data(), lane);
+        }
+    };
+    // The cells in order, in two halves on two threads. With dithering each
+    // match takes off the errors the one before left; but those errors
+    // depend only on the entry chosen and the colour matched, so the second
+    // half, matched from no errors, agrees with the true chain from the
+    // first cell where both choose the same entry. The true errors then
+    // re-match the second half only up to there.
+    constexpr int kHalf = 32768;
+    DitherState guessed;
+    guessed.enabled = dither.enabled;
+    std::thread helper([&] { fill(guessed, kHalf, 65536, 1); });
+    fill(dither, 0, kHalf, 0);
+    helper.join();
+    if (dither.enabled == 0) return table;
+    for (int i = kHalf; i < 65536; ++i) {
+        const std::uint8_t spoken = table[static_cast<size_t>(i)];
+        fill(dither, i, i + 1, 0);
+        if (table[static_cast<size_t>(i)] == spoken) {
+            dither.error_red = guessed.error_red;
+            dither.error_green = guessed.error_green;
+            dither.error_blue = guessed.error_blue;
+            break;
+        }
     }
     return table;
 }
@@ -127,17 +152,18 @@ CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int en
 }
 
 LookupTable build_alpha_table(const Palette& palette) {
-    return build_matched_table(palette, [&](int row, int e) { return alpha_target(palette, row, e); });
+    return build_matched_table(palette, 256, [&](int row, int e) { return alpha_target(palette, row, e); });
 }
 
 LookupTable build_black_luminance_table(const Palette& palette) {
-    return build_matched_table(palette,
-                               [&](int row, int e) { return black_luminance_target(palette, row, e); });
+    // Rows 32..255 are all 0.
+    return build_matched_table(palette, 32, [&](int row, int e) { return black_luminance_target(palette, row, e); });
 }
 
 LookupTable build_fog_luminance_table(const Palette& palette, Rgb fog) {
-    return build_matched_table(
-        palette, [&](int row, int e) { return fog_luminance_target(palette, fog, row, e); });
+    // Rows 32..255 are all 0.
+    return build_matched_table(palette, 32,
+                               [&](int row, int e) { return fog_luminance_target(palette, fog, row, e); });
 }
 
 }  // namespace quorl

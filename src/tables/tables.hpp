@@ -35,6 +35,7 @@ std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int cell);
 // Translucency, matched with the weighted matcher, so with dithering the
 // carried errors run through the cells in order and on into whatever is
 // matched next.
+// Uses the matcher's lanes 0 (the calling thread) and 1 (a helper).
 LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither);
 
 // Sixteen bands of sixteen rows blending every entry with fixed colours;

@@ -13,39 +13,59 @@ bool rewrite_name(std::string& name, const std::string& from, const std::string&
 }
 
 std::vector<std::uint8_t> pack_argb4444(const SourceImage& image) {
-    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    std::vector<std::uint8_t> words(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = &image.pixels[4 * i];
-        words[2 * i] = static_cast<std::uint8_t>((p[1] & 0xF0) | (p[0] >> 4));      // green, blue
-        words[2 * i + 1] = static_cast<std::uint8_t>((p[3] & 0xF0) | (p[2] >> 4));  // alpha, red
-    }
+    std::vector<std::uint8_t> words(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 2);
+    pack_argb4444(image, words);
     return words;
+}
+
+void pack_argb4444(const SourceImage& image, std::span<std::uint8_t> words) {
+    const size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    const std::uint8_t* p = image.pixels.data();
+    std::uint8_t* out = words.data();
+    for (size_t i = 0; i < count; ++i, p += 4, out += 2) {
+        out[0] = static_cast<std::uint8_t>((p[1] & 0xF0) | (p[0] >> 4));  // green, blue
+        out[1] = static_cast<std::uint8_t>((p[3] & 0xF0) | (p[2] >> 4));  // alpha, red
+    }
 }
 
 bool can_halve(const SourceImage& image) {
     return image.width != 0 && image.height != 0 && image.width % 2 == 0 && image.height % 2 == 0;
 }
 
-void halve_image(SourceImage& image, int bytes_per_pixel) {
-    const size_t w = static_cast<size_t>(image.width), h = static_cast<size_t>(image.height);
-    const size_t p = static_cast<size_t>(bytes_per_pixel);
-    const size_t half_w = w / 2, half_h = h / 2;
-    std::vector<std::uint8_t> half(half_w * half_h * p);
+namespace {
+
+template <size_t P>
+void halve_rows(const std::uint8_t* source, std::uint8_t* half, size_t w, size_t h) {
+    const size_t half_w = w / 2;
     for (size_t i = 0; i + 1 < h; i += 2) {
-        for (size_t j = 0; j + 1 < w; j += 2) {
-            for (size_t k = 0; k < p; ++k) {
-                const unsigned sum = image.pixels[(i * w + j) * p + k] +
-                                     image.pixels[(i * w + j + 1) * p + k] +
-                                     image.pixels[((i + 1) * w + j) * p + k] +
-                                     image.pixels[((i + 1) * w + j + 1) * p + k];
-                half[((i / 2) * half_w + j / 2) * p + k] = static_cast<std::uint8_t>(sum >> 2);
+        const std::uint8_t* top = source + i * w * P;
+        const std::uint8_t* bottom = top + w * P;
+        std::uint8_t* out = half + (i / 2) * half_w * P;
+        for (size_t j = 0; j < half_w; ++j, top += 2 * P, bottom += 2 * P, out += P) {
+            for (size_t k = 0; k < P; ++k) {
+                const unsigned sum = top[k] + top[P + k] + bottom[k] + bottom[P + k];
+                out[k] = static_cast<std::uint8_t>(sum >> 2);
             }
         }
     }
-    image.pixels = std::move(half);
-    image.width = static_cast<std::int32_t>(half_w);
-    image.height = static_cast<std::int32_t>(half_h);
+}
+
+}  // namespace
+
+void halve_image(const SourceImage& from, SourceImage& to, int bytes_per_pixel) {
+    const size_t w = static_cast<size_t>(from.width), h = static_cast<size_t>(from.height);
+    const size_t p = static_cast<size_t>(bytes_per_pixel);
+    to.width = static_cast<std::int32_t>(w / 2);
+    to.height = static_cast<std::int32_t>(h / 2);
+    to.pixels.resize((w / 2) * (h / 2) * p);
+    if (p == 3) halve_rows<3>(from.pixels.data(), to.pixels.data(), w, h);
+    else halve_rows<4>(from.pixels.data(), to.pixels.data(), w, h);
+}
+
+void halve_image(SourceImage& image, int bytes_per_pixel) {
+    SourceImage half;
+    halve_image(image, half, bytes_per_pixel);
+    image = std::move(half);
 }
 
 TextureNames texture_names(const std::string& source, const std::string& extension,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ bool rewrite_name(std::string& name, const std::string& from, const std::string&
 // ARGB4444 words, little-endian, from 4-byte pixels: each channel keeps
 // its top four bits.
 std::vector<std::uint8_t> pack_argb4444(const SourceImage& image);
+// The same into words (2 bytes a pixel), for a buffer used again and again.
+void pack_argb4444(const SourceImage& image, std::span<std::uint8_t> words);
 
 // The 2 × 2 box filter reads whole blocks: only even, non-zero sizes halve.
 bool can_halve(const SourceImage& image);
@@ -31,6 +34,8 @@ bool can_halve(const SourceImage& image);
 // Halves width and height with a 2 × 2 box filter (each byte the floor of
 // the mean of four). The image must be one that can_halve.
 void halve_image(SourceImage& image, int bytes_per_pixel);
+// The same from one image into another (whose memory is reused).
+void halve_image(const SourceImage& from, SourceImage& to, int bytes_per_pixel);
 
 // How a source's levels are named. extension is ".bmp" or ".tga".
 struct TextureNames {

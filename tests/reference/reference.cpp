@@ -31,16 +31,7 @@ std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std
 }
 
 std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue) {
-    std::int32_t best_distance = INT32_MAX;
-    int best = 0;
-    for (int e = 0; e < kMatchableEntries; ++e) {
-        const std::int32_t d = euclid_distance(palette[static_cast<size_t>(e)], red, green, blue);
-        if (d < best_distance) {
-            best_distance = d;
-            best = e;
-        }
-    }
-    return static_cast<std::uint8_t>(best);
+    return scan_euclid(palette, red, green, blue);  // the plain scan itself
 }
 
 std::int32_t colour_distance_to_palette(const ColourHistogram& histogram, const Palette& palette, int bucket) {
@@ -59,6 +50,26 @@ std::vector<std::uint8_t> quantise_image(const Palette& palette, DitherState& di
     std::vector<std::uint8_t> indices(count);
     for (size_t i = 0; i < count; ++i) indices[i] = match_colour(palette, dither, &image.pixels[3 * i]);
     return indices;
+}
+
+SourceImage halve_image(const SourceImage& image, int bytes_per_pixel) {
+    const size_t w = static_cast<size_t>(image.width), h = static_cast<size_t>(image.height);
+    const size_t p = static_cast<size_t>(bytes_per_pixel);
+    SourceImage half;
+    half.width = static_cast<std::int32_t>(w / 2);
+    half.height = static_cast<std::int32_t>(h / 2);
+    half.pixels.resize((w / 2) * (h / 2) * p);
+    for (size_t i = 0; i + 1 < h; i += 2) {
+        for (size_t j = 0; j + 1 < w; j += 2) {
+            for (size_t k = 0; k < p; ++k) {
+                const unsigned sum = image.pixels[(i * w + j) * p + k] + image.pixels[(i * w + j + 1) * p + k] +
+                                     image.pixels[((i + 1) * w + j) * p + k] +
+                                     image.pixels[((i + 1) * w + j + 1) * p + k];
+                half.pixels[((i / 2) * (w / 2) + j / 2) * p + k] = static_cast<std::uint8_t>(sum >> 2);
+            }
+        }
+    }
+    return half;
 }
 
 LookupTable translucency_table(const Palette& palette, DitherState& dither) {
@@ -144,7 +155,7 @@ LookupTable translucency_in_context(RunContext& context) {
 
 const Kernels& kernels() {
     static const Kernels straightforward = {quantise_in_context, translucency_in_context, alpha_table,
-                                            black_luminance_table, fog_luminance_table, choose_colours};
+                                            black_luminance_table, fog_luminance_table, choose_colours, false};
     return straightforward;
 }
 

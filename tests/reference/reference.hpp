@@ -5,14 +5,28 @@
 //
 // | fast path (src)                          | straightforward version here     | why it is exact                          | compared by (tests/)                     |
 // |------------------------------------------|----------------------------------|------------------------------------------|------------------------------------------|
-// | WeightedMatcher::match / ::quantise      | match_colour, quantise_image     | matching/candidate_grid.hpp (header),    | fast_paths_test: WeightedMatcher...,     |
-// |   (matching/fast_matching.cpp)           |                                  | fast_matching.hpp (answer cache)         |   QuantiseImage...                       |
+// | WeightedMatcher::match (single matches;  | match_colour                     | matching/candidate_grid.hpp (header)     | fast_paths_test: WeightedMatcher...      |
+// |   matching/fast_matching.cpp)            |                                  |                                          |                                          |
+// | WeightedMatcher::quantise, match_pixels  | quantise_image, match_colour     | fast_matching.hpp (answer table, one     | fast_paths_test: QuantiseImage...,       |
+// |   (answer table filled a cube of the     |                                  |   answer per target), candidate_grid.hpp |   QuantiseAgreesBeyondTheKeptAnswers,    |
+// |   grid at a time, four chains side by    |                                  |   (cube lists), fast_matching.hpp        |   GuessedStretchesRematch...,            |
+// |   side, re-matched until they agree)     |                                  |   (speculation: errors depend only on    |   TwoThreadsShareOneMatcher              |
+// |                                          |                                  |   the entry chosen and the pixel)        |                                          |
 // | EuclidMatcher::match                     | match_colour_euclid              | matching/candidate_grid.hpp (header)     | fast_paths_test: EuclidMatcher...        |
-// | build_translucency_table(WeightedMatcher)| translucency_table               | one weighted match per cell, in order    | fast_paths_test: TablesAgree             |
+// | build_translucency_table(WeightedMatcher)| translucency_table               | one weighted match per cell; the second  | fast_paths_test: TablesAgree             |
+// |   (two halves on two threads)            |                                  |   half re-matched until it agrees        |                                          |
 // | build_alpha_table, build_black_/fog_     | alpha_table, black_luminance_    | same cell targets, EuclidMatcher per     | fast_paths_test: TablesAgree             |
 // |   luminance_table (two threads)          |   table, fog_luminance_table     |   thread; cells independent              |                                          |
+// | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
+// |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
+// | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | formats_test: DecodeReusing...; fuzz     |
+// |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
-// | a whole run (fast_kernels)               | kernels()                        | all of the above                         | fast_paths_test: WholeFolders...         |
+// | palette pass and texture stage on two    | kernels() (one thread, in        | pipeline/palette_pipeline.cpp and        | texture_pipeline_test (mixed folders,    |
+// |   threads (pipeline/palette_pipeline.cpp,|   stages.cpp, texture_stage.cpp) |   texture_pipeline.cpp (headers): lines  |   files and console stretches)           |
+// |   texture_pipeline.cpp)                  |                                  |   and files in the same order            |                                          |
+// | a whole run (fast_kernels)               | kernels()                        | all of the above                         | fast_paths_test: WholeFolders...,        |
+// |                                          |                                  |                                          |   texture_pipeline_test                  |
 #pragma once
 
 #include <cstdint>
@@ -36,6 +50,9 @@ std::int32_t colour_distance_to_palette(const ColourHistogram& histogram, const 
 
 std::vector<std::uint8_t> quantise_image(const Palette& palette, DitherState& dither,
                                          const SourceImage& image);
+// The 2 × 2 box filter, each output byte from the four input bytes it
+// covers, indexed from scratch.
+SourceImage halve_image(const SourceImage& image, int bytes_per_pixel);
 LookupTable translucency_table(const Palette& palette, DitherState& dither);
 LookupTable alpha_table(const Palette& palette);
 LookupTable black_luminance_table(const Palette& palette);

@@ -99,9 +99,10 @@ fs::path fixture_dir() { return QUORL_FIXTURE_DIR; }
 
 namespace {
 
-std::vector<char*> argv_of(const std::vector<std::string>& args, std::vector<std::string>& storage) {
+std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args,
+                           std::vector<std::string>& storage) {
     storage.clear();
-    storage.push_back(binary_path());
+    storage.push_back(program);
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : storage) argv.push_back(s.data());
@@ -118,10 +119,15 @@ int status_of(int wait_status) {
 }  // namespace
 
 RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd, RunAs who) {
+    return run_program_detached(binary_path(), args, cwd, who);
+}
+
+RunResult run_program_detached(const std::string& program, const std::vector<std::string>& args,
+                               const fs::path& cwd, RunAs who) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> storage;
-    std::vector<char*> argv = argv_of(args, storage);
+    std::vector<char*> argv = argv_of(program, args, storage);
     const bool drop = who == RunAs::kUnprivileged && geteuid() == 0;
     const struct passwd* nobody = drop ? getpwnam("nobody") : nullptr;
     const uid_t nobody_uid = nobody != nullptr ? nobody->pw_uid : 65534;
@@ -187,7 +193,7 @@ TerminalRun::TerminalRun(const std::vector<std::string>& args, const fs::path& c
     tcgetattr(slave_, &initial_mode_);
 
     std::vector<std::string> storage;
-    std::vector<char*> argv = argv_of(args, storage);
+    std::vector<char*> argv = argv_of(binary_path(), args, storage);
     child_ = fork();
     if (child_ < 0) throw std::runtime_error("fork failed");
     if (child_ == 0) {

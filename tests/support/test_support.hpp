@@ -89,6 +89,10 @@ struct RunResult {
 enum class RunAs { kSelf, kUnprivileged };
 RunResult run_tool_detached(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                             RunAs who = RunAs::kSelf);
+// The same for another of the project's programs (quorl-view), given by
+// the path the build wrote it to.
+RunResult run_program_detached(const std::string& program, const std::vector<std::string>& args,
+                               const std::filesystem::path& cwd, RunAs who = RunAs::kSelf);
 
 // Tests that need a POSIX pseudo-terminal are skipped in the Windows run
 // (use in the test body, where GoogleTest is included).

@@ -1,0 +1,153 @@
+// The palette pass on two threads: a helper reads and decodes the textures
+// in order, a couple ahead, while the calling thread counts their colours
+// and prints their lines in order, exactly as the one-thread pass does.
+// Nothing is written.
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "console/console.hpp"
+#include "formats/formats.hpp"
+#include "palette/palette_generation.hpp"
+#include "pipeline/stage_support.hpp"
+
+namespace quorl {
+namespace {
+
+// Textures decoded ahead of the one being counted.
+constexpr int kSlots = 2;
+// A buffer larger than this is given back once it has served, so that a
+// large texture's memory is not kept for the small ones after it.
+constexpr size_t kKeptBufferBytes = size_t{1} << 20;
+
+struct Slot {
+    SourceImage image;
+    Decoded decoded;
+    bool ready = false;
+};
+
+class PalettePass {
+public:
+    PalettePass(Console& console, ColourHistogram& histogram, const std::vector<std::string>& bitmaps,
+                const std::vector<std::string>& targas)
+        : console_(console), histogram_(histogram), bitmaps_(bitmaps), targas_(targas) {}
+
+    // The largest buffer used, for the texture stage.
+    std::vector<std::uint8_t> largest;
+
+    void run() {
+        const size_t total = bitmaps_.size() + targas_.size();
+        if (total == 0) return;
+        std::thread helper([this, total] { load_all(total); });
+        try {
+            for (size_t k = 0; k < total; ++k) count(k);
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                stop_ = true;
+            }
+            changed_.notify_all();
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (failure_) std::rethrow_exception(failure_);
+        for (Slot& slot : slots_) keep_if_largest(slot.image.pixels);
+        keep_if_largest(file_);
+    }
+
+private:
+    const std::string& name_of(size_t k) const {
+        return k < bitmaps_.size() ? bitmaps_[k] : targas_[k - bitmaps_.size()];
+    }
+
+    // Keeps buffer in largest if it is larger; gives back a large one that
+    // is not kept.
+    void keep_if_largest(std::vector<std::uint8_t>& buffer) {
+        if (buffer.capacity() > largest.capacity()) std::swap(buffer, largest);
+        if (buffer.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
+    }
+
+    void load_all(size_t total) {
+        std::vector<std::uint8_t>& file = file_;
+        try {
+            for (size_t k = 0; k < total; ++k) {
+                Slot& slot = slots_[k % kSlots];
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [&] { return !slot.ready || stop_; });
+                    if (stop_) return;
+                }
+                const bool readable = read_regular_file(name_of(k), kMaxSourceFileBytes, file);
+                if (!readable) slot.decoded = Decoded{0, Refusal::kUnreadable};
+                else if (k < bitmaps_.size()) slot.decoded = decode_bmp_reusing(file, slot.image);
+                else slot.decoded = decode_tga_reusing(file, 24, slot.image);
+                if (file.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(file);
+                {
+                    std::lock_guard lock(mutex_);
+                    slot.ready = true;
+                }
+                changed_.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            stop_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    // Prints texture k's lines and counts its colours, as the one-thread
+    // pass does.
+    void count(size_t k) {
+        Slot& slot = slots_[k % kSlots];
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return slot.ready || stop_; });
+            if (!slot.ready) return;  // the loader failed; run() rethrows
+        }
+        if (k < bitmaps_.size()) {
+            console_.write("Loading " + name_of(k) + "...");
+            if (slot.decoded && slot.decoded.bits == 8) console_.write_in(kRed, " WARNING! 8 bit source image... ");
+            if (slot.decoded) {
+                accumulate_histogram(histogram_, slot.image);
+                console_.write(" OK \n");
+            } else {
+                console_.write_in(kRed, "Failed.\n");
+            }
+        } else {
+            console_.write("Loading " + name_of(k) + "\n");
+            if (slot.decoded) accumulate_histogram(histogram_, slot.image);
+            else console_.write_in(kYellow, "skipped: 32 bit file.\n");
+        }
+        keep_if_largest(slot.image.pixels);
+        {
+            std::lock_guard lock(mutex_);
+            slot.ready = false;
+        }
+        changed_.notify_all();
+    }
+
+    Console& console_;
+    ColourHistogram& histogram_;
+    const std::vector<std::string>& bitmaps_;
+    const std::vector<std::string>& targas_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Slot slots_[kSlots];
+    std::vector<std::uint8_t> file_;  // the loader's
+    bool stop_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+void count_textures_overlapped(Console& console, ColourHistogram& histogram, const std::vector<std::string>& bitmaps,
+                               const std::vector<std::string>& targas, std::vector<std::uint8_t>& spare_buffer) {
+    PalettePass pass(console, histogram, bitmaps, targas);
+    pass.run();
+    spare_buffer = std::move(pass.largest);
+}
+
+}  // namespace quorl
