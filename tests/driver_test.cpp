@@ -48,6 +48,7 @@ std::string marked_banner() {
     return "[green]" + kBannerTop + "[white]" + kBannerTitle + "[green]" + kBannerBottom;
 }
 
+#ifndef _WIN32  // colours are compared through a pseudo-terminal
 // The golden transcript form of (colour, text) stretches.
 std::string transcript(const std::vector<std::pair<std::string, std::string>>& stretches) {
     std::string out;
@@ -58,6 +59,7 @@ std::string transcript(const std::vector<std::pair<std::string, std::string>>& s
     }
     return out;
 }
+#endif
 
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
