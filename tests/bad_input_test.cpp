@@ -18,6 +18,7 @@
 
 #include "formats/formats.hpp"
 #include "platform/platform.hpp"
+#include "support/image_files.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -25,15 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- files
-
-void set_u16(Bytes& bytes, size_t at, unsigned value) {
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void set_u32(Bytes& bytes, size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // Bytes that are not all alike, so that a picture has several colours.
 Bytes pattern(size_t count, unsigned seed = 1) {
@@ -65,11 +57,7 @@ Bytes bmp24(int width, int height) {
 
 // A header that claims the given size and depth over only `data` bytes.
 Bytes bmp_claiming(std::int32_t width, std::int32_t height, unsigned bits, size_t data = 0) {
-    Bytes file = make_bmp24(1, 1, pattern(data));
-    set_u32(file, 18, static_cast<std::uint32_t>(width));
-    set_u32(file, 22, static_cast<std::uint32_t>(height));
-    set_u16(file, 28, bits);
-    return file;
+    return bmp_file({.width = width, .height = height, .bits = bits}, {}, pattern(data));
 }
 
 Bytes bmp8(int width, int height) {
@@ -83,17 +71,21 @@ Bytes tga(int width, int height, int depth) {
 
 // A run-length TGA header followed by the given packets.
 Bytes tga_rle(int width, int height, int depth, const Bytes& packets) {
-    Bytes file = make_tga(width, height, depth, packets);
-    file[2] = 10;
-    return file;
+    return tga_file({.image_type = 10,
+                     .width = static_cast<std::uint16_t>(width),
+                     .height = static_cast<std::uint16_t>(height),
+                     .depth = static_cast<std::uint8_t>(depth),
+                     .descriptor = static_cast<std::uint8_t>(depth == 32 ? 8 : 0)},
+                    {}, packets);
 }
 
 // Another image type or depth in an otherwise plain header.
 Bytes tga_typed(int width, int height, std::uint8_t type, std::uint8_t depth) {
-    Bytes file = make_tga(width, height, 24, pattern(static_cast<size_t>(width * height * 4)));
-    file[2] = type;
-    file[16] = depth;
-    return file;
+    return tga_file({.image_type = type,
+                     .width = static_cast<std::uint16_t>(width),
+                     .height = static_cast<std::uint16_t>(height),
+                     .depth = depth},
+                    {}, pattern(static_cast<size_t>(width * height * 4)));
 }
 
 // A terrain palette: with it the tool takes its colours from the file and
@@ -222,11 +214,9 @@ std::vector<Row> rows() {
         {"UnsupportedBitmaps",
          {file("b1.bmp", bmp_claiming(8, 8, 1, 64)), file("b4.bmp", bmp_claiming(8, 8, 4, 64)),
           file("b16.bmp", bmp_claiming(8, 8, 16, 256)), file("b32.bmp", bmp_claiming(8, 8, 32, 256)),
-          file("rle.bmp", [] {
-              Bytes f = bmp8(8, 8);
-              set_u32(f, 30, 1);  // run-length compressed
-              return f;
-          }())},
+          file("rle.bmp", bmp_file({.width = 8, .height = 8, .bits = 8, .data_offset = 1078,
+                                    .compression = 1},  // run-length compressed
+                                   bmp_colour_table(pattern(768, 2)), pattern(64, 3)))},
          {"Loading b1.bmp...Failed.\n", "loading b1.bmp...Failed.\n", "loading b16.bmp...Failed.\n",
           "loading b32.bmp...Failed.\n", "loading b4.bmp...Failed.\n", "loading rle.bmp...Failed.\n"},
          {}, {"b1.map", "b4.map", "b16.map", "b32.map", "rle.map"}},
@@ -610,8 +600,9 @@ TEST(DecodersFoundByFuzzing, ZeroWidthImagesWithManyRowsDecodeToNothing) {
     EXPECT_EQ(image.height, 2048);
     EXPECT_TRUE(image.pixels.empty());
 
-    Bytes eight = make_bmp8(0, 1, {}, {});
-    set_u32(eight, 22, static_cast<std::uint32_t>(-0x7fffffff));  // top-down, two billion rows
+    // Top-down, two billion rows.
+    const Bytes eight = bmp_file({.width = 0, .height = -0x7fffffff, .bits = 8, .data_offset = 1078},
+                                 bmp_colour_table({}), {});
     SourceImage tall;
     EXPECT_EQ(bmp_result(decode_bmp(eight, tall)), 8);
     EXPECT_EQ(tall.height, 0x7fffffff);

@@ -48,6 +48,7 @@ std::string marked_banner() {
     return "[green]" + kBannerTop + "[white]" + kBannerTitle + "[green]" + kBannerBottom;
 }
 
+#ifndef _WIN32  // colours are compared through a pseudo-terminal
 // The golden transcript form of (colour, text) stretches.
 std::string transcript(const std::vector<std::pair<std::string, std::string>>& stretches) {
     std::string out;
@@ -58,45 +59,63 @@ std::string transcript(const std::vector<std::pair<std::string, std::string>>& s
     }
     return out;
 }
+#endif
 
 bool ends_with(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-TEST(Driver, WithoutArgumentsStopsAfterOneKeyAndLeavesWhite) {
-    TempDir dir;
-    ScopedCurrentDirectory cd(dir.path());
-    MarkedConsole console;
-    int keys_read = 0;
-    unsigned colour_at_key = kBlack;
-    const int status = run_tool({}, console, [&] {
-        ++keys_read;
-        colour_at_key = console.colour;
-        console.log += "[key]";
-        return 'q';
-    });
-    EXPECT_EQ(status, 0) << "the key does not decide the status of this stop";
-    EXPECT_EQ(keys_read, 1);
-    EXPECT_EQ(console.log, marked_banner() + "[red]" + kNoFolder + "[key]");
-    EXPECT_EQ(colour_at_key, kRed);
-    EXPECT_EQ(console.colour, kWhite);
-}
+// In-process runs that end at the closing key: one key read, in the
+// colour of the last text, and the console left white.
+struct ClosingKeyCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int key;
+    int status;
+    std::string log;  // MarkedConsole's log, "[key]" where the key was read
+    unsigned colour_at_key;
+    friend void PrintTo(const ClosingKeyCase& c, std::ostream* out) { *out << c.name; }
+};
 
-TEST(Driver, RefusedArgumentsAreNamedAsTypedAndTheKeyIsTheStatus) {
+class DriverClosingKey : public ::testing::TestWithParam<ClosingKeyCase> {};
+
+TEST_P(DriverClosingKey, IsReadOnceAndTheConsoleEndsWhite) {
+    const ClosingKeyCase& c = GetParam();
     TempDir dir;
     write_text(dir / "notes.txt", "not a folder");
     ScopedCurrentDirectory cd(dir.path());
     MarkedConsole console;
-    const int status = run_tool({"./missing/", "notes.txt"}, console, [&] {
+    int keys_read = 0;
+    unsigned colour_at_key = kBlack;
+    const int status = run_tool(c.arguments, console, [&] {
+        ++keys_read;
+        colour_at_key = console.colour;
         console.log += "[key]";
-        return 200;
+        return c.key;
     });
-    EXPECT_EQ(status, 200);
-    EXPECT_EQ(console.log, marked_banner() +
-                               "[red]./missing/ ignored; not a folder.\nnotes.txt ignored; not a folder.\n"
-                               "[green]\n" + kRule + "[white]" + kEnding + "[key]");
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(keys_read, 1);
+    EXPECT_EQ(console.log, c.log);
+    EXPECT_EQ(colour_at_key, c.colour_at_key);
+    EXPECT_EQ(console.colour, kWhite);
     EXPECT_TRUE(fs::equivalent(fs::current_path(), dir.path())) << "a refused argument leaves the current directory";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DriverClosingKey,
+    ::testing::Values(
+        // The key does not decide the status of this stop.
+        ClosingKeyCase{"WithoutArguments", {}, 'q', 0, marked_banner() + "[red]" + kNoFolder + "[key]", kRed},
+        // Refused arguments are named as typed, and the key is the status.
+        ClosingKeyCase{"RefusedArguments",
+                       {"./missing/", "notes.txt"},
+                       200,
+                       200,
+                       marked_banner() +
+                           "[red]./missing/ ignored; not a folder.\nnotes.txt ignored; not a folder.\n"
+                           "[green]\n" + kRule + "[white]" + kEnding + "[key]",
+                       kWhite}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Driver, FolderNameIsTheLastPathComponent) {
     const std::pair<const char*, char> roots[] = {{"/", '/'}, {"C:\\", '\\'}};
@@ -174,77 +193,118 @@ TEST(DriverBinary, HelpAndVersionAnswerAndEndWithoutAKey) {
     EXPECT_TRUE(fs::exists(dir / "--help" / "--help.act"));
 }
 
-TEST(DriverBinary, WithoutArgumentsOrTerminalEndsAtOnce) {
-    TempDir dir;
-    const RunResult run = run_tool_detached({}, dir.path());
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.output, kBanner + kNoFolder);
-}
+// The built tool stopping where a user would: without a folder after its
+// error, after a refused argument at the end of the run. Without a
+// terminal nothing waits; in a terminal the key typed at the prompt is the
+// exit status (except for the stop without a folder), and the terminal is
+// left white, then in its own colours.
+struct StopCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool terminal;
+    std::string prompt;  // the last line before the key wait
+    std::string key;
+    int status;
+    std::vector<std::pair<std::string, std::string>> shown;  // colour and text
+    std::string end;  // in a terminal: the output from the last colour escape on
+    friend void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+};
 
-TEST(DriverBinary, WithoutArgumentsInTerminalWaitsForAKeyAndEndsWhite) {
-    QUORL_SKIP_WITHOUT_PTY();
+class DriverBinaryStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(DriverBinaryStop, ShowsItsTextAndEndsAsItShould) {
+    const StopCase& c = GetParam();
     TempDir dir;
-    const RunResult run = run_tool_in_pty({}, dir.path(), "Tap the keyboard on your way out...\n", "q");
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(colour_transcript_from_escapes(run.output),
-              transcript({{"green", kBannerTop}, {"white", kBannerTitle}, {"green", kBannerBottom},
-                          {"red", kNoFolder}}));
-    EXPECT_EQ(run.output.find("All Done"), std::string::npos);
+    if (!c.terminal) {
+        const RunResult run = run_tool_detached(c.arguments, dir.path());
+        EXPECT_EQ(run.exit_status, c.status);
+        std::string text;
+        for (const auto& stretch : c.shown) text += stretch.second;
+        EXPECT_EQ(run.output, text);
+        return;
+    }
+    QUORL_SKIP_WITHOUT_PTY();
+#ifndef _WIN32
+    const RunResult run = run_tool_in_pty(c.arguments, dir.path(), c.prompt, c.key);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(colour_transcript_from_escapes(run.output), transcript(c.shown));
+    if (c.arguments.empty()) {
+        EXPECT_EQ(run.output.find("All Done"), std::string::npos);
+    }
     ASSERT_TRUE(ends_with(run.output, kReset)) << run.output;
     const size_t last_colour = run.output.rfind("\x1b[", run.output.size() - kReset.size() - 1);
     ASSERT_NE(last_colour, std::string::npos);
-    EXPECT_EQ(run.output.substr(last_colour), "\x1b[37m" + kReset);
-}
-
-TEST(DriverBinary, ClosingKeyIsTheExitStatusInTerminal) {
-    QUORL_SKIP_WITHOUT_PTY();
-    const std::pair<std::string, int> keys[] = {{"A", 65}, {"a", 97}, {"\r", 13}, {" ", 32}};
-    const std::string expected =
-        transcript({{"green", kBannerTop}, {"white", kBannerTitle}, {"green", kBannerBottom},
-                    {"red", "nowhere ignored; not a folder.\n"}, {"green", "\n" + kRule}, {"white", kEnding}});
-    for (const auto& [key, status] : keys) {
-        SCOPED_TRACE("key code " + std::to_string(status));
-        TempDir dir;
-        const RunResult run = run_tool_in_pty({"nowhere"}, dir.path(), kPrompt, key);
-        EXPECT_EQ(run.exit_status, status);
-        EXPECT_EQ(colour_transcript_from_escapes(run.output), expected);
-    }
-}
-
-TEST(DriverBinary, ColourEscapesOnlyOnATerminalThatWantsThem) {
-    {
-        SCOPED_TRACE("no terminal");
-        TempDir dir;
-        fs::create_directory(dir / "Empty");
-        const RunResult run = run_tool_detached({"Empty"}, dir.path());
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_TRUE(ends_with(run.output, kEnding));
-        EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
-    }
-#ifndef _WIN32
-    {
-        SCOPED_TRACE("terminal with NO_COLOR");
-        TempDir dir;
-        fs::create_directory(dir / "Empty");
-        const RunResult run = run_tool_in_pty({"Empty"}, dir.path(), kPrompt, "q", {"NO_COLOR=1"});
-        EXPECT_EQ(run.exit_status, 'q');
-        EXPECT_TRUE(ends_with(run.output, kEnding));
-        EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
-    }
-    {
-        SCOPED_TRACE("terminal");
-        TempDir dir;
-        fs::create_directory(dir / "Empty");
-        const RunResult run = run_tool_in_pty({"Empty"}, dir.path(), kPrompt, "q");
-        EXPECT_EQ(run.exit_status, 'q');
-        // The terminal's own colours come back after the last text.
-        ASSERT_TRUE(ends_with(run.output, kReset)) << run.output;
-        const size_t prompt = run.output.rfind(kPrompt);
-        ASSERT_NE(prompt, std::string::npos);
-        EXPECT_EQ(colour_transcript_from_escapes(run.output.substr(prompt + kPrompt.size())), "");
-    }
+    EXPECT_EQ(run.output.substr(last_colour), c.end);
 #endif
 }
+
+const std::vector<std::pair<std::string, std::string>> kNoFolderShown = {
+    {"green", kBannerTop}, {"white", kBannerTitle}, {"green", kBannerBottom}, {"red", kNoFolder}};
+const std::vector<std::pair<std::string, std::string>> kRefusedShown = {
+    {"green", kBannerTop},
+    {"white", kBannerTitle},
+    {"green", kBannerBottom},
+    {"red", "nowhere ignored; not a folder.\n"},
+    {"green", "\n" + kRule},
+    {"white", kEnding}};
+const std::string kNoFolderPrompt = "Tap the keyboard on your way out...\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DriverBinaryStop,
+    ::testing::Values(
+        StopCase{"WithoutArgumentsOrTerminal", {}, false, "", "", 0, kNoFolderShown, ""},
+        // The red error stays until the key; white comes back after it.
+        StopCase{"WithoutArgumentsInTerminal", {}, true, kNoFolderPrompt, "q", 0, kNoFolderShown, "\x1b[37m" + kReset},
+        StopCase{"KeyUpperCaseA", {"nowhere"}, true, kPrompt, "A", 65, kRefusedShown, "\x1b[37m" + kEnding + kReset},
+        StopCase{"KeyLowerCaseA", {"nowhere"}, true, kPrompt, "a", 97, kRefusedShown, "\x1b[37m" + kEnding + kReset},
+        StopCase{"KeyReturn", {"nowhere"}, true, kPrompt, "\r", 13, kRefusedShown, "\x1b[37m" + kEnding + kReset},
+        StopCase{"KeySpace", {"nowhere"}, true, kPrompt, " ", 32, kRefusedShown, "\x1b[37m" + kEnding + kReset}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Colour escapes only on a terminal that wants them: none without a
+// terminal or with NO_COLOR set, and on a terminal the terminal's own
+// colours come back after the last text.
+struct ColourCase {
+    const char* name;
+    bool terminal;
+    std::vector<std::string> extra_env;
+    int status;
+    bool escapes;
+    friend void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DriverBinaryColours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(DriverBinaryColours, EscapesOnlyOnATerminalThatWantsThem) {
+    const ColourCase& c = GetParam();
+    TempDir dir;
+    fs::create_directory(dir / "Empty");
+    RunResult run;
+    if (c.terminal) {
+        QUORL_SKIP_WITHOUT_PTY();
+#ifndef _WIN32
+        run = run_tool_in_pty({"Empty"}, dir.path(), kPrompt, "q", c.extra_env);
+#endif
+    } else {
+        run = run_tool_detached({"Empty"}, dir.path());
+    }
+    EXPECT_EQ(run.exit_status, c.status);
+    if (!c.escapes) {
+        EXPECT_TRUE(ends_with(run.output, kEnding));
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+        return;
+    }
+    ASSERT_TRUE(ends_with(run.output, kReset)) << run.output;
+    const size_t prompt = run.output.rfind(kPrompt);
+    ASSERT_NE(prompt, std::string::npos);
+    EXPECT_EQ(colour_transcript_from_escapes(run.output.substr(prompt + kPrompt.size())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DriverBinaryColours,
+                         ::testing::Values(ColourCase{"NoTerminal", false, {}, 0, false},
+                                           ColourCase{"TerminalWithNoColor", true, {"NO_COLOR=1"}, 'q', false},
+                                           ColourCase{"Terminal", true, {}, 'q', true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ChainCase {
     const char* name;

@@ -23,7 +23,7 @@ enum class Refusal : std::uint8_t {
     kTruncated,         // ends before its header, colour table or pixels do
     kCompressed,        // bitmap compression other than none
     kUnsupportedDepth,  // a pixel depth the reader does not take
-    kUnsupportedKind,   // TGA: colour-mapped, black-and-white or unknown image type
+    kUnsupportedKind,   // TGA colour-mapped, black-and-white or unknown; OS/2 bitmap header
     kTooLarge,          // its pixels would reach kMaxImageBytes
     kMalformed,         // header fields that contradict each other
 };

@@ -44,7 +44,8 @@ const char* describe_refusal(Refusal refusal) {
         case Refusal::kUnsupportedDepth:
             return "its colour depth is not taken; save it as 24-bit (or 8-bit .bmp, 32-bit .tga with alpha)";
         case Refusal::kUnsupportedKind:
-            return "it is not a true-colour picture (colour-mapped or greyscale TGA); save it as 24- or 32-bit true colour";
+            return "it is a kind of file the tool does not read (a colour-mapped or greyscale TGA, or an old OS/2 "
+                   "bitmap); save it as a 24-bit picture (or 32-bit TGA with alpha)";
         case Refusal::kTooLarge: return "the picture is too large (256 MiB of pixels or more)";
         case Refusal::kMalformed: return "its header contradicts itself; save it again with an image editor";
     }
@@ -232,9 +233,10 @@ Decoded parse_tga(std::span<const std::uint8_t> file, int depth, TgaLayout& layo
     const std::uint64_t height = u16_at(file, 14);
     const int pixel_depth = file[16];
     const std::uint32_t descriptor = file[17];
-    if (pixel_depth != depth) return refused(Refusal::kUnsupportedDepth);
-    // 2: uncompressed true-colour; 10: run-length-encoded true-colour.
+    // 2: uncompressed true-colour; 10: run-length-encoded true-colour. The
+    // kind is asked first, so a colour-mapped file is called what it is.
     if (image_type != 2 && image_type != 10) return refused(Refusal::kUnsupportedKind);
+    if (pixel_depth != depth) return refused(Refusal::kUnsupportedDepth);
     if (colour_map_type > 1) return refused(Refusal::kMalformed);
 
     const std::uint64_t bytes_per_pixel = static_cast<std::uint64_t>(depth / 8);

@@ -73,6 +73,10 @@ std::optional<std::vector<std::string>> list_current_directory();
 // and the file streams).
 std::filesystem::path file_path(const std::string& name);
 
+// The name a path from the standard library stands for (the inverse of
+// file_path): what the tool prints and hands back to these functions.
+std::string path_name(const std::filesystem::path& path);
+
 // std::fopen of a name.
 std::FILE* open_file(const std::string& name, const char* mode);
 

@@ -270,6 +270,8 @@ std::optional<std::vector<std::string>> list_current_directory() {
 
 std::filesystem::path file_path(const std::string& name) { return name; }
 
+std::string path_name(const std::filesystem::path& path) { return path.string(); }
+
 std::FILE* open_file(const std::string& name, const char* mode) {
     return std::fopen(name.c_str(), mode);
 }

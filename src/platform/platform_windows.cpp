@@ -118,6 +118,10 @@ std::optional<std::vector<std::string>> list_current_directory() {
 
 std::filesystem::path file_path(const std::string& name) { return std::filesystem::path(wide(name)); }
 
+std::string path_name(const std::filesystem::path& path) {
+    return narrow(path.native().data(), path.native().size());
+}
+
 std::FILE* open_file(const std::string& name, const char* mode) {
     const std::string mode_text = mode;
     return _wfopen(wide(name).c_str(), std::wstring(mode_text.begin(), mode_text.end()).c_str());

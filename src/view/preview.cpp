@@ -358,7 +358,7 @@ private:
         if (t.auto_mip) names.insert(names.end(), made.levels.begin(), made.levels.end());
 
         std::error_code error;
-        const auto source_time = fs::last_write_time(t.source, error);
+        const auto source_time = fs::last_write_time(platform::file_path(t.source), error);
         const bool source_dated = !error;
         for (size_t level = 0; level < names.size(); ++level) {
             LevelState state;
@@ -370,7 +370,7 @@ private:
             if (const auto stored = listing_.find(state.name)) {
                 state.stored = picture.title = *stored;
                 draw_map(state, picture, which, t.anchor);
-                const auto map_time = fs::last_write_time(*stored, error);
+                const auto map_time = fs::last_write_time(platform::file_path(*stored), error);
                 state.older = state.read && source_dated && !error && map_time < source_time;
             } else {
                 picture.caption = which + "missing";

@@ -110,8 +110,11 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     // Both paths are taken from where the command started, before it
     // enters the folder.
     std::error_code error;
-    const fs::path folder_path = fs::absolute(arguments.folder, error);
-    const fs::path out = arguments.out ? fs::absolute(*arguments.out, error) : folder_path / "preview";
+    // Names are UTF-8; the platform layer makes paths of them (on Windows
+    // the ANSI code page could not hold every name).
+    const fs::path folder_path = fs::absolute(platform::file_path(arguments.folder), error);
+    const fs::path out =
+        arguments.out ? fs::absolute(platform::file_path(*arguments.out), error) : folder_path / "preview";
     if (error) return bad_input(console, arguments.folder + " is not a folder");
 
     DirectoryGuard back;
@@ -130,10 +133,10 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     Palette palette;
     std::memcpy(palette.data(), act_bytes->data(), sizeof(Palette));
 
-    if (fs::exists(out, error) && fs::equivalent(out, *here, error))
+    if (fs::exists(out, error) && fs::equivalent(out, platform::file_path(*here), error))
         return bad_input(console, "the preview cannot go into the folder itself; give --out another folder");
     fs::create_directories(out, error);
-    if (error || !fs::is_directory(out, error)) return bad_input(console, "could not make the folder " + out.string());
+    if (error || !fs::is_directory(out, error)) return bad_input(console, "could not make the folder " + platform::path_name(out));
 
     console.line_in(kWhite, "quorl-view " + folder);
     // The picture of an earlier preview is removed before the new one is
@@ -141,16 +144,16 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     // system write the new file out first (ext4 does), which for hundreds
     // of small pictures costs most of the run.
     const SaveFile save = [&](const std::string& name, std::span<const std::uint8_t> bytes) {
-        const fs::path path = out / name;
+        const fs::path path = out / platform::file_path(name);
         std::error_code ignored;
         if (fs::is_regular_file(path, ignored)) fs::remove(path, ignored);
-        return write_file_replacing(path.string(), bytes);
+        return write_file_replacing(platform::path_name(path), bytes);
     };
     const FolderPreview preview = build_preview(folder, palette, console, save);
     const std::string page = render_page(preview);
-    const std::string index = (out / "index.html").string();
+    const std::string index = platform::path_name(out / "index.html");
     const bool written = save("index.html", std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
-    for (const auto& name : preview.unwritten) console.line_in(kRed, "could not write " + (out / name).string());
+    for (const auto& name : preview.unwritten) console.line_in(kRed, "could not write " + platform::path_name(out / platform::file_path(name)));
     if (!written) console.line_in(kRed, "could not write " + index);
     if (!written || !preview.unwritten.empty()) return kBadInput;
 

@@ -31,16 +31,7 @@ std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std
 }
 
 std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue) {
-    std::int32_t best_distance = INT32_MAX;
-    int best = 0;
-    for (int e = 0; e < kMatchableEntries; ++e) {
-        const std::int32_t d = euclid_distance(palette[static_cast<size_t>(e)], red, green, blue);
-        if (d < best_distance) {
-            best_distance = d;
-            best = e;
-        }
-    }
-    return static_cast<std::uint8_t>(best);
+    return scan_euclid(palette, red, green, blue);  // the plain scan itself
 }
 
 std::int32_t colour_distance_to_palette(const ColourHistogram& histogram, const Palette& palette, int bucket) {

@@ -87,8 +87,13 @@ std::string binary_path() { return name_of(host_path(QUORL_BINARY)); }
 fs::path golden_dir() { return host_path(QUORL_GOLDEN_DIR); }
 fs::path fixture_dir() { return host_path(QUORL_FIXTURE_DIR); }
 
-RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd, RunAs) {
-    std::wstring command_line = quoted(host_path(QUORL_BINARY).wstring());
+RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd, RunAs who) {
+    return run_program_detached(QUORL_BINARY, args, cwd, who);
+}
+
+RunResult run_program_detached(const std::string& program, const std::vector<std::string>& args,
+                               const fs::path& cwd, RunAs) {
+    std::wstring command_line = quoted(host_path(program).wstring());
     for (const auto& argument : args) command_line += L" " + quoted(wide(argument));
 
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};

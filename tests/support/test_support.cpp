@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
@@ -8,6 +10,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +27,10 @@ namespace quorl {
 
 void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out) {
     *out << colour_name(segment.colour) << " \"" << segment.text << "\"";
+}
+
+void PrintTo(const Rgb& c, std::ostream* out) {
+    *out << "(" << int{c.red} << "," << int{c.green} << "," << int{c.blue} << ")";
 }
 
 }  // namespace quorl
@@ -79,77 +86,10 @@ std::string read_text(const fs::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-namespace {
-
-void put16(Bytes& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-Bytes bmp_header(int width, int height, int bits, std::uint32_t data_offset, std::uint32_t data_size) {
-    Bytes out;
-    out.push_back('B');
-    out.push_back('M');
-    put32(out, data_offset + data_size);
-    put32(out, 0);
-    put32(out, data_offset);
-    put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(width));
-    put32(out, static_cast<std::uint32_t>(height));
-    put16(out, 1);
-    put16(out, static_cast<unsigned>(bits));
-    put32(out, 0);
-    put32(out, data_size);
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, 0);
-    put32(out, 0);
-    return out;
-}
-
-}  // namespace
-
-Bytes make_bmp24(int width, int height, const Bytes& file_rows) {
-    Bytes out = bmp_header(width, height, 24, 54, static_cast<std::uint32_t>(file_rows.size()));
-    out.insert(out.end(), file_rows.begin(), file_rows.end());
-    return out;
-}
-
-Bytes make_bmp8(int width, int height, const Bytes& table, const Bytes& file_rows) {
-    Bytes out = bmp_header(width, height, 8, 1078, static_cast<std::uint32_t>(file_rows.size()));
-    for (int e = 0; e < 256; ++e) {
-        for (int k = 0; k < 3; ++k) {
-            const size_t at = static_cast<size_t>(e * 3 + k);
-            out.push_back(at < table.size() ? table[at] : 0);
-        }
-        out.push_back(0);
-    }
-    out.insert(out.end(), file_rows.begin(), file_rows.end());
-    return out;
-}
-
-Bytes make_tga(int width, int height, int depth, const Bytes& file_rows) {
-    Bytes out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    put16(out, static_cast<unsigned>(width));
-    put16(out, static_cast<unsigned>(height));
-    out.push_back(static_cast<std::uint8_t>(depth));
-    out.push_back(depth == 32 ? 8 : 0);
-    out.insert(out.end(), file_rows.begin(), file_rows.end());
-    return out;
-}
-
-Bytes solid_bmp24(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    Bytes rows;
-    for (int i = 0; i < width * height; ++i) {
-        rows.push_back(blue);
-        rows.push_back(green);
-        rows.push_back(red);
-    }
-    return make_bmp24(width, height, rows);
+ColourHistogram& fresh_histogram() {
+    static const std::unique_ptr<ColourHistogram> shared = make_histogram();
+    clear_histogram(*shared);
+    return *shared;
 }
 
 #ifndef _WIN32  // the Windows forms are in process_windows.cpp
@@ -159,9 +99,10 @@ fs::path fixture_dir() { return QUORL_FIXTURE_DIR; }
 
 namespace {
 
-std::vector<char*> argv_of(const std::vector<std::string>& args, std::vector<std::string>& storage) {
+std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args,
+                           std::vector<std::string>& storage) {
     storage.clear();
-    storage.push_back(binary_path());
+    storage.push_back(program);
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& s : storage) argv.push_back(s.data());
@@ -178,10 +119,15 @@ int status_of(int wait_status) {
 }  // namespace
 
 RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path& cwd, RunAs who) {
+    return run_program_detached(binary_path(), args, cwd, who);
+}
+
+RunResult run_program_detached(const std::string& program, const std::vector<std::string>& args,
+                               const fs::path& cwd, RunAs who) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> storage;
-    std::vector<char*> argv = argv_of(args, storage);
+    std::vector<char*> argv = argv_of(program, args, storage);
     const bool drop = who == RunAs::kUnprivileged && geteuid() == 0;
     const struct passwd* nobody = drop ? getpwnam("nobody") : nullptr;
     const uid_t nobody_uid = nobody != nullptr ? nobody->pw_uid : 65534;
@@ -222,59 +168,146 @@ RunResult run_tool_detached(const std::vector<std::string>& args, const fs::path
 RunResult run_tool_in_pty(const std::vector<std::string>& args, const fs::path& cwd,
                           const std::string& wait_for, const std::string& key,
                           const std::vector<std::string>& extra_env) {
+    TerminalRun terminal(args, cwd, {.extra_env = extra_env});
+    // Typed once the tool is in its key wait: a key typed earlier is
+    // dropped, as a user's would be.
+    if (terminal.wait_for_output(wait_for) && terminal.wait_for_key_wait()) terminal.type(key);
+    if (!terminal.wait_for_exit()) terminal.stop();
+    RunResult result;
+    result.output = terminal.all_output();
+    result.exit_status = terminal.exit_status();
+    return result;
+}
+
+TerminalRun::TerminalRun(const std::vector<std::string>& args, const fs::path& cwd, const TerminalOptions& options)
+    : deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(120)) {
     struct termios mode;
     std::memset(&mode, 0, sizeof mode);
-    cfmakeraw(&mode);
+    cfmakeraw(&mode);  // no output processing: "\n" stays "\n"
     mode.c_lflag |= ISIG | ICANON | ECHO;
     mode.c_iflag |= ICRNL;
     mode.c_cc[VINTR] = 3;
     mode.c_cc[VMIN] = 1;
     struct winsize size = {40, 120, 0, 0};
-    int master = -1;
+    if (openpty(&master_, &slave_, nullptr, &mode, &size) != 0) throw std::runtime_error("openpty failed");
+    tcgetattr(slave_, &initial_mode_);
+
     std::vector<std::string> storage;
-    std::vector<char*> argv = argv_of(args, storage);
-    const pid_t child = forkpty(&master, nullptr, &mode, &size);
-    if (child < 0) throw std::runtime_error("forkpty failed");
-    if (child == 0) {
+    std::vector<char*> argv = argv_of(binary_path(), args, storage);
+    child_ = fork();
+    if (child_ < 0) throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+        setsid();
+        if (ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(125);
         const int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, STDIN_FILENO);  // the key must come from the terminal, not stdin
+        dup2(slave_, STDOUT_FILENO);
+        dup2(slave_, STDERR_FILENO);
+        close(master_);
+        close(slave_);
+        close(null_fd);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP})
+            signal(s, s == options.ignored_signal ? SIG_IGN : SIG_DFL);
         unsetenv("NO_COLOR");
-        for (const auto& assignment : extra_env) putenv(strdup(assignment.c_str()));
+        for (const auto& assignment : options.extra_env) putenv(strdup(assignment.c_str()));
         if (chdir(cwd.c_str()) != 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
-    RunResult result;
-    bool typed = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    char buffer[65536];
+}
+
+TerminalRun::~TerminalRun() {
+    stop();
+    if (slave_ >= 0) close(slave_);
+    close(master_);
+}
+
+template <typename Condition>
+bool TerminalRun::wait_until(Condition done) {
     for (;;) {
-        struct pollfd p = {master, POLLIN, 0};
-        const int ready = poll(&p, 1, 100);
-        if (ready > 0) {
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            if (got <= 0) break;  // the child closed the terminal
-            result.output.append(buffer, static_cast<size_t>(got));
+        if (done()) return true;
+        if (exited_) return false;
+        if (std::chrono::steady_clock::now() > deadline_) return false;
+        if (waitpid(child_, &wait_status_, WNOHANG) == child_) {
+            exited_ = true;
+            return done();
         }
-        if (!typed && result.output.find(wait_for) != std::string::npos) {
-            // Type once the tool is in its key wait (canonical mode off):
-            // a key typed earlier is dropped, as a user's would be.
-            struct termios now;
-            if (tcgetattr(master, &now) == 0 && (now.c_lflag & ICANON) == 0) {
-                if (write(master, key.data(), key.size()) != static_cast<ssize_t>(key.size())) break;
-                typed = true;
-            }
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            break;
+        struct pollfd p = {master_, POLLIN, 0};
+        if (poll(&p, 1, 10) > 0) {
+            char buffer[65536];
+            const ssize_t got = read(master_, buffer, sizeof buffer);
+            if (got > 0) output_.append(buffer, static_cast<size_t>(got));
         }
     }
-    close(master);
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    result.exit_status = status_of(wait_status);
-    return result;
+}
+
+bool TerminalRun::wait_for_output(const std::string& text) {
+    return wait_until([&] { return output_.find(text) != std::string::npos; });
+}
+
+bool TerminalRun::wait_for_key_wait() {
+    return wait_until([&] { return (mode().c_lflag & ICANON) == 0; });
+}
+
+bool TerminalRun::wait_for_queued_line_bytes(int count) {
+    return wait_until([&] {
+        int queued = 0;
+        return (mode().c_lflag & ICANON) != 0 && ioctl(slave_, FIONREAD, &queued) == 0 && queued >= count;
+    });
+}
+
+bool TerminalRun::wait_for_exit() {
+    return wait_until([&] { return exited_; });
+}
+
+void TerminalRun::type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+void TerminalRun::send(int signal_number) { kill(child_, signal_number); }
+
+void TerminalRun::stop() {
+    if (exited_) return;
+    kill(child_, SIGKILL);
+    waitpid(child_, &wait_status_, 0);
+    exited_ = true;
+}
+
+int TerminalRun::exit_status() const { return status_of(wait_status_); }
+
+struct termios TerminalRun::mode() const {
+    struct termios now;
+    if (tcgetattr(slave_, &now) != 0) throw std::runtime_error("tcgetattr failed");
+    return now;
+}
+
+std::string TerminalRun::unread_input() {
+    struct termios raw = mode();
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &raw);
+    std::string bytes;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(slave_, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
+    return bytes;
+}
+
+const std::string& TerminalRun::all_output() {
+    if (slave_ >= 0) {
+        close(slave_);
+        slave_ = -1;
+    }
+    for (;;) {
+        struct pollfd p = {master_, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0) break;
+        char buffer[65536];
+        const ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got <= 0) break;
+        output_.append(buffer, static_cast<size_t>(got));
+    }
+    return output_;
 }
 
 #endif  // _WIN32

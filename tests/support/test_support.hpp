@@ -1,8 +1,14 @@
 // Helpers the tests share: scratch folders, small image files made in
-// code, and running the built tool without a terminal or in a
-// pseudo-terminal of our own.
+// code (support/image_files.hpp), and running the built tool without a
+// terminal or in a pseudo-terminal of our own.
 #pragma once
 
+#ifndef _WIN32
+#include <sys/types.h>
+#include <termios.h>
+#endif
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,10 +18,14 @@
 
 #include "console/console.hpp"
 #include "formats/formats.hpp"
+#include "palette/palette_generation.hpp"
+#include "support/image_files.hpp"
 
 namespace quorl {
-// Failure messages show a console stretch as its colour and text.
+// Failure messages show a console stretch as its colour and text, and a
+// colour as (red,green,blue).
 void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out);
+void PrintTo(const Rgb& colour, std::ostream* out);
 
 // A decoder's answer in the short form many tests compare: the bits of a
 // decoded bitmap (24 or 8) or 0; 1 for a decoded TGA or 0.
@@ -24,8 +34,6 @@ inline int tga_result(const Decoded& decoded) { return decoded ? 1 : 0; }
 }  // namespace quorl
 
 namespace quorl::testing {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class TempDir {
@@ -60,15 +68,9 @@ void write_text(const std::filesystem::path& path, const std::string& text);
 Bytes read_file(const std::filesystem::path& path);
 std::string read_text(const std::filesystem::path& path);
 
-// Files in the old tools' fixed layouts. Rows are given in file order
-// (the first row stored first), pixels as blue, green, red (, alpha).
-Bytes make_bmp24(int width, int height, const Bytes& file_rows);
-// table: 256 entries of blue, green, red (768 bytes; missing bytes are 0).
-Bytes make_bmp8(int width, int height, const Bytes& table, const Bytes& file_rows);
-Bytes make_tga(int width, int height, int depth, const Bytes& file_rows);
-
-// A solid-colour 24-bit bitmap (bottom-up, no row padding).
-Bytes solid_bmp24(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+// One 64 MiB histogram for the whole test program, cleared for each use
+// (a new one per case spends most of its time having its pages mapped).
+ColourHistogram& fresh_histogram();
 
 struct RunResult {
     std::string output;  // everything written to standard output
@@ -87,6 +89,10 @@ struct RunResult {
 enum class RunAs { kSelf, kUnprivileged };
 RunResult run_tool_detached(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                             RunAs who = RunAs::kSelf);
+// The same for another of the project's programs (quorl-view), given by
+// the path the build wrote it to.
+RunResult run_program_detached(const std::string& program, const std::vector<std::string>& args,
+                               const std::filesystem::path& cwd, RunAs who = RunAs::kSelf);
 
 // Tests that need a POSIX pseudo-terminal are skipped in the Windows run
 // (use in the test body, where GoogleTest is included).
@@ -97,12 +103,83 @@ RunResult run_tool_detached(const std::vector<std::string>& args, const std::fil
 #endif
 
 // Runs the built tool in a pseudo-terminal that becomes its controlling
-// terminal; once the output contains wait_for, key is typed. The output is
-// returned as the terminal received it (escapes included, output
-// post-processing off so line ends stay "\n").
+// terminal; once the output contains wait_for and the tool is in its key
+// wait, key is typed. The output is returned as the terminal received it
+// (escapes included, output post-processing off so line ends stay "\n").
+// A TerminalRun underneath.
 RunResult run_tool_in_pty(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                           const std::string& wait_for, const std::string& key,
                           const std::vector<std::string>& extra_env = {});
+
+#ifndef _WIN32
+struct TerminalOptions {
+    std::vector<std::string> extra_env = {};  // "NAME=value" set for the tool
+    int ignored_signal = 0;                   // a signal the tool starts with ignored (0: none)
+};
+
+// One run of the built tool in a pseudo-terminal of our own, for tests
+// that go step by step: wait for some output or for the key wait, type,
+// send signals. The test keeps the terminal's slave side open after the
+// tool has gone, to see the mode it was left in and any input nobody
+// read. Standard input is /dev/null (a key must come from the terminal);
+// NO_COLOR is unset. Every wait gives up two minutes after the start (a
+// safety net: the tool is then killed when the object goes).
+class TerminalRun {
+public:
+    TerminalRun(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                const TerminalOptions& options = {});
+    ~TerminalRun();
+    TerminalRun(const TerminalRun&) = delete;
+    TerminalRun& operator=(const TerminalRun&) = delete;
+
+    // Each wait reads the tool's output meanwhile; false when the tool
+    // ended first or the safety net ran out.
+    bool wait_for_output(const std::string& text);
+    // The tool is in its key wait once it has switched canonical input off
+    // (it drops earlier input just before doing so).
+    bool wait_for_key_wait();
+    // Complete lines waiting to be read while the terminal is canonical.
+    bool wait_for_queued_line_bytes(int count);
+    bool wait_for_exit();
+
+    // Writes the bytes to the terminal at once, as typed keys.
+    void type(const std::string& bytes);
+    void send(int signal_number);
+    // Kills the tool if it is still running and waits for it.
+    void stop();
+
+    // waitpid's status, once wait_for_exit or stop has seen the tool end.
+    int wait_status() const { return wait_status_; }
+    // The exit code, or 128 + the signal that ended the tool.
+    int exit_status() const;
+
+    struct termios mode() const;
+    const struct termios& initial_mode() const { return initial_mode_; }
+
+    // Input that arrived and was never read. In canonical mode FIONREAD and
+    // read() only show completed lines, and an escape sequence has no line
+    // end, so the terminal is switched to non-canonical (without a flush)
+    // first: the bytes of an unfinished line then become readable.
+    std::string unread_input();
+
+    // Everything the tool wrote; closes the slave side, after which the
+    // master reads what is left and then fails.
+    const std::string& all_output();
+
+private:
+    template <typename Condition>
+    bool wait_until(Condition done);
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t child_ = -1;
+    bool exited_ = false;
+    int wait_status_ = 0;
+    struct termios initial_mode_;
+    std::string output_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+#endif
 
 // A coloured transcript ("colour<TAB>text" stretches, as recorded) as a
 // screen shows it: one line per row, each stretch of one colour in the row

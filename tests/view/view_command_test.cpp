@@ -2,18 +2,13 @@
 // (never into the folder's own files), its page's references, progress.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-#include <cstdlib>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "formats/formats.hpp"
+#include "platform/platform.hpp"
 #include "view_support.hpp"
 
 namespace quorl::testing {
@@ -55,6 +50,23 @@ fs::path spoilt_folder(const TempDir& root) {
     act[100 * 3] ^= 0xFF;
     write_file(vale / "Vale.act", act);
     return vale;
+}
+
+// A folder named beyond ASCII, given by its absolute path (as a drop onto
+// the program gives it): read, previewed, and the page written beside it.
+TEST(ViewCommand, FolderNamedBeyondAscii) {
+    TempDir root;
+    const std::string name = "\xC5\x81\xC4\x85ka \xE8\x8D\x89";  // Polish and Chinese letters
+    const fs::path folder = root.path() / platform::file_path(name);
+    fs::create_directory(folder);
+    write_file(folder / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(folder);
+    ASSERT_TRUE(fs::is_regular_file(folder / platform::file_path(name + ".act")));
+
+    const ViewRun run = run_view({platform::path_name(folder)});
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_NE(run.text.find("quorl-view " + name + "\n"), std::string::npos) << run.text;
+    EXPECT_TRUE(fs::is_regular_file(folder / "preview" / "index.html")) << run.text;
 }
 
 TEST(ViewCommand, ExitStatusAndMessages) {
@@ -99,17 +111,9 @@ TEST(ViewCommand, ExitStatusAndMessages) {
     }
 }
 
-// The exit status of the built program, its output into a file.
-int run_program(const std::vector<std::string>& args, const fs::path& output) {
-    std::string command = std::string("\"") + QUORL_VIEW_BINARY + "\"";
-    for (const auto& a : args) command += " \"" + a + "\"";
-    command += " > \"" + output.string() + "\" 2>&1";
-    const int status = std::system(command.c_str());
-#ifdef _WIN32
-    return status;
-#else
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+// The program itself, started without a console or terminal.
+RunResult run_program(const std::vector<std::string>& args, const fs::path& cwd) {
+    return run_program_detached(QUORL_VIEW_BINARY, args, cwd);
 }
 
 TEST(ViewCommand, TheProgramExitsWithTheStatus) {
@@ -118,10 +122,13 @@ TEST(ViewCommand, TheProgramExitsWithTheStatus) {
     fs::create_directory(clean);
     write_file(clean / "rock.bmp", patterned_bmp24(8, 8, 2));
     run_quorl(clean);
-    EXPECT_EQ(run_program({clean.string()}, root / "out.txt"), 0) << read_text(root / "out.txt");
-    EXPECT_EQ(run_program({spoilt.string()}, root / "out.txt"), 1) << read_text(root / "out.txt");
-    EXPECT_EQ(run_program({(root / "missing").string()}, root / "out.txt"), 2) << read_text(root / "out.txt");
-    EXPECT_NE(read_text(root / "out.txt").find("missing is not a folder"), std::string::npos);
+    const RunResult fine = run_program({clean.string()}, root.path());
+    EXPECT_EQ(fine.exit_status, 0) << fine.output;
+    const RunResult found = run_program({spoilt.string()}, root.path());
+    EXPECT_EQ(found.exit_status, 1) << found.output;
+    const RunResult bad = run_program({(root / "missing").string()}, root.path());
+    EXPECT_EQ(bad.exit_status, 2) << bad.output;
+    EXPECT_NE(bad.output.find("missing is not a folder"), std::string::npos) << bad.output;
 }
 
 TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
@@ -168,10 +175,15 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     const fs::path vale = spoilt_folder(root);
     ASSERT_EQ(run_view({vale.string()}).status, 1);
     const std::string page = read_text(vale / "preview" / "index.html");
-    const std::regex source("<img src=\"([^\"]+)\"");
+    // Every <img src="..."> names a picture; an empty or unclosed one
+    // counts as a name no picture has.
+    const std::string opening = "<img src=\"";
     std::set<std::string> referred;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), source); it != std::sregex_iterator(); ++it)
-        referred.insert((*it)[1]);
+    for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at)) {
+        at += opening.size();
+        const size_t end = page.find('"', at);
+        referred.insert(end == std::string::npos ? page.substr(at) + " (unclosed)" : page.substr(at, end - at));
+    }
     std::set<std::string> written;
     for (const auto& entry : fs::directory_iterator(vale / "preview"))
         if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());

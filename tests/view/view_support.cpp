@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include "cli/driver.hpp"
+#include "platform/platform.hpp"
 #include "view/viewer.hpp"
 
 namespace quorl::testing {
@@ -118,7 +119,7 @@ void run_quorl(const fs::path& folder) {
     // The tool leaves the current directory in the folder it ends with.
     ScopedCurrentDirectory here(folder);
     CaptureConsole console;
-    run_tool({folder.string()}, console, [] { return 0; });
+    run_tool({platform::path_name(folder)}, console, [] { return 0; });
 }
 
 Palette distinct_palette() {

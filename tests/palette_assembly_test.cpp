@@ -14,11 +14,6 @@
 #include "support/test_support.hpp"
 
 namespace quorl {
-
-void PrintTo(const Rgb& c, std::ostream* out) {
-    *out << "(" << int{c.red} << "," << int{c.green} << "," << int{c.blue} << ")";
-}
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
-// The image readers (hand-made files and files written by other tools)
-// and the .map and table writers.
+// The image readers: BMP and TGA files made field by field, files written
+// by other tools, and the readers that take a file by its name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,33 +8,20 @@
 #include <ostream>
 #include <random>
 
-#include "console/console.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/pipeline.hpp"
+#include "support/image_files.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl {
 
 namespace {
 namespace fs = std::filesystem;
+using testing::BmpHeader;
 using testing::Bytes;
-using Segments = std::vector<CaptureConsole::Segment>;
-
-void put16(Bytes& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// 0, 1, 2, ... (wrapping at 256): every byte of a row tells where it came from.
-Bytes counting_bytes(size_t count, std::uint8_t first = 0) {
-    Bytes out(count);
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(first + i);
-    return out;
-}
+using testing::TgaHeader;
+using testing::bmp_file;
+using testing::counting_bytes;
+using testing::tga_file;
 
 // An image no decoder produced, to see that a refusal leaves it alone.
 SourceImage untouched_image() {
@@ -53,42 +40,6 @@ void expect_untouched(const SourceImage& image) {
 
 // ---------------------------------------------------------------------------
 // Bitmaps made field by field.
-
-struct BmpHeader {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    unsigned bits = 24;
-    std::uint32_t info_size = 40;
-    std::uint32_t data_offset = 54;
-    std::uint32_t compression = 0;
-    std::uint32_t colours_used = 0;
-};
-
-// The file header, an info header of info_size bytes (fields past the
-// first 40 bytes left zero), the colour table, zeros up to data_offset,
-// then the pixel data.
-Bytes bmp_file(const BmpHeader& h, const Bytes& table, const Bytes& data) {
-    Bytes out{'B', 'M'};
-    put32(out, static_cast<std::uint32_t>(h.data_offset + data.size()));
-    put32(out, 0);
-    put32(out, h.data_offset);
-    put32(out, h.info_size);
-    put32(out, static_cast<std::uint32_t>(h.width));
-    put32(out, static_cast<std::uint32_t>(h.height));
-    put16(out, 1);
-    put16(out, h.bits);
-    put32(out, h.compression);
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, h.colours_used);
-    put32(out, 0);
-    out.resize(14 + h.info_size, 0);
-    out.insert(out.end(), table.begin(), table.end());
-    if (out.size() < h.data_offset) out.resize(h.data_offset, 0);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
 
 // A full 256-entry table in file form (blue, green, red, unused); entry e
 // holds blue e, green 255 - e, red e ^ 0x5a so that every entry differs in
@@ -393,35 +344,6 @@ TEST(DecodeBmp, RefusesFilesCutShort) {
 
 // ---------------------------------------------------------------------------
 // TGA files made field by field.
-
-struct TgaHeader {
-    std::uint8_t id_length = 0;
-    std::uint8_t colour_map_type = 0;
-    std::uint8_t image_type = 2;
-    std::uint16_t colour_map_length = 0;
-    std::uint8_t colour_map_bits = 0;
-    std::uint16_t width = 0;
-    std::uint16_t height = 0;
-    std::uint8_t depth = 24;
-    std::uint8_t descriptor = 0;
-};
-
-// The 18-byte header, then extra (ID field and colour map) and data.
-Bytes tga_file(const TgaHeader& h, const Bytes& extra, const Bytes& data) {
-    Bytes out{h.id_length, h.colour_map_type, h.image_type};
-    put16(out, 0);  // first colour map entry
-    put16(out, h.colour_map_length);
-    out.push_back(h.colour_map_bits);
-    put16(out, 0);  // x origin
-    put16(out, 0);  // y origin
-    put16(out, h.width);
-    put16(out, h.height);
-    out.push_back(h.depth);
-    out.push_back(h.descriptor);
-    out.insert(out.end(), extra.begin(), extra.end());
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
 
 // Origin bits: 0x20 the top row is stored first (otherwise the bottom
 // row), 0x10 each row is stored right to left.
@@ -804,105 +726,6 @@ TEST(ReadSourceFile, MissingFileOrFolderIsRefused) {
         EXPECT_EQ(read_tga32((dir / (std::string(name) + ".tga")).string(), image).refusal, Refusal::kUnreadable) << name;
         expect_untouched(image);
     }
-}
-
-// ---------------------------------------------------------------------------
-// Writers.
-
-TEST(EncodeMap, HeaderThenPixels) {
-    struct Case {
-        std::int32_t width, height;
-        bool sixteen_bit;
-        size_t pixel_bytes;
-        Bytes header;
-    };
-    const Case cases[] = {
-        {64, 32, false, 2048, {0x40, 0, 0, 0, 0x20, 0, 0, 0}},
-        // 16-bit: row length in bytes (128), and 1 in bytes 2..3.
-        {64, 32, true, 4096, {0x80, 0, 1, 0, 0x20, 0, 0, 0}},
-        {0, 0, true, 0, {0, 0, 1, 0, 0, 0, 0, 0}},
-        {300, 2, false, 600, {0x2c, 1, 0, 0, 2, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        const Bytes pixels = counting_bytes(c.pixel_bytes, 3);
-        const Bytes map = encode_map(c.width, c.height, c.sixteen_bit, pixels);
-        ASSERT_EQ(map.size(), 8 + c.pixel_bytes) << c.width << " x " << c.height;
-        EXPECT_EQ(Bytes(map.begin(), map.begin() + 8), c.header) << c.width << " x " << c.height;
-        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), map.begin() + 8));
-    }
-}
-
-std::vector<std::string> entries_of(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST(WriteFileReplacing, ReplacesTheWholeFile) {
-    testing::TempDir dir;
-    const std::string name = (dir / "out.map").string();
-    testing::write_file(name, counting_bytes(100));
-    const Bytes shorter{9, 8, 7};
-    EXPECT_TRUE(write_file_replacing(name, shorter));
-    EXPECT_EQ(testing::read_file(name), shorter);
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
-}
-
-TEST(WriteFileReplacing, FolderInTheWayFailsAndLeavesNothing) {
-    testing::TempDir dir;
-    fs::create_directory(dir / "out.map");
-    testing::write_file(dir / "out.map" / "inside", {1});
-    EXPECT_FALSE(write_file_replacing((dir / "out.map").string(), Bytes{1, 2, 3}));
-    EXPECT_TRUE(fs::is_directory(dir / "out.map"));
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
-    EXPECT_EQ(entries_of(dir / "out.map"), std::vector<std::string>{"inside"});
-}
-
-TEST(MapWriters, ReportTheSavedFileInWhiteThenGoBackToGreen) {
-    testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
-    const Bytes pixels8 = counting_bytes(6), pixels16 = counting_bytes(12);
-    CaptureConsole console;
-    console.set_colour(kGreen, kBlack);
-    EXPECT_TRUE(save_map(console, "a.map", 3, 2, false, pixels8));
-    console.write("x");
-    EXPECT_TRUE(save_map(console, "b.map", 3, 2, true, pixels16));
-    console.write("y");
-    EXPECT_EQ(console.segments(), (Segments{{kWhite, "saved a.map\n"}, {kGreen, "x"},
-                                            {kWhite, "saved 16 bit b.map\n"}, {kGreen, "y"}}));
-    EXPECT_EQ(testing::read_file("a.map"), encode_map(3, 2, false, pixels8));
-    EXPECT_EQ(testing::read_file("b.map"), encode_map(3, 2, true, pixels16));
-}
-
-TEST(MapWriters, ReportAFailedWriteInRed) {
-    testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
-    fs::create_directory("a.map");
-    fs::create_directory("b.map");
-    CaptureConsole console;
-    console.set_colour(kGreen, kBlack);
-    EXPECT_FALSE(save_map(console, "a.map", 1, 1, false, Bytes{0}));
-    console.write("x");
-    EXPECT_FALSE(save_map(console, "b.map", 1, 1, true, Bytes{0, 0}));
-    console.write("y");
-    EXPECT_EQ(console.segments(), (Segments{{kRed, "could not write a.map\n"}, {kGreen, "x"},
-                                            {kRed, "could not write b.map\n"}, {kGreen, "y"}}));
-}
-
-TEST(WriteTable, AnnouncesTheFileBeforeWriting) {
-    testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
-    fs::create_directory("taken.tbl");
-    const Bytes table = counting_bytes(300);
-    CaptureConsole console;
-    console.set_colour(kGreen, kBlack);
-    EXPECT_TRUE(save_table(console, "good.tbl", table));
-    EXPECT_FALSE(save_table(console, "taken.tbl", table));
-    console.write("x");
-    EXPECT_EQ(console.segments(), (Segments{{kWhite, "saving data to good.tbl\nsaving data to taken.tbl\n"},
-                                            {kRed, "could not write taken.tbl\n"}, {kGreen, "x"}}));
-    EXPECT_EQ(testing::read_file("good.tbl"), table);
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// The colour histogram: which bucket and exact colour a pixel counts in,
+// and each bucket's most frequent colour.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "palette/palette_generation.hpp"
+#include "support/test_support.hpp"
+
+namespace quorl {
+namespace {
+
+using testing::fresh_histogram;
+
+// An image as the readers hand it over: blue, green, red bytes per pixel.
+SourceImage image_of(int width, int height, const std::vector<Rgb>& pixels) {
+    SourceImage image;
+    image.width = width;
+    image.height = height;
+    for (const Rgb& c : pixels) {
+        image.pixels.push_back(c.blue);
+        image.pixels.push_back(c.green);
+        image.pixels.push_back(c.red);
+    }
+    return image;
+}
+
+TEST(Histogram, BucketAndFineIndexSplitEachChannelIntoHighAndLowBits) {
+    struct Case {
+        Rgb colour;
+        int bucket;
+        int fine;
+    };
+    const Case cases[] = {
+        {{8, 0, 0}, 1024, 0},
+        {{15, 7, 7}, 1024, 511},
+        {{7, 0, 0}, 0, 7 * 64},
+        {{0, 7, 0}, 0, 7 * 8},
+        {{0, 0, 7}, 0, 7},
+        {{0, 8, 0}, 32, 0},
+        {{0, 0, 8}, 1, 0},
+        {{255, 255, 255}, 32767, 511},
+        {{200, 20, 10}, 25 * 1024 + 2 * 32 + 1, 0 * 64 + 4 * 8 + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int{c.colour.red} << "," << int{c.colour.green} << ","
+                                          << int{c.colour.blue});
+        EXPECT_EQ(bucket_index(c.colour), c.bucket);
+        EXPECT_EQ(fine_index(c.colour), c.fine);
+    }
+}
+
+TEST(Histogram, PixelsAreReadAsBlueGreenRed) {
+    ColourHistogram* h = &fresh_histogram();
+    SourceImage image;
+    image.width = 1;
+    image.height = 1;
+    image.pixels = {10, 20, 200};  // blue 10, green 20, red 200
+    accumulate_histogram(*h, image);
+    const Rgb colour{200, 20, 10};
+    EXPECT_EQ(h->buckets[bucket_index(colour)].count, 1);
+    EXPECT_EQ(h->buckets[bucket_index(colour)].representative, colour);
+    EXPECT_EQ(h->buckets[bucket_index(Rgb{10, 20, 200})].count, 0);
+}
+
+TEST(Histogram, SolidImagesCountEveryPixelAndAddUp) {
+    ColourHistogram* h = &fresh_histogram();
+    const Rgb c{77, 140, 3};
+    HistogramBucket& b = h->buckets[bucket_index(c)];
+
+    accumulate_histogram(*h, image_of(3, 2, std::vector<Rgb>(6, c)));
+    EXPECT_EQ(b.count, 6);
+    EXPECT_EQ(h->fine_counts[bucket_index(c)][fine_index(c)], 6);
+    EXPECT_EQ(h->pixel_total, 6);
+    EXPECT_EQ(b.representative, c);
+    EXPECT_EQ(b.peak, 6);
+
+    accumulate_histogram(*h, image_of(2, 2, std::vector<Rgb>(4, c)));
+    EXPECT_EQ(b.count, 10);
+    EXPECT_EQ(h->fine_counts[bucket_index(c)][fine_index(c)], 10);
+    EXPECT_EQ(h->pixel_total, 10);
+    EXPECT_EQ(b.peak, 10);
+    std::int64_t fine_sum = 0;
+    for (const std::int32_t f : h->fine_counts[bucket_index(c)]) fine_sum += f;
+    EXPECT_EQ(fine_sum, 10);
+}
+
+TEST(Histogram, RepresentativeIsTheFirstColourToReachTheHighestCount) {
+    // Both colours share bucket 1024.
+    const Rgb a{8, 0, 0}, b{15, 7, 7};
+    struct Case {
+        std::vector<Rgb> pixels;
+        Rgb representative;
+        std::int32_t peak;
+    };
+    const Case cases[] = {
+        {{a, b, b, a}, b, 2},     // b reaches 2 first; a's equal count does not displace it
+        {{a, b, a, b}, a, 2},
+        {{b, a}, b, 1},
+        {{a, a, b, b, b}, b, 3},
+    };
+    for (const Case& c : cases) {
+        ColourHistogram* h = &fresh_histogram();
+        accumulate_histogram(*h, image_of(static_cast<int>(c.pixels.size()), 1, c.pixels));
+        const HistogramBucket& bucket = h->buckets[1024];
+        EXPECT_EQ(bucket.representative, c.representative);
+        EXPECT_EQ(bucket.peak, c.peak);
+        EXPECT_EQ(bucket.count, static_cast<std::int32_t>(c.pixels.size()));
+        EXPECT_EQ(h->fine_counts[1024][0] + h->fine_counts[1024][511], bucket.count);
+    }
+}
+
+TEST(Histogram, EmptyImageChangesNothing) {
+    ColourHistogram* h = &fresh_histogram();
+    accumulate_histogram(*h, image_of(2, 1, {{1, 2, 3}, {200, 100, 50}}));
+    std::vector<std::uint8_t> before(sizeof(ColourHistogram));
+    std::memcpy(before.data(), h, sizeof(ColourHistogram));
+
+    accumulate_histogram(*h, image_of(0, 0, {}));
+    accumulate_histogram(*h, image_of(0, 7, {}));
+    EXPECT_EQ(std::memcmp(before.data(), h, sizeof(ColourHistogram)), 0);
+}
+
+}  // namespace
+}  // namespace quorl
