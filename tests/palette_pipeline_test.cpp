@@ -1,0 +1,101 @@
+// The palette pass on two threads against the one-thread pass: the same
+// lines, the same histogram (so the same terrain colours), whatever the
+// textures are, and its largest buffer handed on for the texture stage.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "console/console.hpp"
+#include "palette/palette_generation.hpp"
+#include "pipeline/pipeline.hpp"
+#include "pipeline/stage_support.hpp"
+#include "reference/reference.hpp"
+#include "support/image_files.hpp"
+#include "support/test_support.hpp"
+
+namespace quorl::testing {
+namespace {
+namespace fs = std::filesystem;
+
+Bytes random_bytes(size_t count, std::mt19937& random) {
+    Bytes bytes(count);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random() % 64 + 96);
+    return bytes;
+}
+
+// Every kind of texture the pass meets, in listing order: counted, 8 bits
+// (the red notice), failed, skipped TGAs, and one larger than the buffers
+// the pass keeps between textures.
+void write_textures(const fs::path& dir) {
+    std::mt19937 random(60);
+    fs::create_directories(dir);
+    write_file(dir / "a.bmp", make_bmp24(40, 30, random_bytes(40 * 30 * 3, random)));
+    write_file(dir / "big.bmp", make_bmp24(700, 600, random_bytes(700 * 600 * 3, random)));
+    Bytes table = random_bytes(768, random);
+    write_file(dir / "c8.bmp", make_bmp8(20, 20, table, random_bytes(400, random)));
+    Bytes cut = make_bmp24(20, 20, random_bytes(1200, random));
+    cut.resize(300);
+    write_file(dir / "d.bmp", cut);
+    fs::create_directories(dir / "e.bmp");
+    write_file(dir / "f.tga", make_tga(16, 16, 24, random_bytes(16 * 16 * 3, random)));
+    write_file(dir / "g.tga", make_tga(16, 16, 32, random_bytes(16 * 16 * 4, random)));
+    TgaHeader run_length{.image_type = 10, .width = 4, .height = 1};
+    write_file(dir / "h.tga", tga_file(run_length, {}, {0x83, 10, 200, 30}));
+}
+
+TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
+    TempDir dir;
+    write_textures(dir / "F");
+    ScopedCurrentDirectory here(dir / "F");
+    auto fast_palette = [&](const Kernels& kernels, std::string& transcript, size_t& spare) {
+        CaptureConsole console;
+        RunContext context(console, kernels);
+        context.folder.name = "F";
+        context.folder.palette = default_objects_palette();
+        generate_terrain_palette(context);
+        transcript = console.transcript();
+        spare = context.folder.spare_buffer.capacity();
+        return context.folder.palette;
+    };
+    std::string fast_lines, plain_lines;
+    size_t fast_spare = 0, plain_spare = 0;
+    EXPECT_EQ(fast_palette(fast_kernels(), fast_lines, fast_spare),
+              fast_palette(reference::kernels(), plain_lines, plain_spare));
+    EXPECT_EQ(fast_lines, plain_lines);
+    EXPECT_NE(fast_lines.find("skipped: 32 bit file."), std::string::npos);
+    EXPECT_NE(fast_lines.find("WARNING! 8 bit source image"), std::string::npos);
+    // The large texture's buffer is handed on.
+    EXPECT_GE(fast_spare, size_t{700} * 600 * 3);
+
+    // The histograms themselves, counted by both.
+    const std::vector<std::string> bitmaps{"a.bmp", "big.bmp", "c8.bmp", "d.bmp", "e.bmp"};
+    const std::vector<std::string> targas{"f.tga", "g.tga", "h.tga"};
+    auto overlapped = make_histogram();
+    CaptureConsole console;
+    std::vector<std::uint8_t> spare;
+    count_textures_overlapped(console, *overlapped, bitmaps, targas, spare);
+    auto one_by_one = make_histogram();
+    for (const auto& name : bitmaps) {
+        SourceImage image;
+        if (read_bmp(name, image)) accumulate_histogram(*one_by_one, image);
+    }
+    for (const auto& name : targas) {
+        SourceImage image;
+        if (read_tga24(name, image)) accumulate_histogram(*one_by_one, image);
+    }
+    EXPECT_EQ(overlapped->pixel_total, one_by_one->pixel_total);
+    int differing = 0;
+    for (int b = 0; b < kBucketCount; ++b) {
+        const HistogramBucket &x = overlapped->buckets[b], &y = one_by_one->buckets[b];
+        if (x.count != y.count || !(x.representative == y.representative) || x.peak != y.peak ||
+            (x.count != 0 && std::memcmp(overlapped->fine_counts[b], one_by_one->fine_counts[b],
+                                         sizeof overlapped->fine_counts[b]) != 0))
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(overlapped->pixel_total, 700 * 600);
+}
+
+}  // namespace
+}  // namespace quorl::testing
