@@ -22,9 +22,9 @@
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | formats_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
-// | palette pass and texture stage on two    | kernels() (one thread, in        | pipeline/palette_pipeline.cpp and        | texture_pipeline_test (mixed folders,    |
-// |   threads (pipeline/palette_pipeline.cpp,|   stages.cpp, texture_stage.cpp) |   texture_pipeline.cpp (headers): lines  |   files and console stretches)           |
-// |   texture_pipeline.cpp)                  |                                  |   and files in the same order            |                                          |
+// | palette pass and texture stage on two    | kernels() (one thread, in        | pipeline/palette_pipeline.cpp and        | palette_pipeline_test (lines and         |
+// |   threads (pipeline/palette_pipeline.cpp,|   stages.cpp, texture_stage.cpp) |   texture_pipeline.cpp (headers): lines  |   histogram), texture_pipeline_test      |
+// |   texture_pipeline.cpp)                  |                                  |   and files in the same order            |   (mixed folders: files and stretches)   |
 // | a whole run (fast_kernels)               | kernels()                        | all of the above                         | fast_paths_test: WholeFolders...,        |
 // |                                          |                                  |                                          |   texture_pipeline_test                  |
 #pragma once
