@@ -1,5 +1,6 @@
 // The tool with every hot operation in its straightforward version: the
 // yardstick of the whole-process benchmark (tools/bench_process.sh).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ int main(int argc, char** argv) {
     quorl::platform::share_one_heap();  // as the tool does
     std::vector<std::string> folders(argv + 1, argv + argc);
     quorl::StdoutConsole console;
-    const int status = quorl::run_tool(folders, console, [] { return quorl::platform::read_key(); },
-                                       quorl::reference::kernels());
+    std::function<int()> read_key;
+    if (quorl::platform::input_and_output_are_terminal()) read_key = [] { return quorl::platform::read_key(); };
+    const int status = quorl::run_tool(folders, console, read_key, quorl::reference::kernels());
     quorl::platform::finish_console();
     return status;
 }

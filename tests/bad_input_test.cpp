@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "formats/formats.hpp"
 #include "platform/platform.hpp"
@@ -384,8 +385,25 @@ void expect_in_order(const std::string& output, const std::vector<std::string>& 
     }
 }
 
+// Whether the output holds a line that reports a failure: the messages a
+// script's exit status 1 stands for (warnings and notices are not).
+bool failure_printed(const std::string& output) {
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto ends_with = [&](const std::string& end) {
+            return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+        };
+        if (ends_with("Failed.") || ends_with(" ignored; not a folder.") || line.rfind("could not write ", 0) == 0 ||
+            line.rfind("could not read ", 0) == 0 || line == "fog.bmp could not be read; using black fog.")
+            return true;
+    }
+    return false;
+}
+
+// The run reached its end without waiting, its status 1 exactly when it
+// reported a failure.
 void expect_finished(const RunResult& run) {
-    EXPECT_EQ(run.exit_status, 0) << "the tool must end normally";
+    EXPECT_EQ(run.exit_status, failure_printed(run.output) ? 1 : 0) << run.output;
     const std::string end = "All Done\nAny key to exit...\n";
     EXPECT_TRUE(run.output.size() >= end.size() &&
                 run.output.compare(run.output.size() - end.size(), end.size(), end) == 0)

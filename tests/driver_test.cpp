@@ -101,6 +101,41 @@ TEST_P(DriverClosingKey, IsReadOnceAndTheConsoleEndsWhite) {
     EXPECT_TRUE(fs::equivalent(fs::current_path(), dir.path())) << "a refused argument leaves the current directory";
 }
 
+// Nobody at a terminal: the same text, no key read, and a status that
+// says how the run went.
+TEST(Driver, WithoutAKeyReaderTheStatusSaysHowTheRunWent) {
+    TempDir dir;
+    fs::create_directory(dir / "Empty");
+    ScopedCurrentDirectory cd(dir.path());
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+    } cases[] = {{{}, kStatusNoFolder}, {{"Empty"}, kStatusAllWent}, {{"Empty", "../nowhere"}, kStatusFailed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        CaptureConsole console;
+        EXPECT_EQ(run_tool(c.arguments, console, nullptr), c.status);
+        EXPECT_EQ(console.segments().back().colour, c.arguments.empty() ? kRed : kWhite);
+        fs::current_path(dir.path());
+    }
+}
+
+TEST(Driver, ArgumentsLookedForAgainFromTheStartAreRelativeOnes) {
+    const struct {
+        const char* argument;
+        bool posix;
+        bool windows;
+    } cases[] = {
+        {"Swamp", true, true},     {"../Swamp", true, true},     {".\\Swamp", true, true},
+        {"/maps/Swamp", false, false}, {"\\Mods\\Swamp", true, false}, {"C:\\Mods", true, false},
+        {"c:Swamp", true, false},  {"1:Swamp", true, true},      {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_relative_argument(c.argument, false), c.posix) << c.argument;
+        EXPECT_EQ(is_relative_argument(c.argument, true), c.windows) << c.argument;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, DriverClosingKey,
     ::testing::Values(
@@ -195,9 +230,10 @@ TEST(DriverBinary, HelpAndVersionAnswerAndEndWithoutAKey) {
 
 // The built tool stopping where a user would: without a folder after its
 // error, after a refused argument at the end of the run. Without a
-// terminal nothing waits; in a terminal the key typed at the prompt is the
-// exit status (except for the stop without a folder), and the terminal is
-// left white, then in its own colours.
+// terminal nothing waits and the status is 2 without a folder, 1 after a
+// refusal; in a terminal the key typed at the prompt is the exit status
+// (0 for the stop without a folder), and the terminal is left white, then
+// in its own colours.
 struct StopCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -252,7 +288,8 @@ const std::string kNoFolderPrompt = "Tap the keyboard on your way out...\n";
 INSTANTIATE_TEST_SUITE_P(
     Runs, DriverBinaryStop,
     ::testing::Values(
-        StopCase{"WithoutArgumentsOrTerminal", {}, false, "", "", 0, kNoFolderShown, ""},
+        StopCase{"WithoutArgumentsOrTerminal", {}, false, "", "", 2, kNoFolderShown, ""},
+        StopCase{"RefusedWithoutTerminal", {"nowhere"}, false, "", "", 1, kRefusedShown, ""},
         // The red error stays until the key; white comes back after it.
         StopCase{"WithoutArgumentsInTerminal", {}, true, kNoFolderPrompt, "q", 0, kNoFolderShown, "\x1b[37m" + kReset},
         StopCase{"KeyUpperCaseA", {"nowhere"}, true, kPrompt, "A", 65, kRefusedShown, "\x1b[37m" + kEnding + kReset},
@@ -316,13 +353,19 @@ struct ChainCase {
 };
 
 // The current directory is never put back: a relative argument is looked
-// for in the folder processed last, or where the run was when it was refused.
-TEST(DriverBinary, RelativeArgumentsFollowTheLastAcceptedFolder) {
+// for in the folder processed last, or where the run was when it was
+// refused. Only when it is no folder there is it looked for once more from
+// where the run started; refused, it leaves the current directory as it was.
+TEST(DriverBinary, RelativeArgumentsFollowTheLastAcceptedFolderThenTheStart) {
     const ChainCase cases[] = {
-        {"after an accepted folder", {"a", "a/b", "b"}, {"a", "b"}, {}, {"a/a.act", "a/b/b.act"}, {"b/b.act"}},
+        {"inner folder wins", {"a", "a/b", "b"}, {"a", "b"}, {}, {"a/a.act", "a/b/b.act"}, {"b/b.act"}},
         {"after a refused argument", {"a", "a/b", "b"}, {"x", "b"}, {"x"}, {"b/b.act"}, {"a/b/b.act", "a/a.act"}},
-        {"refusal in between", {"a", "a/c", "b", "c"}, {"a", "b", "c"}, {"b"}, {"a/a.act", "a/c/c.act"},
-         {"c/c.act", "b/b.act"}},
+        {"side by side", {"Meadow", "Swamp", "Moor"}, {"Meadow", "Swamp", "Moor"}, {},
+         {"Meadow/Meadow.act", "Swamp/Swamp.act", "Moor/Moor.act"}, {}},
+        {"side by side, then inside", {"a", "b", "b/c", "c"}, {"a", "b", "c"}, {}, {"a/a.act", "b/b.act", "b/c/c.act"},
+         {"c/c.act"}},
+        {"refused from both, the chain goes on", {"a", "a/c"}, {"a", "x", "c"}, {"x"}, {"a/a.act", "a/c/c.act"}, {}},
+        {"empty stays refused", {"a"}, {"a", ""}, {""}, {"a/a.act"}, {}},
         {"trailing separator", {"Leaf"}, {"Leaf/"}, {}, {"Leaf/Leaf.act"}, {}},
     };
     for (const auto& c : cases) {
@@ -330,7 +373,7 @@ TEST(DriverBinary, RelativeArgumentsFollowTheLastAcceptedFolder) {
         TempDir dir;
         for (const auto& folder : c.folders) fs::create_directories(dir / folder);
         const RunResult run = run_tool_detached(c.arguments, dir.path());
-        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.exit_status, c.refused.empty() ? 0 : 1);
         EXPECT_TRUE(ends_with(run.output, kEnding));
         for (const auto& argument : c.refused)
             EXPECT_NE(run.output.find("\n" + argument + " ignored; not a folder.\n"), std::string::npos)
@@ -343,6 +386,83 @@ TEST(DriverBinary, RelativeArgumentsFollowTheLastAcceptedFolder) {
         for (const auto& file : c.untouched) EXPECT_FALSE(fs::exists(dir / file)) << file;
     }
 }
+
+// Without a terminal the status tells a script what happened: 1 when
+// anything the user asked for failed, and only then; warnings do not count.
+TEST(DriverBinary, StatusWithoutATerminalIsOneOnlyWhenSomethingFailed) {
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"clean", {"Clean"}, 0, "Any key to exit..."},
+        {"warnings only", {"Warned"}, 0, "mip chain stopped"},
+        {"texture failed", {"BadTexture"}, 1, "Failed."},
+        {"output could not be written", {"Unwritable"}, 1, "could not write trn.txt"},
+        {"palette could not be read", {"Unreadable"}, 1, "could not read objects.act"},
+        {"one bad folder among good ones", {"Clean", "../nowhere", "../Clean"}, 1, "../nowhere ignored"},
+        {"no folder", {}, 2, "No folder specified."},
+    };
+    TempDir dir;
+    for (const char* folder : {"Clean", "Warned", "BadTexture", "Unwritable", "Unreadable"})
+        fs::create_directory(dir / folder);
+    // An 8-bit bitmap, a second terminal palette and a mip chain that stops.
+    write_file(dir / "Warned/eight.bmp", make_bmp8(2, 2, Bytes(768, 9), Bytes(4, 0)));
+    write_file(dir / "Warned/grass0.bmp", solid_bmp24(6, 6, 40, 90, 20));
+    write_file(dir / "Warned/a.act", Bytes(768, 1));
+    write_file(dir / "Warned/b.act", Bytes(768, 2));
+    write_text(dir / "BadTexture/broken.bmp", "BM not a bitmap");
+    fs::create_directory(dir / "Unwritable/trn.txt");
+    fs::create_directory(dir / "Unreadable/objects.act");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = run_tool_detached(c.arguments, dir.path());
+        EXPECT_EQ(run.exit_status, c.status);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    EXPECT_NE(read_text(dir / "Warned/Warned.act").size(), 0u);
+}
+
+#ifndef _WIN32
+// The key wait is for a person at the terminal: only when the tool's input
+// and output are both the terminal. Otherwise the same lines, no wait, and
+// the status of a script's run.
+TEST(DriverBinary, KeyWaitOnlyWhenInputAndOutputAreTheTerminal) {
+    const struct {
+        const char* name;
+        bool input_from_terminal;
+        bool output_to_file;
+        int status;
+    } cases[] = {
+        {"typed at the terminal", true, false, 'k'},
+        {"input from /dev/null", false, false, 1},
+        {"output to a file", true, true, 1},
+        {"both redirected", false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string log = name_of(dir / "log.txt");
+        TerminalRun terminal({"nowhere"}, dir.path(),
+                             {.input_from_terminal = c.input_from_terminal,
+                              .output_file = c.output_to_file ? log : std::string()});
+        if (c.input_from_terminal && !c.output_to_file) {
+            ASSERT_TRUE(terminal.wait_for_key_wait());
+            terminal.type("k");
+        }
+        ASSERT_TRUE(terminal.wait_for_exit()) << "waiting for a key nobody can see";
+        EXPECT_EQ(terminal.exit_status(), c.status);
+        EXPECT_EQ(terminal.mode().c_lflag & ICANON, ICANON);
+        const std::string shown = c.output_to_file ? read_text(dir / "log.txt") : terminal.all_output();
+        EXPECT_NE(shown.find("nowhere ignored; not a folder.\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find(kEnding), std::string::npos) << shown;
+        if (c.output_to_file) {
+            EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "no colour escapes in a file";
+        }
+    }
+}
+#endif
 
 std::string crlf_lines(const std::vector<std::string>& lines) {
     std::string out;

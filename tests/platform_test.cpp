@@ -301,7 +301,7 @@ TEST(PlatformBinary, ReadOnlyOutputsAreKeptAndReported) {
     if (run.exit_status == 127 && run.output.empty())
         GTEST_SKIP() << "the user nobody may not start " << binary_path()
                      << " (the build folder must be readable by all)";
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.exit_status, 1) << "a file not written is a failure";
     for (const char* line : {"saving P.act\ncould not write P.act\n", "loading rock.bmp...OK\ncould not write rock.map\n",
                              "loading sand.bmp...OK\nsaved sand.map\n", "could not write trn.txt\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n---- output:\n" << run.output;
@@ -342,13 +342,17 @@ TEST(WindowsConsole, FunctionKeyGivesZero) {
     EXPECT_EQ(run.exit_status, 0) << "-1: the key was not taken";
 }
 
-// With a console present but input from NUL (a build script), nobody is
-// there to press a key: no wait, status 0.
-TEST(WindowsConsole, InputFromElsewhereIsNotWaitedFor) {
+// With a console present but input from NUL or output to a file (a build
+// script), nobody is there to press a key: no wait, and the status of a
+// scripted run (1: the argument was refused).
+TEST(WindowsConsole, RedirectedInputOrOutputIsNotWaitedFor) {
     TempDir dir;
-    const RunResult run = run_tool_in_console({"nowhere"}, dir.path(), "q", false);
-    EXPECT_EQ(run.exit_status, 0) << "-1: it waited for a key";
+    RunResult run = run_tool_in_console({"nowhere"}, dir.path(), "q", ConsoleStreams::kInputFromNul);
+    EXPECT_EQ(run.exit_status, 1) << "-1: it waited for a key";
     EXPECT_NE(run.output.find("[white]Any key to exit..."), std::string::npos) << run.output;
+    run = run_tool_in_console({"nowhere"}, dir.path(), "q", ConsoleStreams::kOutputToNul);
+    EXPECT_EQ(run.exit_status, 1) << "-1: it waited for a key";
+    EXPECT_EQ(run.output, "") << "nothing reaches the console";
 }
 
 // The console shows names beyond ASCII as they are, whatever its code page.

@@ -1,5 +1,7 @@
 #include "cli/driver.hpp"
 
+#include <optional>
+
 #include "console/console.hpp"
 #include "pipeline/pipeline.hpp"
 #include "platform/platform.hpp"
@@ -21,9 +23,24 @@ int stop_with_message(Console& console, const std::string& message,
                       const std::function<int()>& read_key) {
     console.set_colour(kRed);
     console.write(message + "\n\nTap the keyboard on your way out...\n");
-    read_key();
+    if (read_key) read_key();
     console.set_colour(kWhite);
-    return 0;
+    return read_key ? 0 : kStatusNoFolder;
+}
+
+// Makes the argument the current directory: looked for from the folder
+// processed before it, and when it is no folder there, a relative argument
+// once more from the directory the run started in (so that "quorl Meadow
+// Swamp" from the folder holding both takes both). The full path of the
+// folder reached, or nothing when both fail and the current directory is
+// where it was.
+std::optional<std::string> enter_folder(const std::string& argument, const std::optional<std::string>& start) {
+    if (platform::change_directory(argument)) return platform::current_directory();
+    if (!start || !is_relative_argument(argument, platform::path_separator() == '\\')) return std::nullopt;
+    std::string from_start = *start;
+    if (from_start.empty() || from_start.back() != platform::path_separator()) from_start += platform::path_separator();
+    if (platform::change_directory(from_start + argument)) return platform::current_directory();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -65,6 +82,14 @@ std::string usage_text() {
            "More in README.md, beside the program in its release or in the source.\n";
 }
 
+bool is_relative_argument(const std::string& argument, bool windows_paths) {
+    if (argument.empty() || argument[0] == '/') return false;
+    if (!windows_paths) return true;
+    const bool drive = argument.size() >= 2 && argument[1] == ':' &&
+                       ((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z'));
+    return argument[0] != '\\' && !drive;
+}
+
 std::string folder_name_of(const std::string& full_path, char separator) {
     const size_t last = full_path.rfind(separator);
     return last == std::string::npos ? full_path : full_path.substr(last + 1);
@@ -81,13 +106,13 @@ int run_tool(const std::vector<std::string>& folders, Console& console,
     if (folders.empty()) return stop_with_message(console, "\nError: No folder specified.\n", read_key);
 
     RunContext context(console, kernels);
+    const std::optional<std::string> start = platform::current_directory();
     for (const auto& folder : folders) {
         // The current directory is never restored: a relative argument is
-        // taken from the folder processed last.
-        std::optional<std::string> path;
-        if (platform::change_directory(folder)) path = platform::current_directory();
+        // taken from the folder processed last first.
+        const std::optional<std::string> path = enter_folder(folder, start);
         if (!path) {
-            console.line_in(kRed, folder + " ignored; not a folder.");
+            console.failure_line(folder + " ignored; not a folder.");
             continue;
         }
         context.folder = FolderState{};
@@ -99,7 +124,8 @@ int run_tool(const std::vector<std::string>& folders, Console& console,
     console.write(std::string("\n") + kHyphens);
     console.set_colour(kWhite);
     console.write("\n\nAll Done\nAny key to exit...\n");
-    return read_key();
+    if (read_key) return read_key();
+    return console.failure_reported() ? kStatusFailed : kStatusAllWent;
 }
 
 }  // namespace quorl

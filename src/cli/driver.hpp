@@ -9,9 +9,18 @@ namespace quorl {
 class Console;
 struct Kernels;
 
+// Exit statuses of a run nobody waits at: everything went through;
+// something failed (a folder refused, a texture not converted, a file not
+// read or written); no folder was given.
+constexpr int kStatusAllWent = 0;
+constexpr int kStatusFailed = 1;
+constexpr int kStatusNoFolder = 2;
+
 // The tool's whole run over its folder arguments (the program name not
-// included). Returns the exit status: the code of the key that ends the
-// run, or 0 after the fatal stop without arguments.
+// included). read_key is given when a person is at the terminal: the run
+// ends waiting for a key, and the key's code is the exit status (0 after
+// the fatal stop without arguments). Without it nothing waits and the
+// status is one of the above.
 int run_tool(const std::vector<std::string>& folders, Console& console,
              const std::function<int()>& read_key);
 // The same run with the given hot operations (the benchmark's yardstick
@@ -28,6 +37,12 @@ InfoRequest info_request(const std::vector<std::string>& arguments, bool slash_q
 
 std::string usage_text();
 std::string version_text();
+
+// Whether an argument that is no folder from the folder processed before
+// it is looked for once more from where the run started: any non-empty
+// argument not starting with "/" (on Windows also neither "\\" nor a
+// drive letter and colon).
+bool is_relative_argument(const std::string& argument, bool windows_paths);
 
 // The text after the last separator of a full path ("" for a root).
 std::string folder_name_of(const std::string& full_path, char separator);

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,11 @@ int main(int argc, char** argv) {
         case quorl::InfoRequest::kVersion: console.write(quorl::version_text()); return 0;
         case quorl::InfoRequest::kNone: break;
     }
-    const int status = quorl::run_tool(arguments, console, [] { return quorl::platform::read_key(); });
+    // The closing key wait is for a person at a terminal; a script gets an
+    // exit status that says how the run went.
+    std::function<int()> read_key;
+    if (quorl::platform::input_and_output_are_terminal()) read_key = [] { return quorl::platform::read_key(); };
+    const int status = quorl::run_tool(arguments, console, read_key);
     quorl::platform::finish_console();
     return status;
 }

@@ -23,6 +23,11 @@ void Console::line_in(unsigned colour, std::string_view text) {
     set_colour(kGreen);
 }
 
+void Console::failure_line(std::string_view text) {
+    failure_reported_ = true;
+    line_in(kRed, text);
+}
+
 void StdoutConsole::set_colour(unsigned foreground, unsigned background) {
     platform::set_console_colour(foreground, background);
 }

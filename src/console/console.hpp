@@ -35,6 +35,14 @@ public:
     void write_in(unsigned colour, std::string_view text);
     // The same for a whole line.
     void line_in(unsigned colour, std::string_view text);
+    // Something the user asked for did not happen (a folder refused, a
+    // texture not converted, a file not read or written): the line in red,
+    // and the run counts as one that failed. Warnings go through line_in.
+    void failure_line(std::string_view text);
+    bool failure_reported() const { return failure_reported_; }
+
+private:
+    bool failure_reported_ = false;
 };
 
 // The real console: standard output, coloured through the platform layer.

@@ -42,7 +42,7 @@ namespace {
 bool take_terrain_candidate(RunContext& context, const std::string& name) {
     Palette terrain{};
     if (!read_palette_file(name, terrain)) {
-        context.console.line_in(kRed, "could not read " + name);
+        context.console.failure_line("could not read " + name);
         return false;
     }
     splice_terrain_palette(context.console, terrain, context.folder.palette);
@@ -61,7 +61,7 @@ bool assemble_palette(RunContext& context) {
     } else {
         console.write("loading objects palette: " + objects.front() + "\n");
         if (!read_palette_file(objects.front(), world)) {
-            console.line_in(kRed, "could not read " + objects.front());
+            console.failure_line("could not read " + objects.front());
             world = default_objects_palette();
         }
     }

@@ -114,7 +114,7 @@ private:
                 accumulate_histogram(histogram_, slot.image);
                 console_.write(" OK \n");
             } else {
-                console_.write_in(kRed, "Failed.\n");
+                console_.failure_line("Failed.");
             }
         } else {
             console_.write("Loading " + name_of(k) + "\n");

@@ -6,7 +6,7 @@ namespace quorl {
 
 bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data) {
     if (write_file_replacing(name, data)) return true;
-    console.line_in(kRed, "could not write " + name);
+    console.failure_line("could not write " + name);
     return false;
 }
 

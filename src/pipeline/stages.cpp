@@ -100,7 +100,7 @@ void generate_terrain_palette(RunContext& context) {
             accumulate_histogram(histogram, image);
             console.write(" OK \n");
         } else {
-            console.write_in(kRed, "Failed.\n");
+            console.failure_line("Failed.");
         }
     }
     const auto targas = find_entries("*.tga");
@@ -126,7 +126,7 @@ Rgb read_fog_colour(RunContext& context, const std::string& stored_name) {
     SourceImage fog;
     if (read_bmp_noting_depth(context.console, stored_name, fog) && !fog.pixels.empty())
         return Rgb{fog.pixels[2], fog.pixels[1], fog.pixels[0]};
-    context.console.line_in(kRed, "fog.bmp could not be read; using black fog.");
+    context.console.failure_line("fog.bmp could not be read; using black fog.");
     return Rgb{0, 0, 0};
 }
 

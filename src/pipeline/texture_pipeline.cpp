@@ -360,7 +360,7 @@ private:
             console.write("\nloading " + job->source + "...");
             if (job->names.auto_mip) console.write_in(kYellow, " auto-mipping enabled...");
             if (job->eight_bit) console.write_in(kRed, " WARNING! 8 bit source image... ");
-            if (job->failed) console.line_in(kRed, "Failed.");
+            if (job->failed) console.failure_line("Failed.");
             else console.line(job->bytes_per_pixel == 3 ? "OK" : "32 bit tga OK");
         }
         for (;;) {

@@ -53,7 +53,7 @@ void convert_bmp_texture(RunContext& context, const FolderSnapshot& listing, con
     const TextureNames names = start_conversion(context.console, listing, name, ".bmp");
     SourceImage image;
     if (!read_bmp_noting_depth(context.console, name, image) || image.width > kMaxMap8Width) {
-        context.console.line_in(kRed, "Failed.");
+        context.console.failure_line("Failed.");
         return;
     }
     context.console.line("OK");
@@ -73,7 +73,7 @@ void convert_tga_texture(RunContext& context, const FolderSnapshot& listing, con
         convert_levels(context, image, names, 4);
         return;
     }
-    context.console.line_in(kRed, "Failed.");
+    context.console.failure_line("Failed.");
 }
 
 void convert_all_textures(RunContext& context) {

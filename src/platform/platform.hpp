@@ -46,13 +46,16 @@ bool set_console_colour(unsigned foreground, unsigned background);
 // which the tool leaves white on black).
 void finish_console();
 
+// Whether a person is at a terminal to answer the closing key wait: both
+// standard input and standard output are a terminal (on Windows both a
+// console). A run with either redirected (a script, "> log.txt",
+// "< /dev/null"), or with no terminal at all, is not waited at.
+bool input_and_output_are_terminal();
+
 // Waits for one key press on the console and returns its character code
 // 0..255. Keys without a character give 0 or 224, as on the Windows
-// console. Returns 0 at once when there is no console to read from:
-// POSIX reads the controlling terminal (never standard input), and there
-// is none under cron, CI or setsid; Windows reads the console only when
-// standard input is that console, so a run with input from a file, a
-// pipe or NUL, or with no console at all, does not wait either.
+// console. POSIX reads the controlling terminal (never standard input);
+// Windows the console. Returns 0 at once when there is none to read from.
 int read_key();
 
 // Makes the path (absolute, or relative to the current directory) the

@@ -198,6 +198,8 @@ std::string read_sequence_rest(int fd) {
 
 }  // namespace
 
+bool input_and_output_are_terminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
 int read_key() {
     std::fflush(stdout);
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -75,11 +75,13 @@ bool set_console_colour(unsigned foreground, unsigned background) {
 
 void finish_console() { std::fflush(stdout); }
 
+bool input_and_output_are_terminal() {
+    return is_console(GetStdHandle(STD_INPUT_HANDLE)) && is_console(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
 int read_key() {
     std::fflush(stdout);
-    // _getch reads the console itself; without a console on standard input
-    // (a file, a pipe, NUL, or no console at all: a scheduled task, a build
-    // script) nobody is there to press a key.
+    // _getch reads the console itself, which a process without one lacks.
     if (!is_console(GetStdHandle(STD_INPUT_HANDLE))) return 0;
     const int key = _getch();
     return key == EOF ? 0 : (key & 0xff);

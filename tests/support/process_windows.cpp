@@ -172,14 +172,15 @@ std::string transcript_of_screen(std::istream& report) {
 }  // namespace
 
 RunResult run_tool_in_console(const std::vector<std::string>& args, const fs::path& cwd, const std::string& key,
-                              bool input_from_console) {
+                              ConsoleStreams streams) {
     TempDir exchange;
     std::string key_line = "-";
     if (key == "<up>") key_line = "v:" + std::to_string(VK_UP);
     else if (key == "<f1>") key_line = "v:" + std::to_string(VK_F1);
     else if (key.size() == 1) key_line = "c:" + std::to_string(static_cast<unsigned char>(key[0]));
     else if (!key.empty()) throw std::logic_error("no such key: " + key);
-    std::string request = key_line + "\n" + (input_from_console ? "console" : "nul") + "\n" + name_of(cwd) + "\n" +
+    const char* const stream_words[] = {"console", "nul", "nul-out"};
+    std::string request = key_line + "\n" + stream_words[static_cast<int>(streams)] + "\n" + name_of(cwd) + "\n" +
                           binary_path() + "\n";
     for (const auto& argument : args) request += argument + "\n";
     write_text(exchange / "request", request);

@@ -199,13 +199,18 @@ TerminalRun::TerminalRun(const std::vector<std::string>& args, const fs::path& c
     if (child_ == 0) {
         setsid();
         if (ioctl(slave_, TIOCSCTTY, 0) != 0) _exit(125);
-        const int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, STDIN_FILENO);  // the key must come from the terminal, not stdin
-        dup2(slave_, STDOUT_FILENO);
+        const int input = options.input_from_terminal ? dup(slave_) : open("/dev/null", O_RDONLY);
+        const int output = options.output_file.empty()
+                               ? dup(slave_)
+                               : open(options.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (input < 0 || output < 0) _exit(124);
+        dup2(input, STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
         dup2(slave_, STDERR_FILENO);
         close(master_);
         close(slave_);
-        close(null_fd);
+        close(input);
+        close(output);
         for (const int s : {SIGINT, SIGTERM, SIGHUP})
             signal(s, s == options.ignored_signal ? SIG_IGN : SIG_DFL);
         unsetenv("NO_COLOR");

@@ -103,7 +103,7 @@ RunResult run_program_detached(const std::string& program, const std::vector<std
 #endif
 
 // Runs the built tool in a pseudo-terminal that becomes its controlling
-// terminal; once the output contains wait_for and the tool is in its key
+// terminal, standard input and standard output; once the output contains wait_for and the tool is in its key
 // wait, key is typed. The output is returned as the terminal received it
 // (escapes included, output post-processing off so line ends stay "\n").
 // A TerminalRun underneath.
@@ -115,14 +115,19 @@ RunResult run_tool_in_pty(const std::vector<std::string>& args, const std::files
 struct TerminalOptions {
     std::vector<std::string> extra_env = {};  // "NAME=value" set for the tool
     int ignored_signal = 0;                   // a signal the tool starts with ignored (0: none)
+    // Standard input and output are the terminal, as for a command typed
+    // at it; input can come from /dev/null instead ("< /dev/null"), and
+    // output go to a file (as "> log.txt" sends it).
+    bool input_from_terminal = true;
+    std::string output_file = {};
 };
 
 // One run of the built tool in a pseudo-terminal of our own, for tests
 // that go step by step: wait for some output or for the key wait, type,
 // send signals. The test keeps the terminal's slave side open after the
 // tool has gone, to see the mode it was left in and any input nobody
-// read. Standard input is /dev/null (a key must come from the terminal);
-// NO_COLOR is unset. Every wait gives up two minutes after the start (a
+// read. The terminal is the tool's controlling terminal and, unless the
+// options say otherwise, its standard input and output; NO_COLOR is unset. Every wait gives up two minutes after the start (a
 // safety net: the tool is then killed when the object goes).
 class TerminalRun {
 public:
@@ -190,12 +195,13 @@ std::string screen_rows_from_colour_transcript(const std::string& transcript);
 #ifdef _WIN32
 // Runs the built tool in a console of its own (hidden), with key typed
 // into the console before it starts: "" none, one character, or "<up>" /
-// "<f1>" for keys without a character. Standard input is the console, or
-// NUL when input_from_console is false. The output is the console's screen
+// "<f1>" for keys without a character. Standard input and output are the
+// console, or one of them NUL. The output is the console's screen
 // afterwards in the form of screen_rows_from_colour_transcript; the exit
 // status is -1 when the tool was still waiting a minute later.
+enum class ConsoleStreams { kBoth, kInputFromNul, kOutputToNul };
 RunResult run_tool_in_console(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                              const std::string& key, bool input_from_console = true);
+                              const std::string& key, ConsoleStreams streams = ConsoleStreams::kBoth);
 #endif
 
 // Turns output with SGR colour escapes into the golden transcript form:

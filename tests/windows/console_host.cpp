@@ -8,8 +8,9 @@
 //
 // REQUEST (UTF-8 lines): the key ("-" none, "c:N" a key with character
 // code N, "v:N" a key without a character, virtual-key code N), where the
-// tool's standard input comes from ("console" or "nul"), the folder to
-// run in, the program, then one line per argument.
+// tool's standard streams go ("console"; "nul": input from NUL;
+// "nul-out": output to NUL, input from the console), the folder to run
+// in, the program, then one line per argument.
 // REPORT: "status N" (-1 when the tool was still running after a minute
 // and was ended), then for each screen row up to the cursor two lines:
 // the row's text (UTF-8, trailing blanks dropped) and one attribute per
@@ -102,14 +103,14 @@ int main() {
     SetConsoleScreenBufferSize(output, COORD{kColumns, kRows});
     type_key(input, request[0]);
 
-    const HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                           OPEN_EXISTING, 0, nullptr);
+    const HANDLE null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           &inheritable, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = request[1] == "nul" ? null_device : input;
-    startup.hStdOutput = output;
-    startup.hStdError = output;
+    startup.hStdOutput = request[1] == "nul-out" ? null_device : output;
+    startup.hStdError = startup.hStdOutput;
     std::wstring command_line = quoted(wide(request[3]));
     for (size_t i = 4; i < request.size(); ++i) command_line += L" " + quoted(wide(request[i]));
     PROCESS_INFORMATION process = {};
