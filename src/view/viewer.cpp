@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "cli/driver.hpp"
 #include "console/console.hpp"
 #include "formats/directory.hpp"
 #include "formats/formats.hpp"
@@ -25,12 +26,16 @@ const char kUsage[] =
     "tables and trn.txt. Lists what is stale or wrong, and what to do about it.\n"
     "DIR is FOLDER/preview unless given; nothing else is written.\n"
     "\n"
-    "Exit status: 0 nothing found, 1 findings, 2 bad input.\n";
+    "Exit status: 0 nothing found, 1 findings, 2 bad input.\n"
+    "\n"
+    "  --help, -h     this text\n"
+    "  --version      the name and version\n";
 
 struct Arguments {
     std::string folder;
     std::optional<std::string> out;
     bool help = false;
+    bool version = false;
 };
 
 // Fills arguments, or returns what is wrong with them.
@@ -40,6 +45,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             parsed.help = true;
+        } else if (a == "--version") {
+            parsed.version = true;
         } else if (a == "--out") {
             if (i + 1 == args.size()) return "--out needs a folder";
             parsed.out = args[++i];
@@ -54,7 +61,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             have_folder = true;
         }
     }
-    if (!parsed.help && !have_folder) return "no folder given";
+    if (!parsed.help && !parsed.version && !have_folder) return "no folder given";
     if (parsed.out && parsed.out->empty()) return "--out needs a folder";
     return std::nullopt;
 }
@@ -104,6 +111,11 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     if (arguments.help) {
         console.set_colour(kGreen);
         console.write(kUsage);
+        return kNoFinding;
+    }
+    if (arguments.version) {
+        console.set_colour(kGreen);
+        console.write("quorl-view, the viewer of " + version_text());
         return kNoFinding;
     }
 

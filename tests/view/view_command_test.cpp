@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "cli/driver.hpp"
 #include "formats/formats.hpp"
 #include "platform/platform.hpp"
 #include "view_support.hpp"
@@ -90,6 +91,8 @@ TEST(ViewCommand, ExitStatusAndMessages) {
     const std::vector<Case> cases = {
         {{}, 2, "no folder given"},
         {{"--help"}, 0, "Usage: quorl-view FOLDER [--out DIR]"},
+        {{"--version"}, 0, "quorl-view, the viewer of " + version_text()},
+        {{"--version", clean.string(), "--help"}, 0, "Usage: quorl-view FOLDER [--out DIR]"},
         {{"--bogus", clean.string()}, 2, "unknown option --bogus"},
         {{clean.string(), spoilt.string()}, 2, "one folder at a time"},
         {{clean.string(), "--out"}, 2, "--out needs a folder"},
