@@ -65,7 +65,8 @@ std::string usage_text() {
            "FOLDER.tbl (translucency), FOLDER.alb (alpha blend) and FOLDER.lum (luminance),\n"
            "converts every .bmp and .tga texture into a .map file (with mip levels for\n"
            "names ending in 0.bmp or 0.tga), and writes trn.txt, the lines the terrain's\n"
-           "settings need. Relative folders are taken from the folder processed before.\n"
+           "settings need. A relative folder is looked for in the folder processed\n"
+           "before it, then in the directory the run started in.\n"
            "\n"
            "What a folder may hold:\n"
            "  *.bmp, *.tga   textures (24-bit or 8-bit .bmp; 24-bit or 32-bit .tga)\n"
@@ -78,6 +79,11 @@ std::string usage_text() {
            "\n"
            "  --help, -h     this text\n"
            "  --version      the name and version\n"
+           "\n"
+           "At the end it waits for a key when input and output are both the terminal;\n"
+           "the key's code is the exit status. Otherwise it does not wait, and exits\n"
+           "with 0 when everything went through, 1 when anything failed, 2 without a\n"
+           "folder.\n"
            "\n"
            "More in README.md, beside the program in its release or in the source.\n";
 }
@@ -109,7 +115,7 @@ int run_tool(const std::vector<std::string>& folders, Console& console,
     const std::optional<std::string> start = platform::current_directory();
     for (const auto& folder : folders) {
         // The current directory is never restored: a relative argument is
-        // taken from the folder processed last first.
+        // looked for in the folder processed last before anywhere else.
         const std::optional<std::string> path = enter_folder(folder, start);
         if (!path) {
             console.failure_line(folder + " ignored; not a folder.");
