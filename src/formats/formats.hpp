@@ -22,11 +22,11 @@ enum class Refusal : std::uint8_t {
     kNone,
     kUnreadable,        // missing, not a regular file, or could not be read
     kTruncated,         // ends before its header, colour table or pixels do
-    kCompressed,        // bitmap compression other than none
+    kCompressed,        // bitmap compression other than none or 8-bit run-length
     kUnsupportedDepth,  // a pixel depth the reader does not take
     kUnsupportedKind,   // TGA colour-mapped, black-and-white or unknown; OS/2 bitmap header
     kTooLarge,          // its pixels would reach kMaxImageBytes
-    kMalformed,         // header fields that contradict each other
+    kMalformed,         // header fields that contradict each other (top-down run-length data too)
 };
 
 // A plain sentence for a modder: what is wrong with the file.
