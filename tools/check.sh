@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal
 # build, the same suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-# the Windows build with its tests under Wine (tools/windows_tests.sh) and
-# a minute of each fuzz target. Run from anywhere, as root on Debian.
+# the Windows build with its tests under Wine (tools/windows_tests.sh), the
+# Windows release zip with its contents checked, and a minute of each fuzz
+# target. Run from anywhere, as root on Debian.
 #
 # Every build goes to a folder of its own under build-check/, so the
 # README's build/ and build-windows/ are never touched, whichever order
@@ -61,6 +62,10 @@ QUORL_JOBS=$jobs bash tools/windows_tests.sh build-check/windows -DCMAKE_COMPILE
   -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
 test -f build-check/windows/quorl-view.exe
 echo "Windows build: build-check/windows/quorl.exe build-check/windows/quorl-view.exe"
+
+echo "== release zip"
+QUORL_JOBS=$jobs bash tools/make_release_zip.sh build-check/release-zip build-check/windows-png
+python3 tools/check_release_zip.py build-check/release-zip/quorl-*-windows-x64.zip
 
 seconds=${QUORL_FUZZ_SECONDS:-60}
 if [ "$seconds" != 0 ]; then
