@@ -1,6 +1,6 @@
 // The hot operations, each timed in its straightforward version
 // ("reference") and its fast path ("fast") on the same inputs in one
-// process. tools/bench.sh prints the medians side by side with the ratio.
+// process. bench/bench.sh prints the medians side by side with the ratio.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
