@@ -231,6 +231,46 @@ TEST(FastPaths, TablesAgree) {
     }
 }
 
+// Several images counted into one histogram: the whole colour cube, a
+// handful of colours in random order (equal counts, where the first to
+// arrive stays the representative) and colours around bucket edges.
+TEST(FastPaths, HistogramAgrees) {
+    std::mt19937 random(20);
+    auto fast_h = make_histogram();
+    auto ref_h = make_histogram();
+    std::vector<SourceImage> images;
+    for (int kind = 0; kind < 3; ++kind) {
+        SourceImage image;
+        image.width = 61 + kind;
+        image.height = 37;
+        // Three colours of one bucket, and one of another.
+        const std::uint8_t few[4][3] = {{8, 16, 24}, {9, 16, 24}, {15, 23, 31}, {200, 0, 255}};
+        for (int i = 0; i < image.width * image.height; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const auto any = static_cast<std::uint8_t>(random());
+                const auto edge = static_cast<std::uint8_t>(8 * (random() % 32) + random() % 2 * 7);
+                image.pixels.push_back(kind == 0 ? any : kind == 1 ? few[random() % 4][c] : edge);
+            }
+        }
+        images.push_back(image);
+    }
+    for (const SourceImage& image : images) {
+        accumulate_histogram(*fast_h, image);
+        reference::accumulate_histogram(*ref_h, image);
+    }
+    EXPECT_EQ(fast_h->pixel_total, ref_h->pixel_total);
+    for (int b = 0; b < kBucketCount; ++b) {
+        const HistogramBucket& f = fast_h->buckets[b];
+        const HistogramBucket& r = ref_h->buckets[b];
+        ASSERT_EQ(std::tie(f.count, f.peak, f.representative), std::tie(r.count, r.peak, r.representative))
+            << "bucket " << b;
+        if (r.count != 0) {
+            ASSERT_EQ(std::memcmp(fast_h->fine_counts[b], ref_h->fine_counts[b], sizeof ref_h->fine_counts[b]), 0)
+                << "bucket " << b;
+        }
+    }
+}
+
 // Fills some buckets of a histogram with counts and representatives.
 void fill_histogram(ColourHistogram& h, std::mt19937& random, int live, int total_scale,
                     const Palette& palette) {

@@ -44,8 +44,8 @@ struct ColourHistogram {
 std::unique_ptr<ColourHistogram> make_histogram();
 void clear_histogram(ColourHistogram& histogram);
 
-inline int bucket_index(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
-inline int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.blue & 7); }
+constexpr int bucket_index(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
+constexpr int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.blue & 7); }
 
 // Counts every pixel of a 3-byte-per-pixel image (blue, green, red).
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);

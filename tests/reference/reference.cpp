@@ -30,6 +30,23 @@ std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std
     return static_cast<std::uint8_t>(best);
 }
 
+void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image) {
+    const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = &image.pixels[static_cast<size_t>(3 * i)];
+        const Rgb colour{p[2], p[1], p[0]};
+        const int b = bucket_index(colour);
+        HistogramBucket& bucket = histogram.buckets[b];
+        ++bucket.count;
+        ++histogram.pixel_total;
+        const std::int32_t fine = ++histogram.fine_counts[b][fine_index(colour)];
+        if (fine > bucket.peak) {
+            bucket.representative = colour;
+            bucket.peak = fine;
+        }
+    }
+}
+
 std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue) {
     return scan_euclid(palette, red, green, blue);  // the plain scan itself
 }

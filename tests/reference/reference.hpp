@@ -21,6 +21,8 @@
 // |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | formats_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
+// | accumulate_histogram (palette/           | accumulate_histogram             | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees         |
+// |   histogram.cpp, places by table)        |                                  |   is the sum of one value a channel      |                                          |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
 // | palette pass and texture stage on two    | kernels() (one thread, in        | pipeline/palette_pipeline.cpp and        | palette_pipeline_test (lines and         |
 // |   threads (pipeline/palette_pipeline.cpp,|   stages.cpp, texture_stage.cpp) |   texture_pipeline.cpp (headers): lines  |   histogram), texture_pipeline_test      |
@@ -40,6 +42,10 @@ namespace quorl::reference {
 // the carried errors added to the differences when dithering is on; then,
 // with dithering on, the errors become a third of this match's error.
 std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std::uint8_t* bgr);
+
+// Counts every pixel, bucket and exact colour found from the colour
+// itself, one pixel at a time.
+void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);
 
 // Nearest entry by plain squared distance (double precision, truncated).
 std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue);
