@@ -139,10 +139,12 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
             }
         }
     }
-    for (std::uint32_t q = 0; q < kSide * kSide; ++q) {
-        alignas(16) std::int32_t lanes[kSide];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), best_entry[q]);
-        for (std::uint32_t l = 0; l < kSide; ++l) best[q * kSide + l] = static_cast<std::uint8_t>(lanes[l]);
+    // Entries are below 256: packed to bytes without saturating, sixteen
+    // (one red place) at a time.
+    for (std::uint32_t i = 0; i < kSide; ++i) {
+        const __m128i* rows = &best_entry[i * kSide];
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(rows[0], rows[1]), _mm_packs_epi32(rows[2], rows[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(best + i * kSide * kSide), bytes);
     }
 #else
     std::int32_t best_distance[kBlockTargets];
@@ -182,12 +184,17 @@ std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std:
     const std::uint32_t r0 = r & ~(kSide - 1), g0 = g & ~(kSide - 1), b0 = b & ~(kSide - 1);
     std::uint8_t best[kBlockTargets];
     find_block(r0, g0, b0, best);
+    // A row of four blue places is four neighbouring cells; rows are 16
+    // cells apart, red places 256.
     const std::uint32_t corner = kCellBits.red[r0] | kCellBits.green[g0] | kCellBits.blue[b0];
-    for (std::uint32_t i = 0; i < kSide; ++i)
-        for (std::uint32_t j = 0; j < kSide; ++j)
-            for (std::uint32_t l = 0; l < kSide; ++l)
-                std::atomic_ref<std::uint8_t>(answers[corner + (i << 8) + (j << 4) + l])
-                    .store(static_cast<std::uint8_t>(best[(i * kSide + j) * kSide + l] + 1), std::memory_order_relaxed);
+    for (std::uint32_t q = 0; q < kSide * kSide; ++q) {
+        std::uint8_t* const row = answers + corner + ((q / kSide) << 8) + ((q % kSide) << 4);
+        const std::uint8_t* const found = best + q * kSide;
+        std::atomic_ref<std::uint8_t>(row[0]).store(static_cast<std::uint8_t>(found[0] + 1), std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(row[1]).store(static_cast<std::uint8_t>(found[1] + 1), std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(row[2]).store(static_cast<std::uint8_t>(found[2] + 1), std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(row[3]).store(static_cast<std::uint8_t>(found[3] + 1), std::memory_order_relaxed);
+    }
     return best[((r - r0) * kSide + (g - g0)) * kSide + (b - b0)];
 }
 
