@@ -6,7 +6,14 @@
 # go to the benchmark program (e.g. --benchmark_filter=choose_colours).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF -DQUORL_BENCHMARKS=ON >/dev/null
+# The bench preset (CMakePresets.json); a build folder keeps the generator
+# it was first made with: Ninja for a new one.
+configure() {
+  local generator=()
+  [ -f "$1/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+  cmake --preset bench -B "$@" "${generator[@]}" >/dev/null
+}
+configure build-bench
 cmake --build build-bench -j "$(nproc)" >/dev/null
 json=$(mktemp)
 build-bench/bench/quorl_bench "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \

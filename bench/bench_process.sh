@@ -23,11 +23,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUORL_BENCH_BUILD:-build-bench}
 jobs=${QUORL_BENCH_JOBS:-2}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF -DQUORL_BENCHMARKS=ON >/dev/null
+# The bench preset (CMakePresets.json); a build folder keeps the generator
+# it was first made with: Ninja for a new one.
+configure() {
+  local generator=()
+  [ -f "$1/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+  cmake --preset bench -B "$@" "${generator[@]}" >/dev/null
+}
+configure "$build"
 cmake --build "$build" -j "$jobs" --target quorl quorl_reference_tool quorl_make_bench_folder quorl_measure >/dev/null
 for a in "$@"; do
   if [ "$a" = --hits ]; then
-    cmake -S . -B "$build-count" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF -DQUORL_COUNT_ANSWERS=ON >/dev/null
+    configure "$build-count" -DQUORL_COUNT_ANSWERS=ON
     cmake --build "$build-count" -j "$jobs" --target quorl >/dev/null
   fi
 done

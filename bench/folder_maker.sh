@@ -5,6 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QUORL_BENCH_BUILD:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF -DQUORL_BENCHMARKS=ON >/dev/null
+# The bench preset (CMakePresets.json); a build folder keeps the generator
+# it was first made with: Ninja for a new one.
+configure() {
+  local generator=()
+  [ -f "$1/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
+  cmake --preset bench -B "$@" "${generator[@]}" >/dev/null
+}
+configure "$build"
 cmake --build "$build" -j "${QUORL_BENCH_JOBS:-2}" --target quorl_make_bench_folder >/dev/null
 realpath "$build/bench/quorl_make_bench_folder"
