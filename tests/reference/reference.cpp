@@ -30,6 +30,23 @@ std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std
     return static_cast<std::uint8_t>(best);
 }
 
+void accumulate_histogram(ColourHistogram& histogram, std::vector<std::int32_t>& exact_counts,
+                          const SourceImage& image) {
+    const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = &image.pixels[static_cast<size_t>(3 * i)];
+        const Rgb colour{p[2], p[1], p[0]};
+        HistogramBucket& bucket = histogram.buckets[bucket_index(colour)];
+        ++bucket.count;
+        ++histogram.pixel_total;
+        const std::int32_t fine = ++exact_counts[(size_t{colour.red} << 16) | (size_t{colour.green} << 8) | colour.blue];
+        if (fine > bucket.peak) {
+            bucket.representative = colour;
+            bucket.peak = fine;
+        }
+    }
+}
+
 std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue) {
     return scan_euclid(palette, red, green, blue);  // the plain scan itself
 }
@@ -111,16 +128,16 @@ LookupTable fog_luminance_table(const Palette& palette, Rgb fog) {
                          [&](int row, int e) { return fog_luminance_target(palette, fog, row, e); });
 }
 
-void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console) {
+void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProgress& picked) {
     // Object colours (entries 0..95 and 224..254) take their buckets out of
     // the running.
     for (int e = 0; e < kMatchableEntries; ++e) {
-        if (e >= 96 && e < 224) continue;
+        if (e >= kTerrainFirst && e < kTerrainEnd) continue;
         histogram.buckets[bucket_index(palette[static_cast<size_t>(e)])].count = 0;
     }
     Rgb chosen_colour{0, 0, 0};
     int chosen_bucket = 0;
-    for (int t = 96; t < 224; ++t) {
+    for (int t = kTerrainFirst; t < kTerrainEnd; ++t) {
         std::int32_t best_score = 0;
         for (int i = 0; i < kBucketCount; ++i) {
             const std::int32_t count = histogram.buckets[i].count;
@@ -136,16 +153,11 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
         }
         palette[static_cast<size_t>(t)] = chosen_colour;
         histogram.buckets[chosen_bucket].count = 0;
-        console.write(".");
+        picked();
     }
-    console.write("\n");
 }
 
 namespace {
-
-std::vector<std::uint8_t> quantise_in_context(RunContext& context, const SourceImage& image) {
-    return reference::quantise_image(context.folder.palette, context.dither, image);
-}
 
 LookupTable translucency_in_context(RunContext& context) {
     return translucency_table(context.folder.palette, context.dither);
@@ -154,8 +166,9 @@ LookupTable translucency_in_context(RunContext& context) {
 }  // namespace
 
 const Kernels& kernels() {
-    static const Kernels straightforward = {quantise_in_context, translucency_in_context, alpha_table,
-                                            black_luminance_table, fog_luminance_table, choose_colours, false};
+    static const Kernels straightforward = {translucency_in_context, alpha_table,    black_luminance_table,
+                                            fog_luminance_table,     choose_colours, count_textures,
+                                            convert_textures};
     return straightforward;
 }
 
