@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console/console.hpp"
+#include "console/product.hpp"
 #include "pipeline/pipeline.hpp"
 #include "platform/platform.hpp"
 
@@ -14,8 +15,8 @@ const char kHyphens[] = "-------------------------------------------------------
 void print_banner(Console& console) {
     console.set_colour(kGreen);
     console.write("===============================================================================\n");
-    console.write_in(kWhite, "               Quorl - Ironmeadow I Palette & Texture Utility   \n");
-    console.write("====================================================================== v0.34a =\n\n");
+    console.write_in(kWhite, std::string(15, ' ') + kProductTitle + "   \n");
+    console.write(std::string(70, '=') + " " + kProductVersion + " =\n\n");
 }
 
 // The one fatal stop: no folder to work on.
@@ -54,7 +55,7 @@ InfoRequest info_request(const std::vector<std::string>& arguments, bool slash_q
     return request;
 }
 
-std::string version_text() { return "Quorl - Ironmeadow I Palette & Texture Utility v0.34a\n"; }
+std::string version_text() { return std::string(kProductTitle) + " " + kProductVersion + "\n"; }
 
 std::string usage_text() {
     return version_text() +

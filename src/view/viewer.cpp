@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/driver.hpp"
 #include "console/console.hpp"
+#include "console/product.hpp"
 #include "formats/directory.hpp"
 #include "formats/formats.hpp"
 #include "platform/platform.hpp"
@@ -115,7 +115,7 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     }
     if (arguments.version) {
         console.set_colour(kGreen);
-        console.write("quorl-view, the viewer of " + version_text());
+        console.write(std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion + "\n");
         return kNoFinding;
     }
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "cli/driver.hpp"
+#include "console/product.hpp"
 #include "formats/formats.hpp"
 #include "platform/platform.hpp"
 #include "view_support.hpp"
@@ -91,7 +91,7 @@ TEST(ViewCommand, ExitStatusAndMessages) {
     const std::vector<Case> cases = {
         {{}, 2, "no folder given"},
         {{"--help"}, 0, "Usage: quorl-view FOLDER [--out DIR]"},
-        {{"--version"}, 0, "quorl-view, the viewer of " + version_text()},
+        {{"--version"}, 0, std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion + "\n"},
         {{"--version", clean.string(), "--help"}, 0, "Usage: quorl-view FOLDER [--out DIR]"},
         {{"--bogus", clean.string()}, 2, "unknown option --bogus"},
         {{clean.string(), spoilt.string()}, 2, "one folder at a time"},
