@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/formats.hpp"
 #include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
 #include "palette/colour.hpp"
@@ -112,9 +113,12 @@ void process_folder(RunContext& context);
 // "saved NAME" (or "saved 16 bit NAME") in white after the write.
 bool save_map(Console& console, const std::string& name, std::int32_t width, std::int32_t height,
               bool sixteen_bit, std::span<const std::uint8_t> pixels);
-// "saving data to NAME" in white before the write.
+// "saving data to NAME" in white before the write. Tables are kept once
+// made, so they are on the disk before they get their name.
 bool save_table(Console& console, const std::string& name, std::span<const std::uint8_t> table);
-// No announcement: the caller has printed its own.
-bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data);
+// No announcement: the caller has printed its own. Files that every run
+// writes again (.map, .act, trn.txt) are only renamed into place.
+bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data,
+               Durability durability = Durability::kRenamed);
 
 }  // namespace quorl
