@@ -54,11 +54,8 @@ protected:
             return s;
         }();
         const FolderSnapshot listing;
-        if (lowered.ends_with(".bmp")) {
-            convert_bmp_texture(context_, listing, name);
-        } else {
-            convert_tga_texture(context_, listing, name);
-        }
+        convert_texture(context_, listing,
+                        TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga});
     }
 
     std::vector<std::string> entries() const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/map_file.hpp"
 #include "formats/source_image.hpp"
 
 namespace quorl {
@@ -89,15 +90,5 @@ enum class Durability : std::uint8_t {
 // that this process may not write (marked read-only): it is kept as it is.
 bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data,
                           Durability durability = Durability::kRenamed);
-
-// The .map forms: a 32-bit little-endian value (width for the 8-bit form,
-// width × 2 + 65536 for the 16-bit form), the height as a 32-bit value,
-// then the pixels.
-std::vector<std::uint8_t> encode_map(std::int32_t width, std::int32_t height, bool sixteen_bit,
-                                     std::span<const std::uint8_t> pixels);
-// The 8 bytes before the pixels.
-inline constexpr size_t kMapHeaderBytes = 8;
-void put_map_header(std::int32_t width, std::int32_t height, bool sixteen_bit,
-                    std::span<std::uint8_t, kMapHeaderBytes> header);
 
 }  // namespace quorl

@@ -368,9 +368,11 @@ Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& i
     if (!layout.run_length) {
         stream = file.subspan(static_cast<size_t>(layout.offset), static_cast<size_t>(total));
     } else {
-        // A packet of one header byte and one pixel stands for at most 128
-        // pixels: no more than that can come out of the bytes there are.
-        const std::uint64_t possible = (file.size() - layout.offset) * 128 * bytes_per_pixel;
+        // A packet of one header byte and one pixel stands for at most
+        // kMaxPacketPixels pixels: no more than that can come out of the
+        // bytes there are.
+        constexpr std::uint64_t kMaxPacketPixels = 128;
+        const std::uint64_t possible = (file.size() - layout.offset) * kMaxPacketPixels * bytes_per_pixel;
         unpacked.reserve(static_cast<size_t>(std::min(total, possible)));
         size_t at = static_cast<size_t>(layout.offset);
         while (unpacked.size() < total) {

@@ -10,11 +10,12 @@
 #include "console/console.hpp"
 #include "formats/directory.hpp"
 #include "formats/formats.hpp"
+#include "formats/settings_fragment.hpp"
 #include "matching/fast_matching.hpp"
+#include "pipeline/pipeline.hpp"
 #include "platform/platform.hpp"
 #include "tables/tables.hpp"
 #include "textures/textures.hpp"
-#include "view/map_file.hpp"
 #include "view/png_writer.hpp"
 #include "view/render.hpp"
 
@@ -23,10 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// No .map the tool makes comes near this: its sources stay below 256 MiB
-// of 3-byte pixels. A larger file is read this far and shows as damaged.
-constexpr std::uint64_t kMaxMapFileBytes = kMaxImageBytes + 9;
-constexpr size_t kTableBytes = 65536;
+constexpr size_t kTableBytes = kTableCells;
 // Folders with more textures than this get a progress line at every tenth.
 constexpr size_t kProgressFrom = 20;
 
@@ -90,7 +88,7 @@ struct LevelState {
 // One source and what the tool makes of it.
 struct TextureState {
     std::string source;
-    std::string extension;  // ".bmp" or ".tga", as the tool's search found it
+    SourceKind kind = SourceKind::kBitmap;
     Decoded read;
     bool too_wide = false;
     std::int32_t width = 0, height = 0;
@@ -116,7 +114,7 @@ int halvings_of(std::int32_t width, std::int32_t height) {
 }
 
 std::string source_kind(const TextureState& t) {
-    if (t.extension == ".bmp") return std::to_string(t.read.bits) + "-bit bitmap";
+    if (t.kind == SourceKind::kBitmap) return std::to_string(t.read.bits) + "-bit bitmap";
     return t.bytes_per_pixel == 4 ? "32-bit TGA, alpha over a checkerboard" : "24-bit TGA";
 }
 
@@ -138,13 +136,6 @@ std::string joined(const std::vector<std::string>& items) {
         out += items[i];
     }
     return out;
-}
-
-// The lines of trn.txt the tool writes when it makes all three tables.
-std::string full_fragment(const std::string& folder, bool fog) {
-    return "[Color]\nPalette = " + folder + ".act\nTranslucency = " + folder + ".tbl\nAlpha = " + folder +
-           ".alb\nLuma = " + folder + ".lum\n" +
-           (fog ? "\n\n[NormalView]\nFogDirection = 1\n" : "\n\n[NormalView]\nFogDirection = 0\n\n");
 }
 
 const char kRunTheTool[] = "run quorl on the folder to make it again";
@@ -197,14 +188,9 @@ private:
     // as the tool reads it, black when it cannot be read. Nothing when the
     // folder has no fog.bmp.
     std::optional<Rgb> fog_colour() const {
-        if (fog_entries_.empty()) return std::nullopt;
-        SourceImage image;
-        if (read_bmp(fog_entries_.front(), image) && !image.pixels.empty())
-            return Rgb{image.pixels[2], image.pixels[1], image.pixels[0]};
-        return Rgb{0, 0, 0};
+        if (!fog_.found) return std::nullopt;
+        return fog_.colour.value_or(Rgb{0, 0, 0});
     }
-
-    enum class TableKind { kTranslucency, kAlpha, kLuminance };
 
     void preview_tables() {
         struct Kind {
@@ -212,12 +198,12 @@ private:
             const char* extension;
             const char* title;
         };
-        static const Kind kinds[3] = {{TableKind::kTranslucency, "tbl", "translucency"},
-                                      {TableKind::kAlpha, "alb", "alpha blend"},
-                                      {TableKind::kLuminance, "lum", "luminance"}};
+        static const Kind kinds[3] = {{TableKind::kTranslucency, table_extension(TableKind::kTranslucency) + 1, "translucency"},
+                                      {TableKind::kAlpha, table_extension(TableKind::kAlpha) + 1, "alpha blend"},
+                                      {TableKind::kLuminance, table_extension(TableKind::kLuminance) + 1, "luminance"}};
         for (const Kind& kind : kinds) {
             TablePreview table;
-            const std::string name = preview_.folder + "." + kind.extension;
+            const std::string name = preview_.folder + table_extension(kind.kind);
             table.anchor = std::string("table-") + kind.extension;
             table.picture.title = name;
             table.picture.caption = std::string(kind.title) + " table: row r, column e is cell r x 256 + e";
@@ -235,13 +221,13 @@ private:
                 finding(*stored, "is not a file that can be read", "remove it, so that the table can be made",
                         table.anchor);
             } else if (bytes->size() != kTableBytes) {
-                table.status = std::to_string(bytes->size()) + " bytes; a table has 65536";
-                finding(*stored, "is " + std::to_string(bytes->size()) + " bytes long, not a 65536-byte table",
+                table.status = std::to_string(bytes->size()) + " bytes; a table has " + std::to_string(kTableCells);
+                finding(*stored, "is " + std::to_string(bytes->size()) + " bytes long, not a " + std::to_string(kTableCells) + "-byte table",
                         "delete it to have it made again", table.anchor);
             } else {
-                table.picture.width = table.picture.height = 256;
+                table.picture.width = table.picture.height = kTableSide;
                 save_png(table.picture, "table-" + std::string(kind.extension) + ".png",
-                         encode_indexed_png(256, 256, palette_, *bytes));
+                         encode_indexed_png(kTableSide, kTableSide, palette_, *bytes));
                 compare_table(table, *stored, *bytes, kind.kind);
             }
             preview_.tables.push_back(std::move(table));
@@ -280,7 +266,7 @@ private:
             table.status = "as the current palette gives it";
             return;
         }
-        table.status = std::to_string(differ) + " of 65536 cells differ from what the current palette gives";
+        table.status = std::to_string(differ) + " of " + std::to_string(kTableCells) + " cells differ from what the current palette gives";
         finding(name,
                 kind == TableKind::kLuminance ? "made from an older palette or another fog colour"
                                               : "made from an older palette",
@@ -290,9 +276,9 @@ private:
     // Reads a source as the tool does: bitmaps with the bitmap reader, TGA
     // files as 24-bit and then as 32-bit.
     void read_source(TextureState& t, SourceImage& image) {
-        if (t.extension == ".bmp") {
+        if (t.kind == SourceKind::kBitmap) {
             t.read = read_bmp(t.source, image);
-            t.too_wide = t.read && image.width > kMaxMap8Width;
+            t.too_wide = t.read && !map_width_fits(image.width, false);
         } else {
             t.read = read_tga24(t.source, image);
             if (!t.read) {
@@ -301,7 +287,7 @@ private:
                 if (second) {
                     image = std::move(deep);
                     t.bytes_per_pixel = 4;
-                    t.too_wide = image.width > kMaxMap16Width;
+                    t.too_wide = !map_width_fits(image.width, true);
                 }
                 // The 24-bit reader's reason, unless it only objected to
                 // the depth.
@@ -312,17 +298,15 @@ private:
     }
 
     void preview_textures() {
-        std::vector<std::pair<std::string, std::string>> sources;
-        for (const auto& name : find_entries("*.bmp")) sources.emplace_back(name, ".bmp");
-        for (const auto& name : find_entries("*.tga")) sources.emplace_back(name, ".tga");
+        const std::vector<TextureSource> sources = find_texture_sources();
         const size_t total = sources.size();
         if (total > kProgressFrom) console_.line("textures: " + std::to_string(total));
         states_.reserve(total);
         for (size_t i = 0; i < total; ++i) {
             states_.push_back({});
             TextureState& t = states_.back();
-            t.source = sources[i].first;
-            t.extension = sources[i].second;
+            t.source = sources[i].name;
+            t.kind = sources[i].kind;
             t.anchor = numbered('t', i + 1);
             preview_.textures.push_back(preview_texture(t));
             if (total > kProgressFrom && (i + 1) * 10 / total != i * 10 / total)
@@ -350,7 +334,7 @@ private:
         }
         image = SourceImage{};
 
-        const TextureNames made = texture_names(t.source, t.extension,
+        const TextureNames made = texture_names(t.source, source_extension(t.kind),
                                                 [&](const std::string& name) { return listing_.contains(name); });
         t.auto_mip = made.auto_mip;
         t.halvings = halvings_of(t.width, t.height);
@@ -529,7 +513,7 @@ private:
     }
 
     void preview_trn() {
-        const std::string fragment = full_fragment(preview_.folder, !fog_entries_.empty());
+        const std::string fragment = full_fragment(preview_.folder, fog_.found);
         const auto stored = listing_.find("trn.txt");
         const auto bytes = stored ? read_regular_file(*stored, 1 << 20) : std::nullopt;
         if (!bytes) {
@@ -539,15 +523,10 @@ private:
         preview_.has_trn = true;
         for (const std::uint8_t c : *bytes)
             if (c != '\r') preview_.trn_text += static_cast<char>(c);
-        struct Line {
-            const char* key;
-            const char* extension;
-        };
-        static const Line lines[3] = {{"Translucency = ", ".tbl"}, {"Alpha = ", ".alb"}, {"Luma = ", ".lum"}};
         std::vector<std::string> unnamed;
-        for (const Line& line : lines) {
-            const std::string table = preview_.folder + line.extension;
-            if (listing_.contains(table) && preview_.trn_text.find(line.key + table + "\n") == std::string::npos)
+        for (const TableKind kind : kTableKinds) {
+            const std::string table = preview_.folder + table_extension(kind);
+            if (listing_.contains(table) && preview_.trn_text.find(table_line(kind, table)) == std::string::npos)
                 unnamed.push_back(table);
         }
         if (!unnamed.empty())
@@ -561,7 +540,7 @@ private:
     Console& console_;
     const SaveFile& save_;
     Listing listing_;
-    const std::vector<std::string> fog_entries_ = find_entries("fog.bmp");
+    const Fog fog_ = read_fog();
     FolderPreview preview_;
     std::vector<TextureState> states_;
 };
