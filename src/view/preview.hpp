@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "palette/colour.hpp"
+#include "view/quality.hpp"
 
 namespace quorl {
 class Console;
@@ -61,6 +62,7 @@ struct FolderPreview {
     std::string trn_text;
     std::vector<Message> findings;
     std::vector<Message> notes;
+    QualityReport quality;
     std::vector<std::string> unwritten;  // pictures that could not be saved
 };
 

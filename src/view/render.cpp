@@ -21,7 +21,7 @@ constexpr std::uint8_t kDigits[10][5] = {
 };
 constexpr std::int32_t kFontScale = 2;
 constexpr std::int32_t kGlyphAdvance = 4 * kFontScale;  // three columns and a blank one
-constexpr std::int32_t kGlyphHeight = 5 * kFontScale;
+static_assert(kGlyphHeight == 5 * kFontScale, "the font is five rows high");
 
 void fill(RgbImage& image, Rect r, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
@@ -31,6 +31,18 @@ void fill(RgbImage& image, Rect r, std::uint8_t red, std::uint8_t green, std::ui
         }
     }
 }
+
+}  // namespace
+
+RgbImage blank(std::int32_t width, std::int32_t height) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+    return image;
+}
+
+void fill(RgbImage& image, Rect r, Rgb colour) { fill(image, r, colour.red, colour.green, colour.blue); }
 
 std::int32_t text_width(const std::string& digits) {
     return static_cast<std::int32_t>(digits.size()) * kGlyphAdvance - kFontScale;
@@ -46,16 +58,6 @@ void draw_number(RgbImage& image, std::int32_t x, std::int32_t y, const std::str
         x += kGlyphAdvance;
     }
 }
-
-RgbImage blank(std::int32_t width, std::int32_t height) {
-    RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
-    return image;
-}
-
-}  // namespace
 
 Rect swatch_rect(int entry) {
     return {kLeft + (entry % 16) * kPitch, kTop + (entry / 16) * kPitch, kSwatch, kSwatch};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "formats/source_image.hpp"
 #include "palette/colour.hpp"
@@ -14,6 +15,15 @@ namespace quorl::view {
 struct Rect {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
+
+// A black image of that size.
+RgbImage blank(std::int32_t width, std::int32_t height);
+void fill(RgbImage& image, Rect r, Rgb colour);
+// Decimal digits in a small font, kGlyphHeight pixels high, in the legend
+// grey with the top left corner at (x, y); text_width is how wide.
+void draw_number(RgbImage& image, std::int32_t x, std::int32_t y, const std::string& digits);
+std::int32_t text_width(const std::string& digits);
+inline constexpr std::int32_t kGlyphHeight = 10;
 
 // The palette chart: entries as a 16 × 16 grid of swatches, entry 16r + c
 // in row r and column c, the row's first entry number to the left of each
