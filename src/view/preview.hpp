@@ -35,6 +35,7 @@ struct Picture {
     std::string png;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t row_height = 1;  // how many pixels high each of its rows is shown
 };
 
 // A source beside its .map levels (level 0 first), or a .map that no
@@ -43,6 +44,7 @@ struct TexturePreview {
     std::string anchor;
     Picture source_picture;
     std::vector<Picture> maps;
+    Picture difference;  // level 0's ΔE from the source; no title when there is none
 };
 
 struct TablePreview {
@@ -55,6 +57,7 @@ struct FolderPreview {
     std::string folder;  // the folder's name: the tool's file names start with it
     bool dithered = false;
     Picture palette;
+    Picture heat_legend;  // the scale of the difference pictures
     std::vector<TexturePreview> textures;
     std::vector<TexturePreview> other_maps;
     std::vector<TablePreview> tables;

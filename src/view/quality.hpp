@@ -82,6 +82,7 @@ struct TextureQuality {
 // order; the palette's use over the level-0 .map files of 8-bit form.
 struct QualityReport {
     std::vector<TextureQuality> textures;
+    size_t maps_counted = 0;  // level-0 .map files of 8-bit form in use
     EntryUse use{};
     std::vector<int> unused_terrain;
 };

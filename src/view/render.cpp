@@ -63,7 +63,13 @@ Rect swatch_rect(int entry) {
     return {kLeft + (entry % 16) * kPitch, kTop + (entry / 16) * kPitch, kSwatch, kSwatch};
 }
 
-RgbImage render_palette(const Palette& palette) {
+Rgb cross_colour(const Rgb& swatch) {
+    // Rec. 601 luma: light swatches get black, dark ones white.
+    const int luma = 299 * swatch.red + 587 * swatch.green + 114 * swatch.blue;
+    return luma >= 128 * 1000 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
+RgbImage render_palette(const Palette& palette, std::span<const int> crossed) {
     const std::int32_t side = 15 * kPitch + kSwatch;
     RgbImage image = blank(kLeft + side + kMargin, kTop + side + kMargin);
     fill(image, {0, 0, image.width, image.height}, kChartGrey, kChartGrey, kChartGrey);
@@ -81,6 +87,14 @@ RgbImage render_palette(const Palette& palette) {
     for (int e = 0; e < 256; ++e) {
         const Rgb c = palette[static_cast<size_t>(e)];
         fill(image, swatch_rect(e), c.red, c.green, c.blue);
+    }
+    for (const int e : crossed) {
+        const Rect r = swatch_rect(e);
+        const Rgb mark = cross_colour(palette[static_cast<size_t>(e)]);
+        for (std::int32_t i = 0; i < kSwatch; ++i) {
+            fill(image, {r.x + i, r.y + i, 1, 1}, mark);
+            fill(image, {r.x + kSwatch - 1 - i, r.y + i, 1, 1}, mark);
+        }
     }
     for (int i = 0; i < 16; ++i) {
         const std::string column = std::to_string(i);

@@ -28,8 +28,11 @@ inline constexpr std::int32_t kGlyphHeight = 10;
 // The palette chart: entries as a 16 × 16 grid of swatches, entry 16r + c
 // in row r and column c, the row's first entry number to the left of each
 // row and the column number above each column, and a white frame round
-// the terrain entries 96..223 (rows 6 to 13).
-RgbImage render_palette(const Palette& palette);
+// the terrain entries 96..223 (rows 6 to 13). The crossed entries get a
+// cross corner to corner, black on a light swatch and white on a dark one.
+RgbImage render_palette(const Palette& palette, std::span<const int> crossed = {});
+// The colour of the cross on a swatch of that colour.
+Rgb cross_colour(const Rgb& swatch);
 // Where the swatch of an entry lies in the chart.
 Rect swatch_rect(int entry);
 inline constexpr std::uint8_t kFrameGrey = 255;   // the frame round the terrain entries
