@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "palette/colour.hpp"
+#include "view/findings.hpp"
 #include "view/quality.hpp"
 
 namespace quorl {
@@ -16,16 +17,6 @@ class Console;
 }
 
 namespace quorl::view {
-
-// A finding (something the game will get wrong; counted in the exit
-// status) or a note (worth knowing, asks for nothing).
-struct Message {
-    std::string file;    // the file it concerns
-    std::string text;    // what is the matter
-    std::string advice;  // what to do; may be empty for a note
-    std::string detail;  // preformatted text shown with it (the trn.txt lines)
-    std::string anchor;  // the page section it belongs to
-};
 
 // One picture of the page. png is its file in the output folder, empty
 // when there is nothing to draw (a missing or unreadable file, 0 pixels).

@@ -100,7 +100,7 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         {{clean.string(), "--out", clean.string()}, 2, "cannot go into the folder itself"},
         {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string()},
         {{clean.string()}, 0, "no findings"},
-        {{spoilt.string()}, 1, "5 findings:"},
+        {{spoilt.string()}, 1, "7 findings:"},
     };
     for (const Case& c : cases) {
         std::string shown;

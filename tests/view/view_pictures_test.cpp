@@ -184,9 +184,12 @@ TEST(ViewPictures, TablesAreDrawnThroughThePaletteRowByRow) {
     const Preview preview = preview_of(vale.path);
     for (const char* name : {"Vale.tbl", "Vale.alb", "Vale.lum"}) {
         const Png png = preview.picture(name);
+        // The luminance table holds data in its first 32 rows only, and only
+        // those are drawn.
+        const int rows = std::string(name) == "Vale.lum" ? 32 : 256;
         ASSERT_EQ(png.width, 256);
-        ASSERT_EQ(png.height, 256);
-        for (int r = 0; r < 256; ++r)
+        ASSERT_EQ(png.height, rows);
+        for (int r = 0; r < rows; ++r)
             for (int e = 0; e < 256; ++e)
                 ASSERT_EQ(png.at(e, r), rgb_of(vale.palette[table[static_cast<size_t>(r * 256 + e)]]))
                     << name << " row " << r << " entry " << e;
