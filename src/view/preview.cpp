@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,9 @@ constexpr std::uint64_t kMaxMapFileBytes = kMaxImageBytes + 9;
 constexpr size_t kTableBytes = 65536;
 // The luminance table's rows that hold data; the game reads no others.
 constexpr std::int32_t kLuminanceRows = 32;
+// Textures of fewer pixels are measured on the drawing thread: a thread
+// of its own would cost more than it saves.
+constexpr size_t kSecondThreadFrom = 16384;
 // Folders with more textures than this get a progress line at every tenth.
 constexpr size_t kProgressFrom = 20;
 
@@ -108,7 +112,7 @@ std::string table_caption(TableKind kind, bool fog) {
 class Builder {
 public:
     Builder(const std::string& folder, const Palette& palette, Console& console, const SaveFile& save)
-        : palette_(palette), palette_lab_(palette_lab(palette)), console_(console), save_(save) {
+        : palette_(palette), differences_cache_(palette), console_(console), save_(save) {
         preview_.folder = folder;
         preview_.dithered = listing_.contains("dither");
     }
@@ -282,19 +286,6 @@ private:
         page.anchor = t.anchor;
         SourceImage image;
         read_source(t, image);
-        Picture& source = page.source_picture;
-        source.title = t.source;
-        if (!t.read) {
-            source.caption = std::string("not read: ") + describe_refusal(t.read.refusal);
-        } else {
-            source.caption = source_kind(t) + ", " + size_text(t.width, t.height);
-            source.width = t.width;
-            source.height = t.height;
-            if (!image.pixels.empty())
-                save_png(source, t.anchor + "-" + file_safe(t.source) + ".png",
-                         encode_png(render_source(image, t.bytes_per_pixel)));
-        }
-
         const TextureNames made = texture_names(t.source, t.extension,
                                                 [&](const std::string& name) { return listing_.contains(name); });
         t.auto_mip = made.auto_mip;
@@ -309,6 +300,8 @@ private:
             expected = undithered_map_files(image, t.bytes_per_pixel, t.auto_mip, matcher());
 
         TextureQuality quality{t.source, made.level0, t.anchor, std::nullopt, "", ""};
+        std::vector<std::uint8_t> measured;  // level 0's pixels, while they are measured
+        std::future<Measured> figures;
         std::error_code error;
         const auto source_time = fs::last_write_time(platform::file_path(t.source), error);
         const bool source_dated = !error;
@@ -324,7 +317,17 @@ private:
                 const auto bytes = read_map(state, picture, which);
                 if (level < expected.size() && bytes)
                     state.content = *bytes == expected[level] ? LevelState::Content::kSame : LevelState::Content::kDiffers;
-                if (level == 0) measure(t, state, image, quality, page);
+                if (level == 0 && measurable(t, state, quality)) {
+                    // The differences are worked out on a second thread
+                    // while this one draws the pictures.
+                    measured = state.map.image.pixels;
+                    const bool sixteen_bit = state.map.image.sixteen_bit;
+                    const auto work = [this, &image, &measured, sixteen_bit] {
+                        return measure(image, measured, sixteen_bit);
+                    };
+                    figures = measured.size() < kSecondThreadFrom ? std::async(std::launch::deferred, work)
+                                                                  : std::async(std::launch::async, work);
+                }
                 if (state.map.ok) draw_map(state, picture, t.anchor);
                 const auto map_time = fs::last_write_time(platform::file_path(*stored), error);
                 state.older = state.read && source_dated && !error && map_time < source_time;
@@ -335,7 +338,34 @@ private:
             page.maps.push_back(std::move(picture));
             t.levels.push_back(std::move(state));
         }
+        Picture& source = page.source_picture;
+        source.title = t.source;
+        if (!t.read) {
+            source.caption = std::string("not read: ") + describe_refusal(t.read.refusal);
+        } else {
+            source.caption = source_kind(t) + ", " + size_text(t.width, t.height);
+            source.width = t.width;
+            source.height = t.height;
+            if (!image.pixels.empty())
+                save_png(source, t.anchor + "-" + file_safe(t.source) + ".png",
+                         encode_png(render_source(image, t.bytes_per_pixel)));
+        }
         const LevelState& first = t.levels.front();
+        if (figures.valid()) {
+            const Measured measured_figures = figures.get();
+            quality.figures = measured_figures.figures;
+            if (quality.figures) {
+                Picture& picture = page.difference;
+                picture.title = "\u0394E of " + first.stored;
+                picture.caption = "how far each pixel is from the source; the scale is under Quality";
+                picture.width = t.width;
+                picture.height = t.height;
+                save_png(picture, t.anchor + "-delta-e.png", measured_figures.png);
+                quality.difference_png = picture.png;
+            } else {
+                quality.no_figures = measured.empty() ? "it has no pixels" : "none of its pixels is opaque";
+            }
+        }
         if (!first.stored.empty()) quality.map = first.stored;
         if (!t.read) {
             quality.no_figures = std::string("the source cannot be converted: ") + describe_refusal(t.read.refusal);
@@ -380,42 +410,44 @@ private:
                                      : encode_indexed_png(map.width, map.height, palette_, map.pixels));
     }
 
-    // Level 0 against its source: the figures and the difference picture,
-    // or why there are none; and the palette's use by its pixels.
-    void measure(const TextureState& t, const LevelState& level, const SourceImage& image, TextureQuality& quality,
-                 TexturePreview& page) {
+    // Whether level 0 can be measured against its source; if not, why not.
+    // Counts the palette's use by its pixels besides.
+    bool measurable(const TextureState& t, const LevelState& level, TextureQuality& quality) {
         const MapImage& map = level.map.image;
         if (level.map.ok && !map.sixteen_bit && counted_maps_.insert(level.stored).second) {
             count_entries(map.pixels, preview_.quality.use);
             ++preview_.quality.maps_counted;
         }
-        if (!converted(t)) return;
+        if (!converted(t)) return false;
         if (!level.read) {
             quality.no_figures = "its .map cannot be read";
-            return;
-        }
-        if (!level.map.ok) {
+        } else if (!level.map.ok) {
             quality.no_figures = "its .map is damaged";
-            return;
-        }
-        if (map.width != t.width || map.height != t.height || map.sixteen_bit != (t.bytes_per_pixel == 4)) {
+        } else if (!fits_source(t, level)) {
             quality.no_figures = "its .map is of another size or form than the source gives";
-            return;
+        } else {
+            return true;
         }
-        const std::vector<double> differences = map.sixteen_bit ? argb4444_differences(image, map.pixels)
-                                                                : indexed_differences(image, map.pixels, palette_lab_);
-        quality.figures = summarise(differences);
-        if (!quality.figures) {
-            quality.no_figures = map.pixels.empty() ? "it has no pixels" : "none of its pixels is opaque";
-            return;
+        return false;
+    }
+
+    // Level 0's pixels against the source: their figures and, when there
+    // are some, the heat map as a PNG file.
+    struct Measured {
+        std::optional<Quality> figures;
+        std::vector<std::uint8_t> png;
+    };
+    Measured measure(const SourceImage& image, const std::vector<std::uint8_t>& pixels, bool sixteen_bit) {
+        if (sixteen_bit) {
+            argb4444_differences(image, pixels, differences_);
+        } else {
+            indexed_differences(image, pixels, differences_cache_, differences_);
         }
-        Picture& picture = page.difference;
-        picture.title = "\u0394E of " + level.stored;
-        picture.caption = "how far each pixel is from the source; the scale is under Quality";
-        picture.width = map.width;
-        picture.height = map.height;
-        save_png(picture, t.anchor + "-delta-e.png", encode_png(render_differences(map.width, map.height, differences)));
-        quality.difference_png = picture.png;
+        Measured out{summarise(differences_, scratch_), {}};
+        if (out.figures)
+            out.png = encode_indexed_png(image.width, image.height, heat_palette_,
+                                         heat_steps(image.width, image.height, differences_));
+        return out;
     }
 
     // .map files that no source of the folder makes or would make.
@@ -470,7 +502,9 @@ private:
     }
 
     const Palette& palette_;
-    const PaletteLab palette_lab_;
+    DifferenceCache differences_cache_;
+    std::vector<double> differences_, scratch_;  // used again from texture to texture
+    const Palette heat_palette_ = heat_palette();
     Console& console_;
     const SaveFile& save_;
     Listing listing_;

@@ -27,15 +27,38 @@ inline constexpr double kLostDifference = 10;
 using PaletteLab = std::array<Lab, 256>;
 PaletteLab palette_lab(const Palette& palette);
 
-// The difference of each pixel, in the order of the source's buffer (the
-// .map's order). source has 3-byte pixels (blue, green, red); indices one
-// palette entry per pixel.
-std::vector<double> indexed_differences(const SourceImage& source, std::span<const std::uint8_t> indices,
-                                        const PaletteLab& palette);
+// ΔE of source colours against palette entries, worked out once for each
+// pair that occurs: textures repeat their colours, and the formula is
+// costly. One cache serves every texture of a palette.
+class DifferenceCache {
+public:
+    explicit DifferenceCache(const Palette& palette);
+    double get(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t entry);
+
+private:
+    void resize(size_t capacity);
+    size_t slot_of(std::uint64_t key) const;
+
+    // A key and its value side by side: one cache line read per look-up.
+    struct Slot {
+        std::uint64_t key;
+        double value;
+    };
+    PaletteLab entries_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
+// The difference of each pixel into out, in the order of the source's
+// buffer (the .map's order). source has 3-byte pixels (blue, green, red);
+// indices one palette entry per pixel.
+void indexed_differences(const SourceImage& source, std::span<const std::uint8_t> indices, DifferenceCache& cache,
+                         std::vector<double>& out);
 // The same for an ARGB4444 .map of a source with 4-byte pixels (blue,
 // green, red, alpha): only pixels whose alpha nibble is 15 are compared,
 // each 4-bit channel c read as c × 17; the others are kNotCompared.
-std::vector<double> argb4444_differences(const SourceImage& source, std::span<const std::uint8_t> words);
+void argb4444_differences(const SourceImage& source, std::span<const std::uint8_t> words, std::vector<double>& out);
 
 struct Quality {
     std::uint64_t pixels = 0;   // pixels compared
@@ -44,15 +67,22 @@ struct Quality {
     double share_lost = 0;      // share of pixels above kLostDifference, 0 to 1
 };
 // The figures over the compared pixels; nothing when no pixel was.
-std::optional<Quality> summarise(std::span<const double> differences);
+// scratch is working memory, used again from call to call.
+std::optional<Quality> summarise(std::span<const double> differences, std::vector<double>& scratch);
 
 // The heat-map colour of a difference: dark for none, through blue, green
 // and yellow to red at kHeatTop and above.
 inline constexpr double kHeatTop = 20;
 Rgb heat_colour(double difference);
-// The differences of a width × height texture as a heat map; pixels not
-// compared over the checkerboard of transparent pixels.
-RgbImage render_differences(std::int32_t width, std::int32_t height, std::span<const double> differences);
+// The heat map is drawn in kHeatSteps steps, entries 0 to kHeatSteps - 1
+// of its palette (an indexed PNG deflates three times faster than one of
+// colours); the two entries after them are the checkerboard's greys.
+inline constexpr int kHeatSteps = 254;
+std::uint8_t heat_step(double difference);
+Palette heat_palette();
+// The differences of a width × height texture as steps of the heat
+// palette; pixels not compared over the checkerboard of transparent pixels.
+std::vector<std::uint8_t> heat_steps(std::int32_t width, std::int32_t height, std::span<const double> differences);
 // The scale of the heat map: ΔE 0 to kHeatTop from left to right, every 5
 // marked and numbered below.
 RgbImage render_heat_legend();

@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "view/quality.hpp"
 #include "view/render.hpp"
 #include "view/report.hpp"
@@ -46,17 +50,37 @@ TEST(Summarise, TakesTheMeanTheNearestRankPercentileAndTheShareAboveTenOverCompa
         // exactly 10 is not above 10; transparent pixels count nowhere
         {"transparent pixels", {kNotCompared, 10, kNotCompared, 12}, 2, 11, 12, 0.5},
     };
+    std::vector<double> scratch;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto q = summarise(c.differences);
+        const auto q = summarise(c.differences, scratch);
         ASSERT_TRUE(q.has_value());
         EXPECT_EQ(q->pixels, c.pixels);
         EXPECT_DOUBLE_EQ(q->mean, c.mean);
         EXPECT_EQ(q->percentile_99, c.percentile_99);
         EXPECT_DOUBLE_EQ(q->share_lost, c.share_lost);
     }
-    EXPECT_FALSE(summarise(std::vector<double>{kNotCompared, kNotCompared}).has_value());
-    EXPECT_FALSE(summarise(std::vector<double>{}).has_value());
+    EXPECT_FALSE(summarise(std::vector<double>{kNotCompared, kNotCompared}, scratch).has_value());
+    EXPECT_FALSE(summarise(std::vector<double>{}, scratch).has_value());
+}
+
+TEST(Summarise, FindsThePercentileOfOrderingEveryValue) {
+    // Values in few distinct steps (as a palette gives them) and spread
+    // wide, some past the last bucket of the count.
+    std::mt19937 random(5);
+    std::vector<double> scratch;
+    for (const size_t n : {1u, 2u, 99u, 100u, 101u, 1000u, 12345u}) {
+        for (const double spread : {0.5, 30.0, 400.0}) {
+            std::vector<double> values(n);
+            for (double& v : values) v = std::floor(std::uniform_real_distribution<double>(0, spread)(random) * 8) / 8;
+            std::vector<double> sorted = values;
+            std::sort(sorted.begin(), sorted.end());
+            const size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n)));
+            const auto q = summarise(values, scratch);
+            ASSERT_TRUE(q.has_value());
+            EXPECT_EQ(q->percentile_99, sorted[rank - 1]) << n << " values up to " << spread;
+        }
+    }
 }
 
 TEST(Differences, CompareEachIndexThroughThePaletteWithItsSourcePixel) {
@@ -66,7 +90,9 @@ TEST(Differences, CompareEachIndexThroughThePaletteWithItsSourcePixel) {
     // Blue, green, red bytes: white, red, white; matched as white, white, black.
     const SourceImage source = image_of(3, 1, {255, 255, 255, 0, 0, 255, 255, 255, 255});
     const std::vector<std::uint8_t> indices = {1, 1, 0};
-    const auto d = indexed_differences(source, indices, palette_lab(palette));
+    DifferenceCache cache(palette);
+    std::vector<double> d = {9, 9, 9, 9, 9};  // what was there before goes
+    indexed_differences(source, indices, cache, d);
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0], 0.0);
     EXPECT_NEAR(d[1], ciede2000(srgb_to_lab(255, 0, 0), srgb_to_lab(255, 255, 255)), 1e-12);
@@ -78,7 +104,8 @@ TEST(Differences, OfArgb4444CompareOnlyOpaquePixelsWithEachNibbleTimesSeventeen)
     // green and blue nibbles, second alpha and red.
     const SourceImage source = image_of(3, 1, {0x33, 0x22, 0x11, 255, 0x30, 0x20, 0x10, 255, 9, 9, 9, 200});
     const std::vector<std::uint8_t> words = {0x23, 0xF1, 0x23, 0xF1, 0x00, 0xE0};
-    const auto d = argb4444_differences(source, words);
+    std::vector<double> d;
+    argb4444_differences(source, words, d);
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0], 0.0);  // 0x11 = 1 × 17, and so on: the same colour
     EXPECT_NEAR(d[1], ciede2000(srgb_to_lab(0x10, 0x20, 0x30), srgb_to_lab(0x11, 0x22, 0x33)), 1e-12);
@@ -86,28 +113,43 @@ TEST(Differences, OfArgb4444CompareOnlyOpaquePixelsWithEachNibbleTimesSeventeen)
     EXPECT_EQ(d[2], kNotCompared);  // alpha nibble 14
 }
 
-TEST(HeatMap, RunsFromDarkToRedAndShowsUncomparedPixelsOverTheCheckerboard) {
+TEST(HeatMap, RunsFromDarkToRedInStepsAndShowsUncomparedPixelsOverTheCheckerboard) {
     EXPECT_EQ(heat_colour(0), heat_colour(-3));
     EXPECT_EQ(heat_colour(kHeatTop), heat_colour(1000));
     EXPECT_EQ(heat_colour(kHeatTop), (Rgb{220, 30, 30}));
     // Brighter as it grows, up to another colour at 10.
     const auto brightness = [](const Rgb& c) { return c.red + c.green + c.blue; };
-    for (double d = 0; d < kLostDifference; d += 0.5) EXPECT_LT(brightness(heat_colour(d)), brightness(heat_colour(d + 0.5))) << d;
+    for (double d = 0; d < kLostDifference; d += 0.5)
+        EXPECT_LT(brightness(heat_colour(d)), brightness(heat_colour(d + 0.5))) << d;
 
-    const std::vector<double> differences = {0, kNotCompared, 25, 5};
-    const RgbImage picture = render_differences(2, 2, differences);
-    ASSERT_EQ(picture.width, 2);
-    ASSERT_EQ(picture.height, 2);
-    EXPECT_EQ(pixel(picture, 0, 0), rgb(heat_colour(0)));
-    EXPECT_EQ(pixel(picture, 1, 0), (std::array<std::uint8_t, 3>{255, 255, 255}));
-    EXPECT_EQ(pixel(picture, 0, 1), rgb(heat_colour(kHeatTop)));
-    EXPECT_EQ(pixel(picture, 1, 1), rgb(heat_colour(5)));
+    // The steps: none, the top and beyond, and the nearest step between.
+    const Palette steps = heat_palette();
+    EXPECT_EQ(heat_step(0), 0);
+    EXPECT_EQ(heat_step(-1), 0);
+    EXPECT_EQ(heat_step(kHeatTop), kHeatSteps - 1);
+    EXPECT_EQ(heat_step(99), kHeatSteps - 1);
+    EXPECT_EQ(heat_step(kHeatTop / 2), 127);  // 126.5 rounded away from zero
+    EXPECT_EQ(steps[0], heat_colour(0));
+    EXPECT_EQ(steps[kHeatSteps - 1], heat_colour(kHeatTop));
+    EXPECT_EQ(steps[kHeatSteps], (Rgb{255, 255, 255}));
+    EXPECT_EQ(steps[kHeatSteps + 1], (Rgb{204, 204, 204}));
+
+    // Pixel (8, 0) lies on a dark square of the checkerboard.
+    std::vector<double> differences(9 * 2, 5.0);
+    differences[0] = 0, differences[1] = kNotCompared, differences[8] = kNotCompared, differences[9] = 25;
+    const auto picture = heat_steps(9, 2, differences);
+    EXPECT_EQ(picture[0], 0);
+    EXPECT_EQ(picture[1], kHeatSteps);
+    EXPECT_EQ(picture[8], kHeatSteps + 1);
+    EXPECT_EQ(picture[9], kHeatSteps - 1);
+    EXPECT_EQ(picture[10], heat_step(5));
 }
 
-TEST(HeatMap, LegendShowsTheScaleAlongItsBar) {
+TEST(HeatMap, LegendShowsTheStepsAlongItsBar) {
     const RgbImage legend = render_heat_legend();
+    const Palette steps = heat_palette();
     const std::int32_t y = kLegendBarTop + kLegendBarHeight / 2;
-    for (const double d : {0.0, 5.0, 10.0, 20.0}) EXPECT_EQ(pixel(legend, legend_x(d), y), rgb(heat_colour(d))) << d;
+    for (const double d : {0.0, 5.0, 10.0, 20.0}) EXPECT_EQ(pixel(legend, legend_x(d), y), rgb(steps[heat_step(d)])) << d;
     EXPECT_LT(legend_x(0), legend_x(10));
     EXPECT_EQ(legend_x(kHeatTop), legend_x(50));
     // Left of the bar is the background.
