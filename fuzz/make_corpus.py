@@ -61,11 +61,19 @@ def image_seeds():
     put("bmp", "regress-zero-width-24", bmp_header(0, 2048, 24, 54))
     put("bmp", "regress-zero-width-8-tall", bmp_header(0, -0x7FFFFFFF, 8, 1078) + bytes(1024))
     put("tga", "regress-zero-width-rle", bytes([0, 0, 10]) + bytes(9) + struct.pack("<HHBB", 0, 1024, 24, 0x20))
+    # Run-length 8-bit commands of every kind: runs over the row's end, an
+    # end of line before it, a delta, literal blocks of odd and even length
+    # and the end of the bitmap; then the same cut inside a literal block.
+    table = bytes((e * 7 + k) % 256 for e in range(16) for k in range(4))
+    commands = bytes([3, 1, 9, 2, 0, 0, 0, 3, 4, 5, 6, 0, 0, 2, 2, 1, 0, 4, 7, 8, 9, 10, 0, 0, 5, 11, 0, 1])
+    rle8 = bmp_header(6, 4, 8, 54 + len(table), compression=1, colours=16) + table
+    put("bmp", "rle8-commands", rle8 + commands)
+    put("bmp", "rle8-cut", rle8 + commands[:19])
 
 
-def bmp_header(width, height, bits, data_offset):
+def bmp_header(width, height, bits, data_offset, compression=0, colours=0):
     return (b"BM" + struct.pack("<IHHI", data_offset, 0, 0, data_offset) +
-            struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, 0, 2835, 2835, 0, 0))
+            struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, 0, 2835, 2835, colours, 0))
 
 
 def record(name, data=b"", folder=False):

@@ -69,20 +69,17 @@ TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
     EXPECT_GE(fast_spare, size_t{700} * 600 * 3);
 
     // The histograms themselves, counted by both.
-    const std::vector<std::string> bitmaps{"a.bmp", "big.bmp", "c8.bmp", "d.bmp", "e.bmp"};
-    const std::vector<std::string> targas{"f.tga", "g.tga", "h.tga"};
+    const std::vector<TextureSource> sources = find_texture_sources();
+    ASSERT_EQ(sources.size(), 8u);
     auto overlapped = make_histogram();
     CaptureConsole console;
     std::vector<std::uint8_t> spare;
-    count_textures_overlapped(console, *overlapped, bitmaps, targas, spare);
+    count_textures_overlapped(console, *overlapped, sources, spare);
     auto one_by_one = make_histogram();
-    for (const auto& name : bitmaps) {
+    for (const TextureSource& source : sources) {
         SourceImage image;
-        if (read_bmp(name, image)) accumulate_histogram(*one_by_one, image);
-    }
-    for (const auto& name : targas) {
-        SourceImage image;
-        if (read_tga24(name, image)) accumulate_histogram(*one_by_one, image);
+        if (source.kind == SourceKind::kBitmap ? read_bmp(source.name, image) : read_tga24(source.name, image))
+            accumulate_histogram(*one_by_one, image);
     }
     EXPECT_EQ(overlapped->pixel_total, one_by_one->pixel_total);
     int differing = 0;

@@ -32,6 +32,12 @@ SourceImage untouched_image() {
     return image;
 }
 
+std::uint32_t u32_of(const Bytes& file, size_t at) {
+    return file.size() < at + 4 ? 0xFFFFFFFFu
+                                : static_cast<std::uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
+                                                             static_cast<std::uint32_t>(file[at + 3]) << 24);
+}
+
 void expect_untouched(const SourceImage& image) {
     EXPECT_EQ(image.width, 7);
     EXPECT_EQ(image.height, 9);
@@ -307,8 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedBmpCase{"bits16", {.width = 4, .height = 4, .bits = 16}, Refusal::kUnsupportedDepth},
         RefusedBmpCase{"bits4", {.width = 4, .height = 4, .bits = 4, .data_offset = 118}, Refusal::kUnsupportedDepth},
         RefusedBmpCase{"bits1", {.width = 4, .height = 4, .bits = 1, .data_offset = 62}, Refusal::kUnsupportedDepth},
-        RefusedBmpCase{"rle8", {.width = 4, .height = 4, .bits = 8, .data_offset = 1078, .compression = 1},
-                       Refusal::kCompressed},
+        // Run-length data is only read for 8 bits, stored bottom-up.
+        RefusedBmpCase{"rle8_top_down", {.width = 4, .height = -4, .bits = 8, .data_offset = 1078, .compression = 1},
+                       Refusal::kMalformed},
+        RefusedBmpCase{"rle8_bits24", {.width = 4, .height = 4, .bits = 24, .compression = 1}, Refusal::kCompressed},
         RefusedBmpCase{"rle4", {.width = 4, .height = 4, .bits = 8, .data_offset = 1078, .compression = 2},
                        Refusal::kCompressed},
         RefusedBmpCase{"bitfields", {.width = 4, .height = 4, .bits = 24, .compression = 3}, Refusal::kCompressed},
@@ -340,6 +348,80 @@ TEST(DecodeBmp, RefusesFilesCutShort) {
         EXPECT_EQ(decoded.refusal, Refusal::kTruncated) << c.keep << " of " << c.file->size() << " bytes";
         expect_untouched(image);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Run-length encoded 8-bit bitmaps made command by command.
+
+struct Rle8Case {
+    const char* label;
+    int width, height;
+    Bytes stream;
+    Bytes indices;  // file row order; empty: refused as cut short
+    // Test names show the case, not its bytes.
+    friend void PrintTo(const Rle8Case& c, std::ostream* out) { *out << c.label; }
+};
+
+class BmpRle8 : public ::testing::TestWithParam<Rle8Case> {};
+
+TEST_P(BmpRle8, UnpacksTheCommandsOrRefusesACutOne) {
+    const Rle8Case& c = GetParam();
+    const BmpHeader header{.width = c.width, .height = c.height, .bits = 8, .data_offset = 1078, .compression = 1};
+    SourceImage image = untouched_image();
+    const Decoded decoded = decode_bmp(bmp_file(header, test_table(), c.stream), image);
+    if (c.indices.empty()) {
+        EXPECT_EQ(decoded.refusal, Refusal::kTruncated);
+        expect_untouched(image);
+        return;
+    }
+    ASSERT_TRUE(decoded) << describe_refusal(decoded.refusal);
+    EXPECT_EQ(decoded.bits, 8);
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    // Index 0 is a colour of its own in the test table, so a skipped
+    // pixel shows.
+    EXPECT_EQ(image.pixels, expected_bmp_buffer(c.indices, c.width, c.height, 8, static_cast<size_t>(c.width), false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BmpRle8,
+    ::testing::Values(
+        // A run, an end of line before the row is full, a literal block of
+        // odd length with its pad byte, a delta right and up, a run.
+        Rle8Case{"delta_end_of_line_odd_literal", 5, 3,
+                 {2, 7, 0, 0, 0, 3, 11, 12, 13, 0, 0, 2, 1, 1, 1, 9, 0, 1},
+                 {7, 7, 0, 0, 0, 11, 12, 13, 0, 0, 0, 0, 0, 0, 9}},
+        // Runs and literal blocks do not wrap: what lies past the row's end
+        // is dropped, and the row goes on from where the data says.
+        Rle8Case{"past_the_row_end_dropped", 3, 2,
+                 {5, 4, 2, 8, 0, 0, 0, 4, 21, 22, 23, 24, 0, 1},
+                 {4, 4, 4, 21, 22, 23}},
+        Rle8Case{"past_the_last_row_dropped", 2, 1, {2, 5, 0, 0, 2, 6, 0, 3, 1, 2, 3, 0}, {5, 5}},
+        Rle8Case{"delta_past_the_row_then_end_of_line", 4, 2, {0, 2, 6, 0, 2, 8, 0, 0, 4, 3}, {0, 0, 0, 0, 3, 3, 3, 3}},
+        Rle8Case{"delta_then_literal_across_the_row_end", 4, 1, {0, 2, 2, 0, 0, 3, 31, 32, 33, 0}, {0, 0, 31, 32}},
+        // The data ends between commands: the rest of the picture is skipped.
+        Rle8Case{"no_end_of_bitmap", 3, 2, {3, 1}, {1, 1, 1, 0, 0, 0}},
+        Rle8Case{"no_data_at_all", 2, 1, {}, {0, 0}},
+        Rle8Case{"odd_literal_without_its_pad_at_the_end", 3, 1, {0, 3, 41, 42, 43}, {41, 42, 43}},
+        // Whatever follows the end of the bitmap is not read.
+        Rle8Case{"bytes_after_the_end_of_bitmap", 2, 1, {2, 9, 0, 1, 0, 3, 1}, {9, 9}},
+        // The data ends inside a command.
+        Rle8Case{"cut_inside_a_run", 4, 1, {2, 9, 2}, {}},
+        Rle8Case{"cut_after_the_escape", 4, 1, {2, 9, 0}, {}},
+        Rle8Case{"cut_inside_a_delta", 4, 2, {0, 2, 1}, {}},
+        Rle8Case{"delta_without_its_moves", 4, 2, {0, 2}, {}},
+        Rle8Case{"cut_inside_a_literal", 4, 1, {0, 4, 1, 2, 3}, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(DecodeBmp, RunLengthDataIgnoresTheImageSizeField) {
+    // biSizeImage says 2 bytes; the data runs on to the end of the file.
+    BmpHeader header{.width = 3, .height = 1, .bits = 8, .data_offset = 1078, .compression = 1};
+    Bytes file = bmp_file(header, test_table(), {3, 6, 0, 1});
+    file[34] = 2;
+    file[35] = file[36] = file[37] = 0;
+    SourceImage image;
+    ASSERT_TRUE(decode_bmp(file, image));
+    EXPECT_EQ(image.pixels, expected_bmp_buffer({6, 6, 6}, 3, 1, 8, 3, false));
 }
 
 // ---------------------------------------------------------------------------
@@ -534,6 +616,22 @@ Picture picture_r() {
     return {{a, a, a, a}, {b, b, c, c}, {f, f, e, d}, {f, f, f, f}};
 }
 
+Picture picture_u() {
+    auto colour = [](int k) {
+        return Colour{static_cast<std::uint8_t>((37 * k + 11) % 256), static_cast<std::uint8_t>((91 * k + 5) % 256),
+                      static_cast<std::uint8_t>((13 * k + 200) % 256), 255};
+    };
+    Picture picture(5);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 17; ++x) {
+            const int k = std::array<int, 5>{3, x, x < 9 ? 20 : 30 + x % 2, 40 + x / 3,
+                                             x == 16 ? 60 : 50 + x % 5}[static_cast<size_t>(y)];
+            picture[static_cast<size_t>(y)].push_back(colour(k));
+        }
+    }
+    return picture;
+}
+
 // The picture as a decoder's buffer: blue, green, red (, alpha) per pixel.
 Bytes buffer_of(const Picture& picture, bool top_row_first, bool with_alpha) {
     Bytes out;
@@ -593,7 +691,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToolFileCase{"p5x3_24_v5_magick.bmp", Reader::kBmp, 24, picture_p, true},
         ToolFileCase{"p5x3_8_netpbm.bmp", Reader::kBmp, 8, picture_p, false},
         ToolFileCase{"q6x4_8_v5_magick.bmp", Reader::kBmp, 8, picture_q, false},
-        ToolFileCase{"q6x4_8_rle_magick.bmp", Reader::kBmp, 0, nullptr, false},
+        ToolFileCase{"q6x4_8_rle_magick.bmp", Reader::kBmp, 8, picture_q, false},
+        ToolFileCase{"u17x5_8_rle_magick.bmp", Reader::kBmp, 8, picture_u, false},
         // TGA buffers start at the top whatever the stored order.
         ToolFileCase{"p5x3_24_netpbm.tga", Reader::kTga24, 1, picture_p, true},
         ToolFileCase{"p5x3_24_topleft_magick.tga", Reader::kTga24, 1, picture_p, true},
@@ -611,6 +710,30 @@ INSTANTIATE_TEST_SUITE_P(
             if (ch == '.') ch = '_';
         return name + (info.param.reader == Reader::kTga32 ? "_as32" : "");
     });
+
+// ImageMagick's run-length 8-bit bitmaps at odd sizes (it runs over the
+// padded row) give the picture of the same picture stored uncompressed.
+TEST(ToolWrittenRle8, DecodesAsItsUncompressedTwin) {
+    const std::pair<const char*, const char*> twins[] = {
+        {"s1x1_8_rle_magick.bmp", "s1x1_8_netpbm.bmp"},
+        {"t3x2_8_rle_magick.bmp", "t3x2_8_netpbm.bmp"},
+        {"q6x4_8_rle_magick.bmp", "q6x4_8_v5_magick.bmp"},
+        {"u17x5_8_rle_magick.bmp", "u17x5_8_magick.bmp"},
+        {"u17x5_8_rle_v5_magick.bmp", "u17x5_8_magick.bmp"},
+    };
+    for (const auto& [packed, plain] : twins) {
+        const Bytes packed_file = testing::read_file(testing::fixture_dir() / packed);
+        const Bytes plain_file = testing::read_file(testing::fixture_dir() / plain);
+        ASSERT_EQ(u32_of(packed_file, 30), 1u) << packed << " is not run-length encoded";
+        ASSERT_EQ(u32_of(plain_file, 30), 0u) << plain;
+        SourceImage from_packed, from_plain;
+        ASSERT_EQ(bmp_result(decode_bmp(packed_file, from_packed)), 8) << packed;
+        ASSERT_EQ(bmp_result(decode_bmp(plain_file, from_plain)), 8) << plain;
+        EXPECT_EQ(from_packed.width, from_plain.width) << packed;
+        EXPECT_EQ(from_packed.height, from_plain.height) << packed;
+        EXPECT_EQ(from_packed.pixels, from_plain.pixels) << packed;
+    }
+}
 
 // ---------------------------------------------------------------------------
 // The file readers.
@@ -657,6 +780,7 @@ TEST(DecodeReusing, AgreesWithDecodingFromTheFileOnEveryLayout) {
         h.width = static_cast<std::int32_t>(random() % 13);
         h.height = static_cast<std::int32_t>(random() % 13) * (random() % 3 == 0 ? -1 : 1);
         h.bits = random() % 3 == 0 ? 8 : 24;
+        if (h.bits == 8 && random() % 3 == 0) h.compression = 1;  // random bytes as run-length commands
         h.info_size = std::array<std::uint32_t, 3>{40, 108, 124}[random() % 3];
         const Bytes table = h.bits == 8 ? test_table() : Bytes{};
         h.data_offset = static_cast<std::uint32_t>(14 + h.info_size + table.size() + (random() % 4 == 0 ? random() % 9 : 0));

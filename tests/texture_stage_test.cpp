@@ -54,11 +54,8 @@ protected:
             return s;
         }();
         const FolderSnapshot listing;
-        if (lowered.ends_with(".bmp")) {
-            convert_bmp_texture(context_, listing, name);
-        } else {
-            convert_tga_texture(context_, listing, name);
-        }
+        convert_texture(context_, listing,
+                        TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga});
     }
 
     std::vector<std::string> entries() const {
@@ -224,6 +221,37 @@ TEST_F(Conversion, MapRowsFollowTheReadersRowOrder) {
     EXPECT_EQ(map_pixels("a.map"), (Bytes{30, 30, 20, 20, 10, 10}));
     EXPECT_EQ(map_pixels("b.map"), (Bytes{30, 30, 20, 20, 10, 10}));
     EXPECT_EQ(map_pixels("c.map"), (Bytes{10, 10, 20, 20, 30, 30}));
+}
+
+// ImageMagick's run-length 8-bit bitmaps (tools/make_reader_fixtures.sh)
+// convert to the .map of the same picture stored uncompressed, with the
+// 8-bit warning.
+TEST_F(Conversion, RunLengthBitmapsGiveTheMapsOfTheirUncompressedTwins) {
+    std::mt19937 random(11);
+    Palette palette;
+    for (Rgb& entry : palette)
+        entry = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                 static_cast<std::uint8_t>(random())};
+    use_palette(palette);
+    const std::pair<const char*, const char*> twins[] = {
+        {"t3x2_8_rle_magick.bmp", "t3x2_8_netpbm.bmp"},
+        {"u17x5_8_rle_v5_magick.bmp", "u17x5_8_magick.bmp"},
+    };
+    for (const auto& [packed, plain] : twins) {
+        fs::copy_file(testing::fixture_dir() / packed, "packed.bmp", fs::copy_options::overwrite_existing);
+        fs::copy_file(testing::fixture_dir() / plain, "plain.bmp", fs::copy_options::overwrite_existing);
+        const size_t before = console_.segments().size();
+        convert("packed.bmp");
+        const Segments said(console_.segments().begin() + static_cast<std::ptrdiff_t>(before),
+                            console_.segments().end());
+        convert("plain.bmp");
+        EXPECT_EQ(testing::read_file("packed.map"), testing::read_file("plain.map")) << packed;
+        EXPECT_GT(map_pixels("packed.map").size(), 0u) << packed;
+        EXPECT_NE(std::find_if(said.begin(), said.end(),
+                               [](const auto& s) { return s.text == " WARNING! 8 bit source image... "; }),
+                  said.end())
+            << packed;
+    }
 }
 
 // With dithering the errors run through level 0 and every mip level in

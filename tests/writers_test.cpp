@@ -1,5 +1,4 @@
-// The writers: the .map encoding, and files replaced only once the new
-// bytes are complete.
+// The writer: files replaced only once the new bytes are complete.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,29 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::counting_bytes;
-
-TEST(EncodeMap, HeaderThenPixels) {
-    struct Case {
-        std::int32_t width, height;
-        bool sixteen_bit;
-        size_t pixel_bytes;
-        Bytes header;
-    };
-    const Case cases[] = {
-        {64, 32, false, 2048, {0x40, 0, 0, 0, 0x20, 0, 0, 0}},
-        // 16-bit: row length in bytes (128), and 1 in bytes 2..3.
-        {64, 32, true, 4096, {0x80, 0, 1, 0, 0x20, 0, 0, 0}},
-        {0, 0, true, 0, {0, 0, 1, 0, 0, 0, 0, 0}},
-        {300, 2, false, 600, {0x2c, 1, 0, 0, 2, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        const Bytes pixels = counting_bytes(c.pixel_bytes, 3);
-        const Bytes map = encode_map(c.width, c.height, c.sixteen_bit, pixels);
-        ASSERT_EQ(map.size(), 8 + c.pixel_bytes) << c.width << " x " << c.height;
-        EXPECT_EQ(Bytes(map.begin(), map.begin() + 8), c.header) << c.width << " x " << c.height;
-        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), map.begin() + 8));
-    }
-}
 
 std::vector<std::string> entries_of(const fs::path& dir) {
     std::vector<std::string> names;

@@ -66,4 +66,19 @@ bool FolderSnapshot::contains(std::string_view name) const {
     return std::binary_search(lowered_.begin(), lowered_.end(), lower_ascii(name));
 }
 
+const char* source_extension(SourceKind kind) { return kind == SourceKind::kBitmap ? ".bmp" : ".tga"; }
+
+std::vector<TextureSource> find_texture_sources() {
+    std::vector<TextureSource> sources;
+    for (const SourceKind kind : {SourceKind::kBitmap, SourceKind::kTarga})
+        for (auto& name : find_entries(std::string("*") + source_extension(kind)))
+            sources.push_back({std::move(name), kind});
+    return sources;
+}
+
+size_t count_sources(const std::vector<TextureSource>& sources, SourceKind kind) {
+    return static_cast<size_t>(
+        std::count_if(sources.begin(), sources.end(), [&](const TextureSource& s) { return s.kind == kind; }));
+}
+
 }  // namespace quorl

@@ -2,6 +2,8 @@
 // name or a "*.ext" pattern, letter case ignored, entries of every kind.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,24 @@ bool listing_order(const std::string& a, const std::string& b);
 // cannot be read).
 std::vector<std::string> find_entries(std::string_view pattern);
 
+// The two kinds of texture source, told apart by their extension.
+enum class SourceKind : std::uint8_t { kBitmap, kTarga };
+
+struct TextureSource {
+    std::string name;  // as the folder stores it
+    SourceKind kind;
+};
+
+// ".bmp" or ".tga".
+const char* source_extension(SourceKind kind);
+
+// The folder's textures in the order the tool takes them: every "*.bmp"
+// entry, then every "*.tga" entry, each kind in listing order.
+std::vector<TextureSource> find_texture_sources();
+
+// How many of the sources are of that kind.
+size_t count_sources(const std::vector<TextureSource>& sources, SourceKind kind);
+
 // Whether an entry of that name (letter case ignored) exists.
 bool entry_exists(std::string_view name);
 
@@ -32,7 +52,25 @@ std::string lower_ascii(std::string_view text);
 class FolderSnapshot {
 public:
     FolderSnapshot();
-    // Whether an entry of that name (letter case ignored) was there.
+    // The two kinds of texture source, told apart by their extension.
+enum class SourceKind : std::uint8_t { kBitmap, kTarga };
+
+struct TextureSource {
+    std::string name;  // as the folder stores it
+    SourceKind kind;
+};
+
+// ".bmp" or ".tga".
+const char* source_extension(SourceKind kind);
+
+// The folder's textures in the order the tool takes them: every "*.bmp"
+// entry, then every "*.tga" entry, each kind in listing order.
+std::vector<TextureSource> find_texture_sources();
+
+// How many of the sources are of that kind.
+size_t count_sources(const std::vector<TextureSource>& sources, SourceKind kind);
+
+// Whether an entry of that name (letter case ignored) was there.
     bool contains(std::string_view name) const;
 
 private:

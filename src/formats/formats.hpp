@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/map_file.hpp"
 #include "formats/source_image.hpp"
 
 namespace quorl {
@@ -21,11 +22,11 @@ enum class Refusal : std::uint8_t {
     kNone,
     kUnreadable,        // missing, not a regular file, or could not be read
     kTruncated,         // ends before its header, colour table or pixels do
-    kCompressed,        // bitmap compression other than none
+    kCompressed,        // bitmap compression other than none or 8-bit run-length
     kUnsupportedDepth,  // a pixel depth the reader does not take
     kUnsupportedKind,   // TGA colour-mapped, black-and-white or unknown; OS/2 bitmap header
     kTooLarge,          // its pixels would reach kMaxImageBytes
-    kMalformed,         // header fields that contradict each other
+    kMalformed,         // header fields that contradict each other (top-down run-length data too)
 };
 
 // A plain sentence for a modder: what is wrong with the file.
@@ -77,15 +78,5 @@ Decoded read_tga32(const std::string& name, SourceImage& image);
 // (nothing is left behind), and at once when a file of that name exists
 // that this process may not write (marked read-only): it is kept as it is.
 bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data);
-
-// The .map forms: a 32-bit little-endian value (width for the 8-bit form,
-// width × 2 + 65536 for the 16-bit form), the height as a 32-bit value,
-// then the pixels.
-std::vector<std::uint8_t> encode_map(std::int32_t width, std::int32_t height, bool sixteen_bit,
-                                     std::span<const std::uint8_t> pixels);
-// The 8 bytes before the pixels.
-inline constexpr size_t kMapHeaderBytes = 8;
-void put_map_header(std::int32_t width, std::int32_t height, bool sixteen_bit,
-                    std::span<std::uint8_t, kMapHeaderBytes> header);
 
 }  // namespace quorl

@@ -40,7 +40,9 @@ const char* describe_refusal(Refusal refusal) {
         case Refusal::kNone: return "read without trouble";
         case Refusal::kUnreadable: return "the file could not be opened or read";
         case Refusal::kTruncated: return "the file ends before all of its picture is there (cut short or damaged)";
-        case Refusal::kCompressed: return "the picture is compressed; save it uncompressed";
+        case Refusal::kCompressed:
+            return "the picture is compressed in a way the tool does not read (only 8-bit run-length bitmaps are); "
+                   "save it uncompressed";
         case Refusal::kUnsupportedDepth:
             return "its colour depth is not taken; save it as 24-bit (or 8-bit .bmp, 32-bit .tga with alpha)";
         case Refusal::kUnsupportedKind:
@@ -60,6 +62,7 @@ struct BmpLayout {
     std::uint64_t width = 0, height = 0;
     std::uint64_t data_start = 0, stride = 0;
     bool top_down = false;
+    bool run_length = false;  // 8-bit indices run-length encoded
     std::uint32_t bit_count = 0;
     std::uint8_t table[256][3] = {};  // 8 bits: blue, green, red per entry
 };
@@ -76,11 +79,16 @@ Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
     const std::uint32_t compression = u32_at(file, 30);
     const std::uint32_t colours_used = u32_at(file, 46);
     if (bit_count != 24 && bit_count != 8) return refused(Refusal::kUnsupportedDepth);
-    if (compression != 0) return refused(Refusal::kCompressed);  // only BI_RGB pixel data
+    // Pixel data stored as it is (BI_RGB), or 8-bit indices run-length
+    // encoded (BI_RLE8); every other compression is refused.
+    const bool run_length = compression == 1 && bit_count == 8;
+    if (compression != 0 && !run_length) return refused(Refusal::kCompressed);
     if (raw_width < 0 || raw_height == INT32_MIN) return refused(Refusal::kMalformed);
 
-    // A negative height marks a file stored top-down.
+    // A negative height marks a file stored top-down; run-length data is
+    // only ever stored bottom-up.
     const bool top_down = raw_height < 0;
+    if (top_down && run_length) return refused(Refusal::kMalformed);
     const std::uint64_t width = static_cast<std::uint64_t>(raw_width);
     const std::uint64_t height = static_cast<std::uint64_t>(top_down ? -raw_height : raw_height);
     if (width * height * 3 >= kMaxImageBytes) return refused(Refusal::kTooLarge);
@@ -124,7 +132,12 @@ Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
     const std::uint64_t row_bytes = width * (bit_count / 8);
     const std::uint64_t padded_row = (row_bytes + 3) & ~std::uint64_t{3};
     std::uint64_t stride = padded_row;
-    if (height > 0 && row_bytes > 0) {
+    if (run_length) {
+        // The commands run from the stated offset to the end of the file;
+        // rows have no fixed length there.
+        if (data_start > file.size()) return refused(Refusal::kTruncated);
+        stride = width;
+    } else if (height > 0 && row_bytes > 0) {
         // The old tools wrote rows without alignment bytes; such a file is
         // too short to hold padded rows, which tells the two apart.
         const std::uint64_t padded_need = data_start + padded_row * (height - 1) + row_bytes;
@@ -137,7 +150,61 @@ Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
     layout.stride = stride;
     layout.top_down = top_down;
     layout.bit_count = bit_count;
+    layout.run_length = run_length;
     return Decoded{static_cast<int>(bit_count), Refusal::kNone};
+}
+
+// Run-length encoded indices (BI_RLE8) from the layout's data start to the
+// end of the file, unpacked into rows of width indices in the file's row
+// order. Commands are byte pairs: a count of 1..255 and the index to
+// repeat; or 0 and 0 (end of line), 0 and 1 (end of bitmap), 0 and 2
+// followed by a move right and a move up, or 0 and n >= 3 followed by n
+// indices and a pad byte when n is odd. Pixels the data passes over keep
+// index 0. What a command puts past the end of its row or past the last
+// row is dropped, not wrapped: writers run over the padded row. Data that
+// ends between two commands ends the bitmap (the pad byte of a last odd
+// block may be missing); data that ends inside one is refused.
+Decoded unpack_rle8(std::span<const std::uint8_t> file, const BmpLayout& layout, std::vector<std::uint8_t>& indices) {
+    const std::uint64_t width = layout.width, height = layout.height;
+    indices.assign(static_cast<size_t>(width * height), 0);
+    // Where the next index goes; no command moves either by more than 255,
+    // and there are fewer commands than bytes, so neither can overflow.
+    std::uint64_t x = 0, y = 0;
+    // The part of count indices from (x, y) on that lies inside the picture.
+    auto inside = [&](std::uint64_t count) -> std::uint64_t {
+        if (y >= height || x >= width) return 0;
+        return std::min(count, width - x);
+    };
+    const size_t end = file.size();
+    size_t at = static_cast<size_t>(layout.data_start);
+    while (at < end) {
+        if (end - at < 2) return refused(Refusal::kTruncated);
+        const std::uint8_t count = file[at], value = file[at + 1];
+        at += 2;
+        if (count > 0) {
+            const std::uint64_t kept = inside(count);
+            if (kept > 0) std::memset(indices.data() + y * width + x, value, static_cast<size_t>(kept));
+            x += count;
+        } else if (value == 0) {
+            x = 0;
+            ++y;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (end - at < 2) return refused(Refusal::kTruncated);
+            x += file[at];
+            y += file[at + 1];
+            at += 2;
+        } else {
+            if (end - at < value) return refused(Refusal::kTruncated);
+            const std::uint64_t kept = inside(value);
+            if (kept > 0) std::memcpy(indices.data() + y * width + x, file.data() + at, static_cast<size_t>(kept));
+            x += value;
+            at += value;
+            if ((value & 1) != 0 && at < end) ++at;  // the pad byte
+        }
+    }
+    return Decoded{8, Refusal::kNone};
 }
 
 void copy_bmp_pixels(std::span<const std::uint8_t> file, const BmpLayout& layout, SourceImage& image) {
@@ -188,23 +255,37 @@ void gather_rows_in_place(std::vector<std::uint8_t>& buffer, std::uint64_t first
     buffer.resize(static_cast<size_t>(rows * row_bytes));
 }
 
+// The pixels of a parsed bitmap into image; image is left alone when the
+// run-length data turns out to be cut short.
+Decoded fill_bmp_image(std::span<const std::uint8_t> file, const BmpLayout& layout, SourceImage& image) {
+    if (!layout.run_length) {
+        copy_bmp_pixels(file, layout, image);
+        return Decoded{static_cast<int>(layout.bit_count), Refusal::kNone};
+    }
+    std::vector<std::uint8_t> indices;
+    const Decoded unpacked = unpack_rle8(file, layout, indices);
+    if (!unpacked) return unpacked;
+    // The unpacked rows are then read as uncompressed 8-bit rows are.
+    BmpLayout rows = layout;
+    rows.data_start = 0;
+    rows.stride = layout.width;
+    copy_bmp_pixels(indices, rows, image);
+    return unpacked;
+}
+
 }  // namespace
 
 Decoded decode_bmp(std::span<const std::uint8_t> file, SourceImage& image) {
     BmpLayout layout;
     const Decoded decoded = parse_bmp(file, layout);
-    if (decoded) copy_bmp_pixels(file, layout, image);
-    return decoded;
+    return decoded ? fill_bmp_image(file, layout, image) : decoded;
 }
 
 Decoded decode_bmp_reusing(std::vector<std::uint8_t>& file, SourceImage& image) {
     BmpLayout layout;
     const Decoded decoded = parse_bmp(file, layout);
     if (!decoded) return decoded;
-    if (layout.bit_count != 24 || layout.width * layout.height == 0) {
-        copy_bmp_pixels(file, layout, image);
-        return decoded;
-    }
+    if (layout.bit_count != 24 || layout.width * layout.height == 0) return fill_bmp_image(file, layout, image);
     // 24-bit rows are the pixels as they stand: moved into place in the
     // file's own memory, bottom row first unless the file is top-down.
     gather_rows_in_place(file, layout.data_start, layout.stride, layout.width * 3, layout.height, !layout.top_down);
@@ -271,9 +352,11 @@ Decoded decode_tga(std::span<const std::uint8_t> file, int depth, SourceImage& i
     if (!layout.run_length) {
         stream = file.subspan(static_cast<size_t>(layout.offset), static_cast<size_t>(total));
     } else {
-        // A packet of one header byte and one pixel stands for at most 128
-        // pixels: no more than that can come out of the bytes there are.
-        const std::uint64_t possible = (file.size() - layout.offset) * 128 * bytes_per_pixel;
+        // A packet of one header byte and one pixel stands for at most
+        // kMaxPacketPixels pixels: no more than that can come out of the
+        // bytes there are.
+        constexpr std::uint64_t kMaxPacketPixels = 128;
+        const std::uint64_t possible = (file.size() - layout.offset) * kMaxPacketPixels * bytes_per_pixel;
         unpacked.reserve(static_cast<size_t>(std::min(total, possible)));
         size_t at = static_cast<size_t>(layout.offset);
         while (unpacked.size() < total) {

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -40,26 +39,6 @@ bool write_file_replacing(const std::string& name, std::span<const std::uint8_t>
     if (written && closed && platform::replace_file(temp, name)) return true;
     platform::remove_file(temp);
     return false;
-}
-
-void put_map_header(std::int32_t width, std::int32_t height, bool sixteen_bit,
-                    std::span<std::uint8_t, kMapHeaderBytes> header) {
-    // Bytes 0..1: row length in bytes; bytes 2..3: 1 for the ARGB4444 form.
-    const std::uint32_t first = sixteen_bit ? static_cast<std::uint32_t>(width) * 2 + 65536
-                                            : static_cast<std::uint32_t>(width);
-    const auto second = static_cast<std::uint32_t>(height);
-    for (int i = 0; i < 4; ++i) {
-        header[static_cast<size_t>(i)] = static_cast<std::uint8_t>(first >> (8 * i));
-        header[static_cast<size_t>(4 + i)] = static_cast<std::uint8_t>(second >> (8 * i));
-    }
-}
-
-std::vector<std::uint8_t> encode_map(std::int32_t width, std::int32_t height, bool sixteen_bit,
-                                     std::span<const std::uint8_t> pixels) {
-    std::vector<std::uint8_t> out(kMapHeaderBytes + pixels.size());
-    put_map_header(width, height, sixteen_bit, std::span<std::uint8_t, kMapHeaderBytes>(out.data(), kMapHeaderBytes));
-    std::copy(pixels.begin(), pixels.end(), out.begin() + kMapHeaderBytes);
-    return out;
 }
 
 }  // namespace quorl

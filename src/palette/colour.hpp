@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "formats/game_layout.hpp"
+
 namespace quorl {
 
 struct Rgb {
@@ -15,7 +17,7 @@ struct Rgb {
 
 // 256 entries in index order; its file form (.act) is these 768 bytes as
 // they stand, entry 0 first.
-using Palette = std::array<Rgb, 256>;
+using Palette = std::array<Rgb, kPaletteEntries>;
 static_assert(sizeof(Rgb) == 3 && sizeof(Palette) == 768, "a palette is 768 packed bytes");
 
 // Entries 0..254 are what matching and colour selection look at; 255 is

@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "formats/game_layout.hpp"
 #include "palette/palette_generation.hpp"
 
 namespace quorl {
 namespace {
 
-constexpr int kTerrainFirst = 96;
-constexpr int kTerrainCount = 128;
 // A share that keeps a chosen bucket's score below 0 for good.
 constexpr float kOutOfTheRunning = -1.0e9f;
 constexpr float kFar = 1.0e9f;  // above every distance

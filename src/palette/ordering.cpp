@@ -82,7 +82,7 @@ void sort_records(std::uint8_t* records, int count, int width, RecordComparison 
 }
 
 void sort_palette(Palette& palette) {
-    sort_records(reinterpret_cast<std::uint8_t*>(&palette[96]), 128, 3, compare_colours);
+    sort_records(reinterpret_cast<std::uint8_t*>(&palette[kTerrainFirst]), kTerrainCount, 3, compare_colours);
 }
 
 }  // namespace quorl

@@ -7,7 +7,7 @@ constexpr Rgb kMagenta{255, 0, 255};
 
 // The objects colours the game's own objects are drawn in: entries 0..95
 // and 224..255. Entry 255 is (255, 0, 255), which no match ever returns.
-constexpr Rgb kObjectsLow[96] = {
+constexpr Rgb kObjectsLow[kTerrainFirst] = {
     {0, 0, 0}, {17, 16, 16}, {26, 24, 24}, {31, 26, 25}, {36, 35, 31}, {50, 42, 36}, {52, 49, 48}, {60, 56, 56},  // 0..7
     {68, 64, 64}, {77, 72, 72}, {85, 80, 80}, {84, 79, 76}, {112, 108, 104}, {116, 129, 125}, {133, 138, 133}, {178, 174, 174},  // 8..15
     {191, 188, 188}, {204, 201, 201}, {217, 215, 215}, {229, 228, 228}, {255, 255, 255}, {20, 3, 2}, {40, 6, 3}, {59, 10, 5},  // 16..23
@@ -21,7 +21,7 @@ constexpr Rgb kObjectsLow[96] = {
     {109, 118, 109}, {93, 106, 102}, {79, 96, 90}, {68, 91, 86}, {63, 76, 73}, {62, 63, 57}, {48, 70, 67}, {46, 61, 56},  // 80..87
     {37, 59, 54}, {34, 50, 45}, {31, 42, 41}, {24, 36, 32}, {19, 23, 21}, {16, 14, 14}, {15, 10, 6}, {7, 11, 9},  // 88..95
 };
-constexpr Rgb kObjectsHigh[32] = {
+constexpr Rgb kObjectsHigh[kPaletteEntries - kTerrainEnd] = {
     {0, 255, 255}, {0, 127, 127}, {0, 63, 63}, {78, 194, 242}, {14, 153, 240}, {7, 109, 222}, {12, 149, 203}, {6, 102, 171},  // 224..231
     {6, 93, 136}, {3, 56, 124}, {26, 35, 80}, {0, 127, 255}, {0, 99, 199}, {0, 70, 141}, {0, 34, 69}, {0, 21, 42},  // 232..239
     {0, 255, 0}, {0, 127, 0}, {0, 63, 0}, {0, 31, 0}, {0, 15, 0}, {255, 0, 0}, {127, 0, 0}, {63, 0, 0},  // 240..247
@@ -30,9 +30,9 @@ constexpr Rgb kObjectsHigh[32] = {
 
 Palette make_default_objects_palette() {
     Palette palette;
-    for (int i = 0; i < 96; ++i) palette[static_cast<size_t>(i)] = kObjectsLow[i];
-    for (int i = 96; i < 224; ++i) palette[static_cast<size_t>(i)] = kMagenta;
-    for (int i = 0; i < 32; ++i) palette[static_cast<size_t>(224 + i)] = kObjectsHigh[i];
+    for (int i = 0; i < kTerrainFirst; ++i) palette[static_cast<size_t>(i)] = kObjectsLow[i];
+    for (int i = kTerrainFirst; i < kTerrainEnd; ++i) palette[static_cast<size_t>(i)] = kMagenta;
+    for (int i = 0; i < kPaletteEntries - kTerrainEnd; ++i) palette[static_cast<size_t>(kTerrainEnd + i)] = kObjectsHigh[i];
     return palette;
 }
 

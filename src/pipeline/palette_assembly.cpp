@@ -21,17 +21,17 @@ void splice_terrain_palette(Console& console, const Palette& terrain, Palette& w
     // A file with its 128 terrain colours in entries 0..127 has filler after
     // them: entries 129..254 (not 255) all equal to entry 128.
     bool filler = true;
-    for (int e = 129; e <= 254; ++e)
-        if (!(terrain[static_cast<size_t>(e)] == terrain[128])) filler = false;
+    for (int e = kTerrainCount + 1; e < kMatchableEntries; ++e)
+        if (!(terrain[static_cast<size_t>(e)] == terrain[kTerrainCount])) filler = false;
     int first;
     if (filler) {
-        console.line("correcting terrain palette, shifting index 0 to 96");
+        console.line("correcting terrain palette, shifting index 0 to " + std::to_string(kTerrainFirst));
         first = 0;
     } else {
         console.line("terrain palette appears correct");
-        first = 96;
+        first = kTerrainFirst;
     }
-    std::copy_n(terrain.begin() + first, 128, world.begin() + 96);
+    std::copy_n(terrain.begin() + first, kTerrainCount, world.begin() + kTerrainFirst);
     console.line("terrain and object palettes spliced");
 }
 

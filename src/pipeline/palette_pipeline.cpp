@@ -29,15 +29,14 @@ struct Slot {
 
 class PalettePass {
 public:
-    PalettePass(Console& console, ColourHistogram& histogram, const std::vector<std::string>& bitmaps,
-                const std::vector<std::string>& targas)
-        : console_(console), histogram_(histogram), bitmaps_(bitmaps), targas_(targas) {}
+    PalettePass(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources)
+        : console_(console), histogram_(histogram), sources_(sources) {}
 
     // The largest buffer used, for the texture stage.
     std::vector<std::uint8_t> largest;
 
     void run() {
-        const size_t total = bitmaps_.size() + targas_.size();
+        const size_t total = sources_.size();
         if (total == 0) return;
         std::thread helper([this, total] { load_all(total); });
         try {
@@ -58,10 +57,6 @@ public:
     }
 
 private:
-    const std::string& name_of(size_t k) const {
-        return k < bitmaps_.size() ? bitmaps_[k] : targas_[k - bitmaps_.size()];
-    }
-
     // Keeps buffer in largest if it is larger; gives back a large one that
     // is not kept.
     void keep_if_largest(std::vector<std::uint8_t>& buffer) {
@@ -79,9 +74,10 @@ private:
                     changed_.wait(lock, [&] { return !slot.ready || stop_; });
                     if (stop_) return;
                 }
-                const bool readable = read_regular_file(name_of(k), kMaxSourceFileBytes, file);
+                const TextureSource& source = sources_[k];
+                const bool readable = read_regular_file(source.name, kMaxSourceFileBytes, file);
                 if (!readable) slot.decoded = Decoded{0, Refusal::kUnreadable};
-                else if (k < bitmaps_.size()) slot.decoded = decode_bmp_reusing(file, slot.image);
+                else if (source.kind == SourceKind::kBitmap) slot.decoded = decode_bmp_reusing(file, slot.image);
                 else slot.decoded = decode_tga_reusing(file, 24, slot.image);
                 if (file.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(file);
                 {
@@ -107,20 +103,7 @@ private:
             changed_.wait(lock, [&] { return slot.ready || stop_; });
             if (!slot.ready) return;  // the loader failed; run() rethrows
         }
-        if (k < bitmaps_.size()) {
-            console_.write("Loading " + name_of(k) + "...");
-            if (slot.decoded && slot.decoded.bits == 8) console_.write_in(kRed, " WARNING! 8 bit source image... ");
-            if (slot.decoded) {
-                accumulate_histogram(histogram_, slot.image);
-                console_.write(" OK \n");
-            } else {
-                console_.write_in(kRed, "Failed.\n");
-            }
-        } else {
-            console_.write("Loading " + name_of(k) + "\n");
-            if (slot.decoded) accumulate_histogram(histogram_, slot.image);
-            else console_.write_in(kYellow, "skipped: 32 bit file.\n");
-        }
+        count_source(console_, histogram_, sources_[k], slot.decoded, slot.image);
         keep_if_largest(slot.image.pixels);
         {
             std::lock_guard lock(mutex_);
@@ -131,8 +114,7 @@ private:
 
     Console& console_;
     ColourHistogram& histogram_;
-    const std::vector<std::string>& bitmaps_;
-    const std::vector<std::string>& targas_;
+    const std::vector<TextureSource>& sources_;
     std::mutex mutex_;
     std::condition_variable changed_;
     Slot slots_[kSlots];
@@ -143,9 +125,9 @@ private:
 
 }  // namespace
 
-void count_textures_overlapped(Console& console, ColourHistogram& histogram, const std::vector<std::string>& bitmaps,
-                               const std::vector<std::string>& targas, std::vector<std::uint8_t>& spare_buffer) {
-    PalettePass pass(console, histogram, bitmaps, targas);
+void count_textures_overlapped(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources,
+                               std::vector<std::uint8_t>& spare_buffer) {
+    PalettePass pass(console, histogram, sources);
     pass.run();
     spare_buffer = std::move(pass.largest);
 }

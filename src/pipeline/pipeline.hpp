@@ -4,9 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "formats/formats.hpp"
 #include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
 #include "palette/colour.hpp"
@@ -70,11 +72,16 @@ const Palette& default_objects_palette();
 // FolderName followed by the extension (with its dot).
 std::string make_output_name(const RunContext& context, const std::string& extension);
 
-// Adds text to the settings fragment, with name in place of its "%s".
-void write_fragment(RunContext& context, const std::string& text, const std::string& name);
-
-// The fragment as the game reads it: every line end a CR LF.
-std::string fragment_file_text(const std::string& fragment);
+// The folder's fog bitmap ("fog.bmp", letter case ignored), read as the
+// tool reads it: the luminance table fades to the colour of its first
+// pixel (the bitmap reader's first row: the top row of a 24-bit file, the
+// bottom row of an 8-bit one).
+struct Fog {
+    bool found = false;
+    Decoded decoded;            // how the bitmap reader took it
+    std::optional<Rgb> colour;  // nothing when it is no image of at least one pixel
+};
+Fog read_fog();
 
 // Reads the first 768 bytes of a palette file over the destination
 // (fewer bytes replace fewer entries). False when it cannot be read.
@@ -97,11 +104,11 @@ void build_missing_tables(RunContext& context);
 // Converts every .bmp, then every .tga.
 void convert_all_textures(RunContext& context);
 
-// One texture of each kind; listing is the folder as the stage found it,
-// for the test whether a mip chain's "1" sibling exists.
+// One texture; listing is the folder as the stage found it, for the test
+// whether a mip chain's "1" sibling exists.
 class FolderSnapshot;
-void convert_bmp_texture(RunContext& context, const FolderSnapshot& listing, const std::string& name);
-void convert_tga_texture(RunContext& context, const FolderSnapshot& listing, const std::string& name);
+struct TextureSource;
+void convert_texture(RunContext& context, const FolderSnapshot& listing, const TextureSource& source);
 
 // The whole job for the current directory.
 void process_folder(RunContext& context);
@@ -112,6 +119,8 @@ void process_folder(RunContext& context);
 // "saved NAME" (or "saved 16 bit NAME") in white after the write.
 bool save_map(Console& console, const std::string& name, std::int32_t width, std::int32_t height,
               bool sixteen_bit, std::span<const std::uint8_t> pixels);
+// The same for a .map already encoded (header and pixels).
+bool save_map_file(Console& console, const std::string& name, bool sixteen_bit, std::span<const std::uint8_t> file);
 // "saving data to NAME" in white before the write.
 bool save_table(Console& console, const std::string& name, std::span<const std::uint8_t> table);
 // No announcement: the caller has printed its own.

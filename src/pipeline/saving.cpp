@@ -12,7 +12,11 @@ bool save_file(Console& console, const std::string& name, std::span<const std::u
 
 bool save_map(Console& console, const std::string& name, std::int32_t width, std::int32_t height,
               bool sixteen_bit, std::span<const std::uint8_t> pixels) {
-    if (!save_file(console, name, encode_map(width, height, sixteen_bit, pixels))) return false;
+    return save_map_file(console, name, sixteen_bit, encode_map(width, height, sixteen_bit, pixels));
+}
+
+bool save_map_file(Console& console, const std::string& name, bool sixteen_bit, std::span<const std::uint8_t> file) {
+    if (!save_file(console, name, file)) return false;
     console.write_in(kWhite, (sixteen_bit ? "saved 16 bit " : "saved ") + name + "\n");
     return true;
 }

@@ -1,6 +1,7 @@
 #include "console/console.hpp"
 #include "formats/formats.hpp"
 #include "formats/directory.hpp"
+#include "formats/settings_fragment.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/stage_support.hpp"
 #include "tables/tables.hpp"
@@ -39,9 +40,16 @@ void print_section_header(Console& console, const std::string& title) {
     console.write_in(kYellow, std::string("\n") + rule + title + "\n" + rule);
 }
 
+void print_eight_bit_notice(Console& console) { console.write_in(kRed, " WARNING! 8 bit source image... "); }
+
+void print_when_none(Console& console, const std::vector<TextureSource>& sources, SourceKind kind) {
+    if (count_sources(sources, kind) == 0)
+        console.line(std::string("no ") + source_extension(kind) + " textures found");
+}
+
 Decoded read_bmp_noting_depth(Console& console, const std::string& name, SourceImage& image) {
     const Decoded decoded = read_bmp(name, image);
-    if (decoded && decoded.bits == 8) console.write_in(kRed, " WARNING! 8 bit source image... ");
+    if (decoded && decoded.bits == 8) print_eight_bit_notice(console);
     return decoded;
 }
 
@@ -49,18 +57,16 @@ std::string make_output_name(const RunContext& context, const std::string& exten
     return context.folder.name + extension;
 }
 
-void write_fragment(RunContext& context, const std::string& text, const std::string& name) {
-    const size_t at = text.find("%s");
-    context.folder.fragment += at == std::string::npos ? text : text.substr(0, at) + name + text.substr(at + 2);
-}
-
-std::string fragment_file_text(const std::string& fragment) {
-    std::string out;
-    for (const char c : fragment) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
+Fog read_fog() {
+    Fog fog;
+    const auto entries = find_entries("fog.bmp");
+    if (entries.empty()) return fog;
+    fog.found = true;
+    // Opened by the name the folder stores (FOG.BMP, say).
+    SourceImage image;
+    fog.decoded = read_bmp(entries.front(), image);
+    if (fog.decoded && !image.pixels.empty()) fog.colour = Rgb{image.pixels[2], image.pixels[1], image.pixels[0]};
+    return fog;
 }
 
 namespace {
@@ -74,6 +80,25 @@ void choose_and_sort(RunContext& context, ColourHistogram& histogram) {
 
 }  // namespace
 
+void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const Decoded& decoded,
+                  const SourceImage& image) {
+    if (source.kind == SourceKind::kBitmap) {
+        console.write("Loading " + source.name + "...");
+        if (decoded && decoded.bits == 8) print_eight_bit_notice(console);
+        if (decoded) {
+            accumulate_histogram(histogram, image);
+            console.write(" OK \n");
+        } else {
+            console.write_in(kRed, "Failed.\n");
+        }
+    } else {
+        // A TGA the 24-bit reader refuses is taken for a 32-bit one.
+        console.write("Loading " + source.name + "\n");
+        if (decoded) accumulate_histogram(histogram, image);
+        else console.write_in(kYellow, "skipped: 32 bit file.\n");
+    }
+}
+
 void generate_terrain_palette(RunContext& context) {
     Console& console = context.console;
     print_section_header(console, "Creating " + context.folder.name + " terrain palette from textures");
@@ -82,53 +107,25 @@ void generate_terrain_palette(RunContext& context) {
     const auto made = make_histogram();
     ColourHistogram& histogram = *made;
 
-    const auto bitmaps = find_entries("*.bmp");
-    if (bitmaps.empty()) console.line("no .bmp textures found");
+    // Nothing is written meanwhile: the TGA files listed now are those
+    // listed after the bitmaps.
+    const auto sources = find_texture_sources();
+    print_when_none(console, sources, SourceKind::kBitmap);
     if (context.kernels->overlapped) {
-        // Nothing is written meanwhile: the TGA files listed now are those
-        // listed after the bitmaps.
-        const auto targas = find_entries("*.tga");
-        count_textures_overlapped(console, histogram, bitmaps, targas, context.folder.spare_buffer);
-        if (targas.empty()) console.line("no .tga textures found");
-        choose_and_sort(context, histogram);
-        return;
-    }
-    for (const auto& name : bitmaps) {
-        console.write("Loading " + name + "...");
-        SourceImage image;
-        if (read_bmp_noting_depth(console, name, image)) {
-            accumulate_histogram(histogram, image);
-            console.write(" OK \n");
-        } else {
-            console.write_in(kRed, "Failed.\n");
+        count_textures_overlapped(console, histogram, sources, context.folder.spare_buffer);
+    } else {
+        for (const TextureSource& source : sources) {
+            SourceImage image;
+            const Decoded decoded =
+                source.kind == SourceKind::kBitmap ? read_bmp(source.name, image) : read_tga24(source.name, image);
+            count_source(console, histogram, source, decoded, image);
         }
     }
-    const auto targas = find_entries("*.tga");
-    if (targas.empty()) console.line("no .tga textures found");
-    for (const auto& name : targas) {
-        console.write("Loading " + name + "\n");
-        SourceImage image;
-        if (read_tga24(name, image)) {
-            accumulate_histogram(histogram, image);
-        } else {
-            console.write_in(kYellow, "skipped: 32 bit file.\n");
-        }
-    }
+    print_when_none(console, sources, SourceKind::kTarga);
     choose_and_sort(context, histogram);
 }
 
 namespace {
-
-// The colour of the first pixel of fog.bmp (opened by the name the folder
-// stores, FOG.BMP say), or black when it cannot be
-// made into an image of at least one pixel.
-Rgb read_fog_colour(RunContext& context, const std::string& stored_name) {
-    SourceImage fog;
-    if (read_bmp_noting_depth(context.console, stored_name, fog) && !fog.pixels.empty())
-        return Rgb{fog.pixels[2], fog.pixels[1], fog.pixels[0]};
-    context.console.line_in(kRed, "fog.bmp could not be read; using black fog.");
-    return Rgb{0, 0, 0};
-}
 
 bool save_table(RunContext& context, const std::string& extension, const LookupTable& table) {
     return save_table(context.console, make_output_name(context, extension), table);
@@ -136,51 +133,43 @@ bool save_table(RunContext& context, const std::string& extension, const LookupT
 
 void build_luminance(RunContext& context, const std::string& name) {
     Console& console = context.console;
-    const auto fog_entries = find_entries("fog.bmp");
-    if (fog_entries.empty()) {
+    const Fog fog = read_fog();
+    if (!fog.found) {
         console.line("fog.bmp not found.");
         console.line_in(kWhite, "generating fog direction 0 (black)");
-        if (save_table(context, ".lum", context.kernels->black_luminance(context.folder.palette))) {
-            write_fragment(context, "Luma = %s\n", name);
-            write_fragment(context, "\n\n[NormalView]\nFogDirection = 0\n\n", name);
-        }
+        if (save_table(context, table_extension(TableKind::kLuminance),
+                       context.kernels->black_luminance(context.folder.palette)))
+            context.folder.fragment += table_line(TableKind::kLuminance, name) + fog_direction_lines(false);
         return;
     }
     console.line("fog.bmp found and loaded.");
-    const Rgb fog = read_fog_colour(context, fog_entries.front());
+    if (fog.decoded && fog.decoded.bits == 8) print_eight_bit_notice(console);
+    if (!fog.colour) console.line_in(kRed, "fog.bmp could not be read; using black fog.");
     console.line_in(kWhite, "generating fog direction 1 (coloured)");
-    if (save_table(context, ".lum", context.kernels->fog_luminance(context.folder.palette, fog))) {
-        write_fragment(context, "Luma = %s\n", name);
-        write_fragment(context, "\n\n[NormalView]\nFogDirection = 1\n", name);
-    }
+    if (save_table(context, table_extension(TableKind::kLuminance),
+                   context.kernels->fog_luminance(context.folder.palette, fog.colour.value_or(Rgb{0, 0, 0}))))
+        context.folder.fragment += table_line(TableKind::kLuminance, name) + fog_direction_lines(true);
 }
 
 }  // namespace
 
 void build_missing_tables(RunContext& context) {
     Console& console = context.console;
-    const std::string tbl = make_output_name(context, ".tbl");
-    if (entry_exists(tbl)) {
-        console.write(tbl + " exists, skipping translucency table creation\n");
-    } else {
-        console.write(tbl + " not found, generating translucency table\n");
-        if (save_table(context, ".tbl", context.kernels->translucency(context)))
-            write_fragment(context, "Translucency = %s\n", tbl);
-    }
-    const std::string alb = make_output_name(context, ".alb");
-    if (entry_exists(alb)) {
-        console.write(alb + " exists, skipping alpha blend table creation\n");
-    } else {
-        console.write(alb + " not found, generating alpha blend table\n");
-        if (save_table(context, ".alb", context.kernels->alpha(context.folder.palette)))
-            write_fragment(context, "Alpha = %s\n", alb);
-    }
-    const std::string lum = make_output_name(context, ".lum");
-    if (entry_exists(lum)) {
-        console.write(lum + " exists, skipping luminance table creation\n");
-    } else {
-        console.write(lum + " not found, generating luminance table\n");
-        build_luminance(context, lum);
+    for (const TableKind kind : kTableKinds) {
+        const char* what = kind == TableKind::kTranslucency ? "translucency" : kind == TableKind::kAlpha ? "alpha blend" : "luminance";
+        const std::string name = make_output_name(context, table_extension(kind));
+        if (entry_exists(name)) {
+            console.write(name + " exists, skipping " + what + " table creation\n");
+            continue;
+        }
+        console.write(name + " not found, generating " + what + " table\n");
+        if (kind == TableKind::kLuminance) {
+            build_luminance(context, name);
+        } else {
+            const LookupTable table = kind == TableKind::kTranslucency ? context.kernels->translucency(context)
+                                                                        : context.kernels->alpha(context.folder.palette);
+            if (save_table(context, table_extension(kind), table)) context.folder.fragment += table_line(kind, name);
+        }
     }
 }
 
@@ -200,7 +189,7 @@ void process_folder(RunContext& context) {
     console.write_in(kWhite, "saving " + act + "\n");
     save_file(console, act,
               std::span(reinterpret_cast<const std::uint8_t*>(context.folder.palette.data()), sizeof(Palette)));
-    write_fragment(context, "[Color]\nPalette = %s\n", act);
+    context.folder.fragment += palette_lines(act);
 
     build_missing_tables(context);
     convert_all_textures(context);

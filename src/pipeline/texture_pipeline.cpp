@@ -56,8 +56,7 @@ struct Level {
 // One texture, from reading to saving. Jobs are used again for later
 // textures, buffers and all.
 struct Job {
-    std::string source;
-    bool targa = false;
+    TextureSource source;
     TextureNames names;
     bool failed = false;
     bool eight_bit = false;  // a bitmap of 8 bits: the red notice
@@ -81,16 +80,13 @@ struct Stretch {
 
 class TexturePipeline {
 public:
-    TexturePipeline(RunContext& context, const FolderSnapshot& listing, const std::vector<std::string>& bitmaps,
-                    const std::vector<std::string>& targas)
+    TexturePipeline(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources)
         : context_(context),
           listing_(listing),
           matcher_(weighted_matcher(context)),
+          sources_(sources),
           file_buffer_(std::move(context.folder.spare_buffer)),
-          errors_(context.dither) {
-        for (const auto& name : bitmaps) sources_.push_back({name, false});
-        for (const auto& name : targas) sources_.push_back({name, true});
-    }
+          errors_(context.dither) {}
 
     void run() {
         if (sources_.empty()) return;
@@ -270,11 +266,8 @@ private:
         }
         if (!made) made = std::make_unique<Job>();
         Job& job = *made;
-        const auto& [source, targa] = sources_[loaded_];
-        const std::string extension = targa ? ".tga" : ".bmp";
-        job.source = source;
-        job.targa = targa;
-        job.names = texture_names(source, extension,
+        job.source = sources_[loaded_];
+        job.names = texture_names(job.source.name, source_extension(job.source.kind),
                                   [&](const std::string& sibling) { return listing_.contains(sibling); });
         job.failed = false;
         job.eight_bit = false;
@@ -295,21 +288,16 @@ private:
     // previous memory coming back for the next file).
     void read(Job& job) {
         SourceImage& image = job.levels[0].image;
-        const bool readable = read_regular_file(job.source, kMaxSourceFileBytes, file_buffer_);
-        if (!job.targa) {
+        const bool readable = read_regular_file(job.source.name, kMaxSourceFileBytes, file_buffer_);
+        job.bytes_per_pixel = 3;
+        if (job.source.kind == SourceKind::kBitmap) {
             const Decoded decoded =
                 readable ? decode_bmp_reusing(file_buffer_, image) : Decoded{0, Refusal::kUnreadable};
             job.eight_bit = decoded && decoded.bits == 8;
-            job.failed = !decoded || image.width > kMaxMap8Width;
-            job.bytes_per_pixel = 3;
-            return;
-        }
-        if (readable && decode_tga_reusing(file_buffer_, 24, image)) {
-            job.bytes_per_pixel = 3;
-        } else if (readable && decode_tga_reusing(file_buffer_, 32, image) && image.width <= kMaxMap16Width) {
+            job.failed = !decoded || !map_width_fits(image.width, false);
+        } else if (!(readable && decode_tga_reusing(file_buffer_, 24, image))) {
             job.bytes_per_pixel = 4;
-        } else {
-            job.failed = true;
+            job.failed = !(readable && decode_tga_reusing(file_buffer_, 32, image)) || !map_width_fits(image.width, true);
         }
     }
 
@@ -352,11 +340,9 @@ private:
         }
         Console& console = context_.console;
         if (!job->announced) {
-            console.write("\nloading " + job->source + "...");
-            if (job->names.auto_mip) console.write_in(kYellow, " auto-mipping enabled...");
-            if (job->eight_bit) console.write_in(kRed, " WARNING! 8 bit source image... ");
-            if (job->failed) console.line_in(kRed, "Failed.");
-            else console.line(job->bytes_per_pixel == 3 ? "OK" : "32 bit tga OK");
+            print_loading(console, job->source.name, job->names.auto_mip);
+            if (job->eight_bit) print_eight_bit_notice(console);
+            print_read_outcome(console, job->failed, job->bytes_per_pixel == 4);
         }
         for (;;) {
             int next;
@@ -369,11 +355,9 @@ private:
                     return;
             }
             const Level& level = job->levels[static_cast<size_t>(next)];
-            if (save_file(console, level.name, level.file))
-                console.write_in(kWhite, (job->bytes_per_pixel == 4 ? "saved 16 bit " : "saved ") + level.name + "\n");
+            save_map_file(console, level.name, job->bytes_per_pixel == 4, level.file);
             if (next + 1 == job->level_count && job->chain_stopped)
-                console.line_in(kYellow, "mip chain stopped: " + std::to_string(job->stop_width) + " x " +
-                                             std::to_string(job->stop_height) + " cannot be halved");
+                print_chain_stopped(console, job->stop_width, job->stop_height);
             std::lock_guard lock(mutex_);
             ++job->saved_levels;
         }
@@ -382,7 +366,7 @@ private:
     RunContext& context_;
     const FolderSnapshot& listing_;
     WeightedMatcher& matcher_;
-    std::vector<std::pair<std::string, bool>> sources_;  // name, whether a TGA
+    const std::vector<TextureSource>& sources_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -405,8 +389,8 @@ private:
 }  // namespace
 
 void convert_textures_overlapped(RunContext& context, const FolderSnapshot& listing,
-                                 const std::vector<std::string>& bitmaps, const std::vector<std::string>& targas) {
-    TexturePipeline(context, listing, bitmaps, targas).run();
+                                 const std::vector<TextureSource>& sources) {
+    TexturePipeline(context, listing, sources).run();
 }
 
 }  // namespace quorl

@@ -6,6 +6,22 @@
 #include "textures/textures.hpp"
 
 namespace quorl {
+
+void print_loading(Console& console, const std::string& source, bool auto_mip) {
+    console.write("\nloading " + source + "...");
+    if (auto_mip) console.write_in(kYellow, " auto-mipping enabled...");
+}
+
+void print_read_outcome(Console& console, bool failed, bool sixteen_bit) {
+    if (failed) console.line_in(kRed, "Failed.");
+    else console.line(sixteen_bit ? "32 bit tga OK" : "OK");
+}
+
+void print_chain_stopped(Console& console, std::int32_t width, std::int32_t height) {
+    console.line_in(kYellow, "mip chain stopped: " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " cannot be halved");
+}
+
 namespace {
 
 // Converts an image as level 0 or a mip level is converted and writes it.
@@ -27,8 +43,7 @@ void convert_levels(RunContext& context, SourceImage& image, const TextureNames&
     if (!names.auto_mip) return;
     for (const std::string& level : names.levels) {
         if (!can_halve(image)) {
-            context.console.line_in(kYellow, "mip chain stopped: " + std::to_string(image.width) + " x " +
-                                                 std::to_string(image.height) + " cannot be halved");
+            print_chain_stopped(context.console, image.width, image.height);
             return;
         }
         halve_image(image, bytes_per_pixel);
@@ -36,44 +51,24 @@ void convert_levels(RunContext& context, SourceImage& image, const TextureNames&
     }
 }
 
-// Prints the "loading" text and names the levels; a mip chain is
-// announced before the source is read.
-TextureNames start_conversion(Console& console, const FolderSnapshot& listing, const std::string& name,
-                              const std::string& extension) {
-    console.write("\nloading " + name + "...");
-    TextureNames names =
-        texture_names(name, extension, [&](const std::string& sibling) { return listing.contains(sibling); });
-    if (names.auto_mip) console.write_in(kYellow, " auto-mipping enabled...");
-    return names;
-}
-
 }  // namespace
 
-void convert_bmp_texture(RunContext& context, const FolderSnapshot& listing, const std::string& name) {
-    const TextureNames names = start_conversion(context.console, listing, name, ".bmp");
+void convert_texture(RunContext& context, const FolderSnapshot& listing, const TextureSource& source) {
+    // A mip chain is announced before the source is read.
+    const TextureNames names = texture_names(source.name, source_extension(source.kind),
+                                             [&](const std::string& sibling) { return listing.contains(sibling); });
+    print_loading(context.console, source.name, names.auto_mip);
     SourceImage image;
-    if (!read_bmp_noting_depth(context.console, name, image) || image.width > kMaxMap8Width) {
-        context.console.line_in(kRed, "Failed.");
-        return;
+    int bytes_per_pixel = 3;
+    bool failed = false;
+    if (source.kind == SourceKind::kBitmap) {
+        failed = !read_bmp_noting_depth(context.console, source.name, image) || !map_width_fits(image.width, false);
+    } else if (!read_tga24(source.name, image)) {
+        bytes_per_pixel = 4;
+        failed = !read_tga32(source.name, image) || !map_width_fits(image.width, true);
     }
-    context.console.line("OK");
-    convert_levels(context, image, names, 3);
-}
-
-void convert_tga_texture(RunContext& context, const FolderSnapshot& listing, const std::string& name) {
-    const TextureNames names = start_conversion(context.console, listing, name, ".tga");
-    SourceImage image;
-    if (read_tga24(name, image)) {
-        context.console.line("OK");
-        convert_levels(context, image, names, 3);
-        return;
-    }
-    if (read_tga32(name, image) && image.width <= kMaxMap16Width) {
-        context.console.line("32 bit tga OK");
-        convert_levels(context, image, names, 4);
-        return;
-    }
-    context.console.line_in(kRed, "Failed.");
+    print_read_outcome(context.console, failed, bytes_per_pixel == 4);
+    if (!failed) convert_levels(context, image, names, bytes_per_pixel);
 }
 
 void convert_all_textures(RunContext& context) {
@@ -82,21 +77,17 @@ void convert_all_textures(RunContext& context) {
     // The folder as the stage found it: the stage adds only .map files,
     // which no existence test asks about, so the answers are those of a
     // fresh search (and the folder is listed once, not once per texture).
+    // For the same reason the TGA files listed now are those the stage
+    // would find after the bitmaps are done.
     const FolderSnapshot listing;
-    const auto bitmaps = find_entries("*.bmp");
-    if (bitmaps.empty()) console.line("no .bmp textures found");
+    const auto sources = find_texture_sources();
+    print_when_none(console, sources, SourceKind::kBitmap);
     if (context.kernels->overlapped) {
-        // The stage only adds .map files: listing the TGA files first finds
-        // what it would find after the bitmaps are done.
-        const auto targas = find_entries("*.tga");
-        convert_textures_overlapped(context, listing, bitmaps, targas);
-        if (targas.empty()) console.line("no .tga textures found");
-        return;
+        convert_textures_overlapped(context, listing, sources);
+    } else {
+        for (const TextureSource& source : sources) convert_texture(context, listing, source);
     }
-    for (const auto& name : bitmaps) convert_bmp_texture(context, listing, name);
-    const auto targas = find_entries("*.tga");
-    if (targas.empty()) console.line("no .tga textures found");
-    for (const auto& name : targas) convert_tga_texture(context, listing, name);
+    print_when_none(console, sources, SourceKind::kTarga);
 }
 
 }  // namespace quorl

@@ -148,13 +148,16 @@ constexpr int kSequencePauseMs = 50;
 // sends the escape sequence ESC + rest: 0 for F1 to F10, 224 for the
 // arrows, Home, End, Insert, Delete, Page Up/Down, F11, F12 and anything
 // else that is not recognised.
+constexpr int kFunctionKeyCode = 0;
+constexpr int kExtendedKeyCode = 224;
+
 int code_of_sequence(const std::string& rest) {
     if (rest.size() >= 2 && rest[0] == 'O') {
         const char final = rest[1];
-        return (final >= 'P' && final <= 'S') ? 0 : 224;  // SS3 P..S: F1..F4
+        return (final >= 'P' && final <= 'S') ? kFunctionKeyCode : kExtendedKeyCode;  // SS3 P..S: F1..F4
     }
     if (rest.size() >= 2 && rest[0] == '[') {
-        if (rest[1] == '[') return 0;  // Linux console F1..F5: ESC [ [ A..E
+        if (rest[1] == '[') return kFunctionKeyCode;  // Linux console F1..F5: ESC [ [ A..E
         int first_number = -1;
         size_t i = 1;
         while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') {
@@ -167,13 +170,13 @@ int code_of_sequence(const std::string& rest) {
             // ESC [ n ~ with n 11..15 and 17..21: F1..F10 (16 is unused).
             if ((first_number >= 11 && first_number <= 15) ||
                 (first_number >= 17 && first_number <= 21))
-                return 0;
-            return 224;
+                return kFunctionKeyCode;
+            return kExtendedKeyCode;
         }
-        if (final >= 'P' && final <= 'S') return 0;  // ESC [ 1 ; m P..S: F1..F4 with modifiers
-        return 224;
+        if (final >= 'P' && final <= 'S') return kFunctionKeyCode;  // ESC [ 1 ; m P..S: F1..F4 with modifiers
+        return kExtendedKeyCode;
     }
-    return 224;
+    return kExtendedKeyCode;
 }
 
 // Takes the rest of an escape sequence: bytes that follow within the pause,

@@ -29,6 +29,7 @@ const Rgb kAlphaBrightenColours[3] = {{255, 255, 128}, {255, 160, 128}, {224, 22
 // Bands 14 and 15 blend toward this colour scaled per channel (unclamped:
 // (714, 400, 128)).
 const Rgb kAlphaScaledColour = {255, 160, 64};
+constexpr int kFirstScaledRow = 14 * 16;
 constexpr double kScaleRed = 2.8, kScaleGreen = 2.5, kScaleBlue = 2.0;
 
 // Fills rows 0..rows-1 of a table from their cell targets (the rest stay
@@ -44,13 +45,13 @@ LookupTable build_matched_table(const Palette& palette, int rows, TargetOf targe
         for (int row = 0; row < rows; ++row) {
             for (int e = first_entry; e < end_entry; ++e) {
                 const CellTarget t = target_of(row, e);
-                table[static_cast<size_t>(row * 256 + e)] =
+                table[static_cast<size_t>(row * kTableSide + e)] =
                     t.matched ? matcher.match(t.red, t.green, t.blue) : t.fixed;
             }
         }
     };
-    std::thread helper(fill, 0, 128);
-    fill(128, 256);
+    std::thread helper(fill, 0, kTableSide / 2);
+    fill(kTableSide / 2, kTableSide);
     helper.join();
     return table;
 }
@@ -80,14 +81,14 @@ LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dith
     // half, matched from no errors, agrees with the true chain from the
     // first cell where both choose the same entry. The true errors then
     // re-match the second half only up to there.
-    constexpr int kHalf = 32768;
+    constexpr int kHalf = kTableCells / 2;
     DitherState guessed;
     guessed.enabled = dither.enabled;
-    std::thread helper([&] { fill(guessed, kHalf, 65536, 1); });
+    std::thread helper([&] { fill(guessed, kHalf, kTableCells, 1); });
     fill(dither, 0, kHalf, 0);
     helper.join();
     if (dither.enabled == 0) return table;
-    for (int i = kHalf; i < 65536; ++i) {
+    for (int i = kHalf; i < kTableCells; ++i) {
         const std::uint8_t spoken = table[static_cast<size_t>(i)];
         fill(dither, i, i + 1, 0);
         if (table[static_cast<size_t>(i)] == spoken) {
@@ -117,7 +118,7 @@ CellTarget alpha_target(const Palette& palette, int row, int entry) {
         };
         return target(brighten(d.red, p.red), brighten(d.green, p.green), brighten(d.blue, p.blue));
     }
-    const int k = row - 224;
+    const int k = row - kFirstScaledRow;
     const Rgb s = kAlphaScaledColour;
     auto scaled = [&](int sc, double factor, int pc) {
         return (static_cast<double>((32 - k) * sc) * factor + static_cast<double>((32 + k) * pc)) / 64.0;

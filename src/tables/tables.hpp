@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "formats/game_layout.hpp"
 #include "matching/matching.hpp"
 #include "palette/colour.hpp"
 
@@ -13,7 +14,7 @@ namespace quorl {
 
 class WeightedMatcher;
 
-using LookupTable = std::array<std::uint8_t, 65536>;
+using LookupTable = std::array<std::uint8_t, kTableCells>;
 
 // What one cell of the alpha or luminance table holds: either a fixed
 // index, or the Euclidean match of a target colour (computed in double

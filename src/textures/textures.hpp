@@ -13,11 +13,6 @@
 
 namespace quorl {
 
-// The largest width each .map form can state: the row length in bytes is
-// a 16-bit field (width for the 8-bit form, width × 2 for the 16-bit one).
-inline constexpr std::int32_t kMaxMap8Width = 65535;
-inline constexpr std::int32_t kMaxMap16Width = 32767;
-
 // Replaces the first occurrence of from (bytes compared exactly) by to and
 // ends the name right after it. False when from does not occur.
 bool rewrite_name(std::string& name, const std::string& from, const std::string& to);

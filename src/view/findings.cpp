@@ -1,6 +1,6 @@
 #include "view/findings.hpp"
 
-#include "formats/directory.hpp"
+#include "formats/game_layout.hpp"
 #include "textures/textures.hpp"
 
 namespace quorl::view {
@@ -41,7 +41,8 @@ void Findings::note(std::string file, std::string text, std::string anchor, std:
 }
 
 std::string table_findings(const TableState& table, Findings& out) {
-    constexpr std::uint64_t kTableBytes = 65536;
+    constexpr std::uint64_t kTableBytes = kTableCells;
+    const std::string cells = std::to_string(kTableCells);
     if (!table.present) {
         out.finding(table.name, "is missing", "run quorl on the folder to make it", table.anchor);
         return "missing";
@@ -52,9 +53,9 @@ std::string table_findings(const TableState& table, Findings& out) {
         return "not a file that can be read";
     }
     if (table.size != kTableBytes) {
-        out.finding(table.name, "is " + std::to_string(table.size) + " bytes long, not a 65536-byte table",
+        out.finding(table.name, "is " + std::to_string(table.size) + " bytes long, not a " + cells + "-byte table",
                     "delete it to have it made again", table.anchor);
-        return std::to_string(table.size) + " bytes; a table has 65536";
+        return std::to_string(table.size) + " bytes; a table has " + cells;
     }
     if (!table.compared) {
         out.note(table.name,
@@ -68,7 +69,7 @@ std::string table_findings(const TableState& table, Findings& out) {
                 table.kind == TableKind::kLuminance ? "made from an older palette or another fog colour"
                                                     : "made from an older palette",
                 "delete it to have it made again", table.anchor);
-    return std::to_string(table.differing_cells) + " of 65536 cells differ from what the current palette gives";
+    return std::to_string(table.differing_cells) + " of " + cells + " cells differ from what the current palette gives";
 }
 
 bool converted(const TextureState& t) { return static_cast<bool>(t.read) && !t.too_wide; }
@@ -219,12 +220,6 @@ void texture_findings(const std::vector<TextureState>& textures, Findings& out) 
     collision_findings(textures, by_name, out);
 }
 
-std::string full_fragment(const std::string& folder, bool fog) {
-    return "[Color]\nPalette = " + folder + ".act\nTranslucency = " + folder + ".tbl\nAlpha = " + folder +
-           ".alb\nLuma = " + folder + ".lum\n" +
-           (fog ? "\n\n[NormalView]\nFogDirection = 1\n" : "\n\n[NormalView]\nFogDirection = 0\n\n");
-}
-
 void trn_findings(const std::optional<std::string>& stored, const std::optional<std::string>& text,
                   const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
                   Findings& out) {
@@ -233,17 +228,12 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
         out.note("trn.txt", "is missing; the terrain's settings need these lines", "trn", fragment);
         return;
     }
-    struct Line {
-        const char* key;
-        const char* extension;
-    };
-    static const Line lines[3] = {{"Translucency = ", ".tbl"}, {"Alpha = ", ".alb"}, {"Luma = ", ".lum"}};
     std::vector<std::string> unnamed;
-    for (const Line& line : lines) {
-        const std::string table = folder + line.extension;
+    for (const TableKind kind : kTableKinds) {
+        const std::string table = folder + table_extension(kind);
         bool present = false;
         for (const auto& p : present_tables) present = present || lower_ascii(p) == lower_ascii(table);
-        if (present && text->find(line.key + table + "\n") == std::string::npos) unnamed.push_back(table);
+        if (present && text->find(table_line(kind, table)) == std::string::npos) unnamed.push_back(table);
     }
     if (!unnamed.empty())
         out.note(stored.value_or("trn.txt"),

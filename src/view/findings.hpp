@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "formats/formats.hpp"
-#include "view/map_file.hpp"
+#include "formats/directory.hpp"
+#include "formats/map_file.hpp"
+#include "formats/settings_fragment.hpp"
 
 namespace quorl::view {
 
@@ -34,8 +36,6 @@ struct Findings {
 };
 
 // ------------------------------------------------------------------ tables
-
-enum class TableKind { kTranslucency, kAlpha, kLuminance };
 
 struct TableState {
     TableKind kind = TableKind::kTranslucency;
@@ -71,7 +71,7 @@ struct LevelState {
 // One source and what the tool makes of it.
 struct TextureState {
     std::string source;
-    std::string extension;  // ".bmp" or ".tga", as the tool's search found it
+    SourceKind kind = SourceKind::kBitmap;
     Decoded read;
     bool too_wide = false;
     std::int32_t width = 0, height = 0;
@@ -122,9 +122,6 @@ void texture_findings(const std::vector<TextureState>& textures, Findings& out);
 void trn_findings(const std::optional<std::string>& stored, const std::optional<std::string>& text,
                   const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
                   Findings& out);
-
-// The lines of trn.txt the tool writes when it makes all three tables.
-std::string full_fragment(const std::string& folder, bool fog);
 
 inline constexpr char kRunTheTool[] = "run quorl on the folder to make it again";
 

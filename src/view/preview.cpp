@@ -12,13 +12,15 @@
 #include "console/console.hpp"
 #include "formats/directory.hpp"
 #include "formats/formats.hpp"
+#include "formats/game_layout.hpp"
+#include "formats/settings_fragment.hpp"
 #include "matching/fast_matching.hpp"
 #include "pipeline/map_levels.hpp"
+#include "pipeline/pipeline.hpp"
 #include "platform/platform.hpp"
 #include "tables/tables.hpp"
 #include "textures/textures.hpp"
 #include "view/findings.hpp"
-#include "view/map_file.hpp"
 #include "view/png_writer.hpp"
 #include "view/quality.hpp"
 #include "view/render.hpp"
@@ -28,10 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// No .map the tool makes comes near this: its sources stay below 256 MiB
-// of 3-byte pixels. A larger file is read this far and shows as damaged.
-constexpr std::uint64_t kMaxMapFileBytes = kMaxImageBytes + 9;
-constexpr size_t kTableBytes = 65536;
+constexpr size_t kTableBytes = kTableCells;
 // The luminance table's rows that hold data; the game reads no others.
 constexpr std::int32_t kLuminanceRows = 32;
 // Textures of fewer pixels are measured on the drawing thread: a thread
@@ -88,7 +87,7 @@ private:
 };
 
 std::string source_kind(const TextureState& t) {
-    if (t.extension == ".bmp") return std::to_string(t.read.bits) + "-bit bitmap";
+    if (t.kind == SourceKind::kBitmap) return std::to_string(t.read.bits) + "-bit bitmap";
     return t.bytes_per_pixel == 4 ? "32-bit TGA, alpha over a checkerboard" : "24-bit TGA";
 }
 
@@ -161,27 +160,19 @@ private:
     // as the tool reads it, black when it cannot be read. Nothing when the
     // folder has no fog.bmp.
     std::optional<Rgb> fog_colour() const {
-        if (fog_entries_.empty()) return std::nullopt;
-        SourceImage image;
-        if (read_bmp(fog_entries_.front(), image) && !image.pixels.empty())
-            return Rgb{image.pixels[2], image.pixels[1], image.pixels[0]};
-        return Rgb{0, 0, 0};
+        if (!fog_.found) return std::nullopt;
+        return fog_.colour.value_or(Rgb{0, 0, 0});
     }
 
     void preview_tables() {
-        struct Kind {
-            TableKind kind;
-            const char* extension;
-        };
-        static const Kind kinds[3] = {
-            {TableKind::kTranslucency, "tbl"}, {TableKind::kAlpha, "alb"}, {TableKind::kLuminance, "lum"}};
-        for (const Kind& kind : kinds) {
+        for (const TableKind kind : kTableKinds) {
+            const std::string extension = table_extension(kind) + 1;  // without its dot
             TablePreview table;
             TableState state;
-            state.kind = kind.kind;
-            state.name = table.picture.title = preview_.folder + "." + kind.extension;
-            state.anchor = table.anchor = std::string("table-") + kind.extension;
-            table.picture.caption = table_caption(kind.kind, !fog_entries_.empty());
+            state.kind = kind;
+            state.name = table.picture.title = preview_.folder + table_extension(kind);
+            state.anchor = table.anchor = "table-" + extension;
+            table.picture.caption = table_caption(kind, fog_.found);
             if (const auto stored = listing_.find(state.name)) {
                 state.present = true;
                 state.name = table.picture.title = *stored;
@@ -189,7 +180,7 @@ private:
                 state.readable = bytes.has_value();
                 state.size = bytes ? bytes->size() : 0;
                 if (bytes && bytes->size() == kTableBytes) {
-                    draw_table(table.picture, kind.kind, kind.extension, *bytes);
+                    draw_table(table.picture, kind, extension, *bytes);
                     compare_table(state, *bytes);
                 }
             }
@@ -200,14 +191,16 @@ private:
 
     // The table through the palette, row r as row r of the picture; of the
     // luminance table only the rows that hold data, each shown taller.
-    void draw_table(Picture& picture, TableKind kind, const char* extension, const std::vector<std::uint8_t>& bytes) {
-        const std::int32_t rows = kind == TableKind::kLuminance ? kLuminanceRows : 256;
-        picture.width = 256;
+    void draw_table(Picture& picture, TableKind kind, const std::string& extension,
+                    const std::vector<std::uint8_t>& bytes) {
+        const std::int32_t rows = kind == TableKind::kLuminance ? kLuminanceRows : kTableSide;
+        picture.width = kTableSide;
         picture.height = rows;
         // 32 rows drawn 4 pixels high: half as high as the other tables.
         picture.row_height = kind == TableKind::kLuminance ? 4 : 1;
-        save_png(picture, std::string("table-") + extension + ".png",
-                 encode_indexed_png(256, rows, palette_, std::span(bytes).first(static_cast<size_t>(rows) * 256)));
+        save_png(picture, "table-" + extension + ".png",
+                 encode_indexed_png(kTableSide, rows, palette_,
+                                    std::span(bytes).first(static_cast<size_t>(rows) * kTableSide)));
     }
 
     // Compares a table with the one the tool makes of the current palette.
@@ -240,9 +233,9 @@ private:
     // Reads a source as the tool does: bitmaps with the bitmap reader, TGA
     // files as 24-bit and then as 32-bit.
     void read_source(TextureState& t, SourceImage& image) {
-        if (t.extension == ".bmp") {
+        if (t.kind == SourceKind::kBitmap) {
             t.read = read_bmp(t.source, image);
-            t.too_wide = t.read && image.width > kMaxMap8Width;
+            t.too_wide = t.read && !map_width_fits(image.width, false);
         } else {
             t.read = read_tga24(t.source, image);
             if (!t.read) {
@@ -251,7 +244,7 @@ private:
                 if (second) {
                     image = std::move(deep);
                     t.bytes_per_pixel = 4;
-                    t.too_wide = image.width > kMaxMap16Width;
+                    t.too_wide = !map_width_fits(image.width, true);
                 }
                 // The 24-bit reader's reason, unless it only objected to
                 // the depth.
@@ -262,17 +255,15 @@ private:
     }
 
     void preview_textures() {
-        std::vector<std::pair<std::string, std::string>> sources;
-        for (const auto& name : find_entries("*.bmp")) sources.emplace_back(name, ".bmp");
-        for (const auto& name : find_entries("*.tga")) sources.emplace_back(name, ".tga");
+        const std::vector<TextureSource> sources = find_texture_sources();
         const size_t total = sources.size();
         if (total > kProgressFrom) console_.line("textures: " + std::to_string(total));
         states_.reserve(total);
         for (size_t i = 0; i < total; ++i) {
             states_.push_back({});
             TextureState& t = states_.back();
-            t.source = sources[i].first;
-            t.extension = sources[i].second;
+            t.source = sources[i].name;
+            t.kind = sources[i].kind;
             t.anchor = numbered('t', i + 1);
             preview_.textures.push_back(preview_texture(t));
             if (total > kProgressFrom && (i + 1) * 10 / total != i * 10 / total)
@@ -286,7 +277,7 @@ private:
         page.anchor = t.anchor;
         SourceImage image;
         read_source(t, image);
-        const TextureNames made = texture_names(t.source, t.extension,
+        const TextureNames made = texture_names(t.source, source_extension(t.kind),
                                                 [&](const std::string& name) { return listing_.contains(name); });
         t.auto_mip = made.auto_mip;
         t.halvings = halvings_of(t.width, t.height);
@@ -484,9 +475,9 @@ private:
             preview_.trn_text = *text;
         }
         std::vector<std::string> present;
-        for (const char* extension : {".tbl", ".alb", ".lum"})
-            if (const auto table = listing_.find(preview_.folder + extension)) present.push_back(*table);
-        trn_findings(stored, text, preview_.folder, !fog_entries_.empty(), present, found_);
+        for (const TableKind kind : kTableKinds)
+            if (const auto table = listing_.find(preview_.folder + table_extension(kind))) present.push_back(*table);
+        trn_findings(stored, text, preview_.folder, fog_.found, present, found_);
     }
 
     void preview_quality() {
@@ -508,7 +499,7 @@ private:
     Console& console_;
     const SaveFile& save_;
     Listing listing_;
-    const std::vector<std::string> fog_entries_ = find_entries("fog.bmp");
+    const Fog fog_ = read_fog();
     std::unique_ptr<WeightedMatcher> matcher_;
     FolderPreview preview_;
     Findings found_;

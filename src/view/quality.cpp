@@ -4,14 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "formats/game_layout.hpp"
 #include "view/render.hpp"
 
 namespace quorl::view {
 namespace {
-
-// The terrain entries of every palette.
-constexpr int kFirstTerrainEntry = 96;
-constexpr int kLastTerrainEntry = 223;
 
 // The colour of a difference at a few points; straight lines between.
 struct HeatStop {
@@ -47,7 +44,7 @@ constexpr std::int32_t kLegendTickHeight = 4;
 
 PaletteLab palette_lab(const Palette& palette) {
     PaletteLab out;
-    for (size_t e = 0; e < 256; ++e) out[e] = srgb_to_lab(palette[e].red, palette[e].green, palette[e].blue);
+    for (size_t e = 0; e < out.size(); ++e) out[e] = srgb_to_lab(palette[e].red, palette[e].green, palette[e].blue);
     return out;
 }
 
@@ -222,7 +219,7 @@ void count_entries(std::span<const std::uint8_t> indices, EntryUse& use) {
 
 std::vector<int> unused_terrain_entries(const EntryUse& use) {
     std::vector<int> out;
-    for (int e = kFirstTerrainEntry; e <= kLastTerrainEntry; ++e)
+    for (int e = kTerrainFirst; e < kTerrainEnd; ++e)
         if (use[static_cast<size_t>(e)] == 0) out.push_back(e);
     return out;
 }

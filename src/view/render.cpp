@@ -76,7 +76,7 @@ RgbImage render_palette(const Palette& palette, std::span<const int> crossed) {
 
     // The terrain entries 96..223 fill rows 6 to 13: a frame two pixels
     // wide in the middle of the gap round them.
-    const Rect first = swatch_rect(96), last = swatch_rect(223);
+    const Rect first = swatch_rect(kTerrainFirst), last = swatch_rect(kTerrainEnd - 1);
     const Rect outer{first.x - 3, first.y - 3, last.x + kSwatch + 3 - (first.x - 3),
                      last.y + kSwatch + 3 - (first.y - 3)};
     fill(image, {outer.x, outer.y, outer.width, 2}, kFrameGrey, kFrameGrey, kFrameGrey);
@@ -84,7 +84,7 @@ RgbImage render_palette(const Palette& palette, std::span<const int> crossed) {
     fill(image, {outer.x, outer.y, 2, outer.height}, kFrameGrey, kFrameGrey, kFrameGrey);
     fill(image, {outer.x + outer.width - 2, outer.y, 2, outer.height}, kFrameGrey, kFrameGrey, kFrameGrey);
 
-    for (int e = 0; e < 256; ++e) {
+    for (int e = 0; e < kPaletteEntries; ++e) {
         const Rgb c = palette[static_cast<size_t>(e)];
         fill(image, swatch_rect(e), c.red, c.green, c.blue);
     }

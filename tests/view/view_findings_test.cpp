@@ -348,7 +348,7 @@ TEST(ViewFindings, DitheredMapsAreNotComparedByContentAndThePageSaysWhy) {
 
 // The findings of tables and levels from states made up for them.
 TEST(ViewFindings, EachStateGivesItsFinding) {
-    using view::TableKind;
+
     using view::TableState;
     struct TableCase {
         TableState state;
@@ -392,7 +392,7 @@ TEST(ViewFindings, EachStateGivesItsFinding) {
     const auto texture = [](const std::string& source, LevelState::Content content) {
         view::TextureState t;
         t.source = source;
-        t.extension = ".bmp";
+        t.kind = SourceKind::kBitmap;
         t.read = Decoded{24, Refusal::kNone};
         t.width = t.height = 4;
         view::LevelState level;

@@ -7,7 +7,6 @@
 #include <random>
 
 #include "formats/formats.hpp"
-#include "view/map_file.hpp"
 #include "view/png_writer.hpp"
 #include "view/render.hpp"
 #include "view_support.hpp"
@@ -217,30 +216,6 @@ TEST(ViewPictures, EncodersGiveBackEveryPixel) {
         EXPECT_EQ(indexed.rgb, image.pixels) << width << " x " << height;
     }
     EXPECT_TRUE(view::encode_png(view::RgbImage{}).empty());
-}
-
-TEST(ViewPictures, MapFilesThatDoNotAddUpAreRefused) {
-    const Bytes good = map_file(3, 2, true, Bytes(12, 7));
-    const view::MapRead read = view::decode_map(good);
-    ASSERT_TRUE(read.ok) << read.problem;
-    EXPECT_EQ(read.image.width, 3);
-    EXPECT_EQ(read.image.height, 2);
-    EXPECT_TRUE(read.image.sixteen_bit);
-    EXPECT_EQ(read.image.pixels, Bytes(12, 7));
-
-    Bytes odd_row = good;
-    odd_row[0] = 5;  // 5 bytes a row cannot hold 16-bit pixels
-    Bytes unknown_form = map_file(3, 2, false, Bytes(6, 1));
-    unknown_form[2] = 2;
-    Bytes short_pixels = map_file(3, 2, false, Bytes(6, 1));
-    short_pixels.pop_back();
-    Bytes extra = map_file(3, 2, false, Bytes(6, 1));
-    extra.push_back(0);
-    for (const Bytes& bad : {Bytes{1, 0, 0}, odd_row, unknown_form, short_pixels, extra}) {
-        const view::MapRead refused = view::decode_map(bad);
-        EXPECT_FALSE(refused.ok);
-        EXPECT_FALSE(refused.problem.empty());
-    }
 }
 
 }  // namespace
