@@ -29,5 +29,16 @@ for dir in src/*/; do
     fi
   done < <(grep -rn '^#include "' "$dir" || true)
 done
+# The viewer stands on the pipeline only for what the two share, so that
+# it judges a folder with the tool's own code: the .map files a texture
+# gives (map_levels.hpp) and the fog colour (pipeline.hpp).
+view_may_include=(pipeline/map_levels.hpp pipeline/pipeline.hpp)
+while IFS=: read -r file _ included; do
+  header=${included#*\"}; header=${header%\"*}
+  case " ${view_may_include[*]} " in
+    *" $header "*) ;;
+    *) echo "$file includes \"$header\": the viewer takes from the pipeline only ${view_may_include[*]}"; status=1 ;;
+  esac
+done < <(grep -rn '^#include "pipeline/' src/view || true)
 [ $status -eq 0 ] && echo "layers: every include points down or sideways within its folder"
 exit $status

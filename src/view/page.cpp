@@ -29,7 +29,7 @@ pre { background: #fff; border: 1px solid #ccc; padding: 0.6em; }
 table.quality { border-collapse: collapse; margin: 0.6em 0; }
 table.quality th, table.quality td { padding: 0.15em 0.8em; border-bottom: 1px solid #ddd; }
 table.quality th { text-align: left; font-weight: normal; color: #555; }
-table.quality td.number { text-align: right; font-variant-numeric: tabular-nums; }
+table.quality .number { text-align: right; font-variant-numeric: tabular-nums; }
 table.quality td.why { color: #865400; }
 )";
 
@@ -130,8 +130,9 @@ std::string quality_section(const FolderPreview& p) {
         out += "<p>The folder is dithered: a pixel may be far from its source while its neighbours make up for it, "
                "so these figures run higher than what the eye sees from a distance.</p>\n";
     if (p.quality.textures.empty()) return out + "<p>The folder has no textures.</p>\n</section>\n";
-    out += "<table class=\"quality\">\n<thead><tr><th>texture</th><th>mean \u0394E</th>"
-           "<th>99 % of pixels within \u0394E</th><th>pixels above \u0394E 10</th></tr></thead>\n<tbody>\n";
+    out += "<table class=\"quality\">\n<thead><tr><th>texture</th><th class=\"number\">mean \u0394E</th>"
+           "<th class=\"number\">99 % of pixels within \u0394E</th><th class=\"number\">pixels above \u0394E 10</th>"
+           "</tr></thead>\n<tbody>\n";
     for (const TextureQuality& t : p.quality.textures) {
         out += "<tr><td>" + link(t.anchor, t.source) + "</td>";
         if (t.figures) {
@@ -150,10 +151,11 @@ std::string quality_section(const FolderPreview& p) {
 
 std::string palette_use(const QualityReport& q) {
     if (q.maps_counted == 0) return "<p>No .map of palette indices to count the entries' use in.</p>\n";
-    const std::string counted = " of the " + count(q.maps_counted, "8-bit .map", "8-bit .map files") + " (level 0)";
-    if (q.unused_terrain.empty()) return "<p>Every terrain entry is used by at least one" + counted + ".</p>\n";
-    return "<p>" + count(q.unused_terrain.size(), "terrain entry", "terrain entries") + " used by none" + counted +
-           ", crossed out on the chart: " + entry_ranges(q.unused_terrain) +
+    const std::string counted = "the textures' .map files (level 0, " +
+                                count(q.maps_counted, "file", "files") + " of palette indices)";
+    if (q.unused_terrain.empty()) return "<p>Every terrain entry is used in " + counted + ".</p>\n";
+    return "<p>" + count(q.unused_terrain.size(), "terrain entry is", "terrain entries are") + " used nowhere in " +
+           counted + ", crossed out on the chart: " + entry_ranges(q.unused_terrain) +
            ". Their colours could go to the textures that lost most.</p>\n";
 }
 
