@@ -80,14 +80,13 @@ void fill_typical_folder(ColourHistogram& histogram) {
 template <bool Fast>
 void BM_ChooseColours(benchmark::State& state) {
     auto histogram = make_histogram();
-    NullConsole console;
     for (auto _ : state) {
         state.PauseTiming();
         if (state.range(0) == 0) fill_all_buckets(*histogram); else fill_typical_folder(*histogram);
         Palette palette = default_objects_palette();
         state.ResumeTiming();
-        if constexpr (Fast) choose_colours(*histogram, palette, console);
-        else reference::choose_colours(*histogram, palette, console);
+        if constexpr (Fast) choose_colours(*histogram, palette, [] {});
+        else reference::choose_colours(*histogram, palette, [] {});
         benchmark::DoNotOptimize(palette);
     }
 }

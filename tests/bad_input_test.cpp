@@ -319,44 +319,6 @@ void lay_out(const fs::path& dir, const std::vector<Entry>& entries) {
     }
 }
 
-std::uint32_t u32_of(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-// What a complete output of each kind looks like; "" when it is whole.
-std::string damage_of(const std::string& name, const fs::path& path, const std::string& folder_name) {
-    const Bytes bytes = read_file(path);
-    const std::string lowered = [&] {
-        std::string s = name;
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    }();
-    auto ends_with = [&](const std::string& end) {
-        return lowered.size() >= end.size() && lowered.compare(lowered.size() - end.size(), end.size(), end) == 0;
-    };
-    if (name == folder_name + ".act") return bytes.size() == 768 ? "" : "palette of " + std::to_string(bytes.size()) + " bytes";
-    if (name == folder_name + ".tbl" || name == folder_name + ".alb" || name == folder_name + ".lum")
-        return bytes.size() == 65536 ? "" : "table of " + std::to_string(bytes.size()) + " bytes";
-    if (name == "trn.txt") {
-        const std::string text(bytes.begin(), bytes.end());
-        if (text.rfind("[Color]\r\nPalette = ", 0) != 0) return "trn.txt does not start with the palette";
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return "bare line feed in trn.txt";
-        return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0 ? "" : "trn.txt cut short";
-    }
-    if (ends_with(".map")) {
-        if (bytes.size() < 8) return "map without a header";
-        const std::uint32_t first = u32_of(bytes, 0), height = u32_of(bytes, 4);
-        if (first >= 65536 && (first >> 16) != 1) return "map of an unknown form";
-        const std::uint64_t row = first & 0xffff;
-        if (first >= 65536 && row % 2 != 0) return "16-bit map with an odd row length";
-        const std::uint64_t want = 8 + row * height;
-        return bytes.size() == want ? "" : "map of " + std::to_string(bytes.size()) + " bytes, header says " +
-                                               std::to_string(want);
-    }
-    return "";
-}
-
 // Every regular file in dir that the run wrote is complete, and no
 // temporary file is left anywhere below root.
 void expect_outputs_whole(const fs::path& root, const fs::path& dir, const std::vector<Entry>& laid_out,
@@ -369,7 +331,7 @@ void expect_outputs_whole(const fs::path& root, const fs::path& dir, const std::
         bool ours = false;
         for (const auto& e : laid_out) ours = ours || e.name == name;
         if (ours || !entry.is_regular_file()) continue;
-        const std::string damage = damage_of(name, entry.path(), folder_name);
+        const std::string damage = damage_of_output(folder_name, name, read_file(entry.path()));
         EXPECT_EQ(damage, "") << name;
     }
 }

@@ -264,11 +264,12 @@ TEST(FastPaths, ChooseColoursAgrees) {
                 fill_histogram(*fast_h, random, live, scale, objects);
                 std::memcpy(static_cast<void*>(ref_h.get()), fast_h.get(), sizeof(ColourHistogram));
                 Palette fast_palette = objects, ref_palette = objects;
-                CaptureConsole fast_console, ref_console;
-                choose_colours(*fast_h, fast_palette, fast_console);
-                reference::choose_colours(*ref_h, ref_palette, ref_console);
+                int fast_picks = 0, ref_picks = 0;
+                choose_colours(*fast_h, fast_palette, [&] { ++fast_picks; });
+                reference::choose_colours(*ref_h, ref_palette, [&] { ++ref_picks; });
                 EXPECT_EQ(fast_palette, ref_palette) << "case " << case_number;
-                EXPECT_EQ(fast_console.segments(), ref_console.segments());
+                EXPECT_EQ(fast_picks, kTerrainCount);
+                EXPECT_EQ(ref_picks, kTerrainCount);
                 bool counts_equal = true;
                 for (int i = 0; i < kBucketCount; ++i)
                     counts_equal &= fast_h->buckets[i].count == ref_h->buckets[i].count;

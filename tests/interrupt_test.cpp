@@ -74,32 +74,6 @@ std::map<std::string, Bytes> files_of(const fs::path& dir) {
 
 bool is_temporary(const std::string& name) { return name.rfind(".quorl-", 0) == 0; }
 
-std::uint32_t u32_of(const Bytes& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-// "" when the file is whole for its kind.
-std::string damage_of(const std::string& name, const Bytes& bytes) {
-    const std::string folder = kFolder;
-    if (name == folder + ".act") return bytes.size() == 768 ? "" : "short palette";
-    if (name == folder + ".tbl" || name == folder + ".alb" || name == folder + ".lum")
-        return bytes.size() == 65536 ? "" : "short table";
-    if (name == "trn.txt") {
-        const std::string text(bytes.begin(), bytes.end());
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return "bare line feed";
-        if (text.rfind("[Color]\r\nPalette = Big.act\r\n", 0) != 0) return "no palette line";
-        return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0 ? "" : "cut short";
-    }
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".map") == 0) {
-        if (bytes.size() < 8) return "no header";
-        const std::uint32_t first = u32_of(bytes, 0), height = u32_of(bytes, 4);
-        const std::uint64_t row = first >= 65536 ? first - 65536 : first;  // bytes per row
-        return bytes.size() == 8 + row * height ? "" : "pixels cut short";
-    }
-    return "not a name the tool writes";
-}
-
 // Starts the tool detached (no terminal, output discarded); the caller
 // kills or waits for it.
 pid_t start_tool(const fs::path& cwd) {
@@ -131,7 +105,7 @@ TEST(InterruptedRun, LeavesOnlyWholeFilesAndTheNextRunMakesTheRest) {
     const auto clean = files_of(work / "clean" / kFolder);
     for (const auto& [name, bytes] : clean) {
         if (contents.count(name) == 0) {
-            EXPECT_EQ(damage_of(name, bytes), "") << name;
+            EXPECT_EQ(damage_of_output(kFolder, name, bytes), "") << name;
         }
     }
     ASSERT_EQ(clean.count("Big.tbl"), 1u);
@@ -173,7 +147,7 @@ TEST(InterruptedRun, LeavesOnlyWholeFilesAndTheNextRunMakesTheRest) {
                 EXPECT_EQ(bytes, contents.at(name)) << "input changed: " << name;
                 continue;
             }
-            EXPECT_EQ(damage_of(name, bytes), "") << name;
+            EXPECT_EQ(damage_of_output(kFolder, name, bytes), "") << name;
             ASSERT_EQ(clean.count(name), 1u) << "a file the whole run does not make: " << name;
             EXPECT_EQ(bytes, clean.at(name)) << name;
         }
@@ -217,7 +191,7 @@ TEST(InterruptedRun, LeavesOnlyWholeFilesAndTheNextRunMakesTheRest) {
             }
             const Bytes& again = after.at(name);
             if (contents.count(name) == 0) {
-                EXPECT_EQ(damage_of(name, again), "") << name;
+                EXPECT_EQ(damage_of_output(kFolder, name, again), "") << name;
             }
             if (name == "trn.txt") continue;
             if (translucency_kept && name.size() > 4 && name.compare(name.size() - 4, 4, ".map") == 0) {

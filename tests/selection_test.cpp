@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "reference/reference.hpp"
-#include "console/console.hpp"
 #include "palette/palette_generation.hpp"
 #include "support/test_support.hpp"
 
@@ -40,8 +39,6 @@ void add_pixels(ColourHistogram& h, Rgb c, std::int32_t count) {
     b.representative = c;
     h.pixel_total += count;
 }
-
-std::string dots_line() { return std::string(128, '.') + "\n"; }
 
 TEST(Selection, DistanceIsTheSmallestWeightedDistanceOverEntries0To254) {
     ColourHistogram* h = &fresh_histogram();
@@ -87,8 +84,7 @@ TEST(Selection, ShareIsTruncatedMillionthsAndTiesGoToTheLowerBucket) {
         add_pixels(*h, c.b, 1);
         ASSERT_EQ(h->pixel_total, 65536);
         Palette p = filled(Rgb{0, 0, 0});
-        CaptureConsole console;
-        choose_colours(*h, p, console);
+        choose_colours(*h, p, [] {});
         const Rgb first = c.b_first ? c.b : a;
         const Rgb second = c.b_first ? a : c.b;
         EXPECT_EQ(p[96], first);
@@ -111,8 +107,7 @@ TEST(Selection, ScoreZeroNeverWins) {
         Palette p = split_palette(Rgb{0, 0, 0}, Rgb{255, 0, 255});
         add_pixels(*h, Rgb{0, 0, 0}, 2000000 - c.count);
         add_pixels(*h, Rgb{255, 0, 255}, c.count);
-        CaptureConsole console;
-        choose_colours(*h, p, console);
+        choose_colours(*h, p, [] {});
         for (int t = 96; t < 224; ++t) EXPECT_EQ(p[static_cast<size_t>(t)], c.expected) << t;
     }
 }
@@ -134,14 +129,14 @@ TEST(Selection, ObjectColourBucketsAreOutOfTheRunningButNotEntry255s) {
     const Rgb rare{250, 5, 249};
     add_pixels(*h, rare, 1);
 
-    CaptureConsole console;
-    choose_colours(*h, p, console);
+    int picks = 0;
+    choose_colours(*h, p, [&] { ++picks; });
     // The one live bucket fills every terrain entry.
     for (int t = 96; t < 224; ++t) EXPECT_EQ(p[static_cast<size_t>(t)], rare) << t;
     EXPECT_EQ(p[255], (Rgb{255, 0, 255}));
     EXPECT_EQ(p[95], (Rgb{7, 11, 9}));
     EXPECT_EQ(p[224], (Rgb{0, 255, 255}));
-    EXPECT_EQ(console.text(), dots_line());
+    EXPECT_EQ(picks, kTerrainCount);
 }
 
 TEST(Selection, NoLiveBucketMakesTheTerrainEntriesBlackAndPrints128Dots) {
@@ -152,13 +147,13 @@ TEST(Selection, NoLiveBucketMakesTheTerrainEntriesBlackAndPrints128Dots) {
         ColourHistogram* h = &fresh_histogram();
         if (!empty) add_pixels(*h, p[10], 5000);  // only an object colour's bucket
         Palette q = before;
-        CaptureConsole console;
-        choose_colours(*h, q, console);
+        int picks = 0;
+        choose_colours(*h, q, [&] { ++picks; });
         for (int e = 0; e < 256; ++e) {
             const Rgb expected = (e >= 96 && e < 224) ? Rgb{0, 0, 0} : before[static_cast<size_t>(e)];
             EXPECT_EQ(q[static_cast<size_t>(e)], expected) << e;
         }
-        EXPECT_EQ(console.text(), dots_line());
+        EXPECT_EQ(picks, kTerrainCount);
     }
 }
 
@@ -173,8 +168,7 @@ TEST(Selection, DistancesAreMeasuredAgainstThePaletteAsItStands) {
     add_pixels(*h, Rgb{0, 0, 0}, 980);
     add_pixels(*h, pp, 10);
     add_pixels(*h, q, 10);
-    CaptureConsole console;
-    choose_colours(*h, p, console);
+    choose_colours(*h, p, [] {});
     EXPECT_EQ(p[96], q);
     EXPECT_EQ(p[97], pp);
 }
@@ -197,8 +191,7 @@ TEST(Selection, PicksThatFindNothingTakeBucket0OutOfTheRunning) {
         ColourHistogram* h = &fresh_histogram();
         add_pixels(*h, Rgb{255, 255, 255}, 1999999);
         add_pixels(*h, c.colour, 1);
-        CaptureConsole console;
-        choose_colours(*h, p, console);
+        choose_colours(*h, p, [] {});
         for (int t = 96; t < 224; ++t)
             EXPECT_EQ(p[static_cast<size_t>(t)], (t < 101 ? Rgb{0, 0, 0} : c.from_101)) << t;
         EXPECT_EQ(h->buckets[bucket_index(c.colour)].count, 0);
@@ -246,13 +239,12 @@ TEST(Selection, MatchesAPlainGreedyChoiceOnRandomHistograms) {
             add_pixels(*expected_histogram, b.colour, static_cast<std::int32_t>(b.count));
         }
         Palette expected = palette;
-        CaptureConsole reference_console;
-        reference::choose_colours(*expected_histogram, expected, reference_console);
+        reference::choose_colours(*expected_histogram, expected, [] {});
         Palette actual = palette;
-        CaptureConsole console;
-        choose_colours(*h, actual, console);
+        int picks = 0;
+        choose_colours(*h, actual, [&] { ++picks; });
         EXPECT_EQ(actual, expected);
-        EXPECT_EQ(console.text(), dots_line());
+        EXPECT_EQ(picks, kTerrainCount);
     }
 }
 

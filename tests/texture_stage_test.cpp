@@ -11,6 +11,7 @@
 #include "formats/formats.hpp"
 #include "matching/matching.hpp"
 #include "pipeline/pipeline.hpp"
+#include "pipeline/stage_support.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
 #include "textures/textures.hpp"
@@ -54,8 +55,8 @@ protected:
             return s;
         }();
         const FolderSnapshot listing;
-        convert_texture(context_, listing,
-                        TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga});
+        convert_textures_overlapped(
+            context_, listing, {TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga}});
     }
 
     std::vector<std::string> entries() const {

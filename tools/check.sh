@@ -30,35 +30,34 @@ fi
 
 jobs=${QUORL_JOBS:-$(nproc)}
 
+# The builds are the presets of CMakePresets.json, each in a folder here.
 # A build folder keeps the generator it was first made with: Ninja for a
 # new one, whatever is cached for one that exists.
 configure() {
-  local dir=$1
-  shift
+  local preset=$1 dir=$2
   local generator=()
   [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
-  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
+  cmake --preset "$preset" -B "$dir" "${generator[@]}" >/dev/null
 }
 
 echo "== layers"
 bash tools/check_layers.sh
 
 echo "== build and test"
-configure build-check/release -DCMAKE_BUILD_TYPE=Release
+configure release build-check/release
 cmake --build build-check/release -j "$jobs"
 test -x build-check/release/quorl-view
 (cd build-check/release && ctest --output-on-failure -j "$jobs")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-configure build-check/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_SANITIZE=ON
+configure asan build-check/asan
 cmake --build build-check/asan -j "$jobs"
 (cd build-check/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
 
 echo "== Windows build, tests under Wine"
 bash tools/windows_png.sh build-check/windows-png
-QUORL_JOBS=$jobs bash tools/windows_tests.sh build-check/windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-  -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
+QUORL_JOBS=$jobs bash tools/windows_tests.sh build-check/windows -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
 test -f build-check/windows/quorl-view.exe
 echo "Windows build: build-check/windows/quorl.exe build-check/windows/quorl-view.exe"
 

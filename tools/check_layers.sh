@@ -1,37 +1,55 @@
 #!/usr/bin/env bash
-# Fails when a source folder includes a header of a folder above it. The
-# layers, bottom up: each may include its own folder and those listed
-# before it.
+# Fails when a source folder includes a header of a folder it may not
+# include. The layers form a partial order, stated here folder by folder:
+#
+#   platform                        the system services
+#   console      platform           the output sink
+#   formats      platform           file access, decoders, the game's formats
+#   palette      formats            pure computations: no console, no
+#   textures     formats              platform, nothing they print or read
+#   matching     formats palette
+#   tables       formats palette matching
+#   pipeline     every layer above  reads, writes and tells the user
+#   cli          platform console formats pipeline
+#   view         every layer but cli: it stands on the pipeline for what
+#                the tool and the viewer share (the fog bitmap as the tool
+#                reads it, the .map files a texture gives), never on the
+#                command line
+#
+# A folder may always include its own headers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(platform console formats palette textures matching tables pipeline cli view)
-rank() {
-  local i
-  for i in "${!layers[@]}"; do
-    [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }
-  done
-  echo "unknown"
-}
+declare -A may_include=(
+  [platform]=""
+  [console]="platform"
+  [formats]="platform"
+  [palette]="formats"
+  [textures]="formats"
+  [matching]="formats palette"
+  [tables]="formats palette matching"
+  [pipeline]="platform console formats palette textures matching tables"
+  [cli]="platform console formats pipeline"
+  [view]="platform console formats palette textures matching tables pipeline"
+)
 
 status=0
 for dir in src/*/; do
   folder=$(basename "$dir")
-  own=$(rank "$folder")
-  if [ "$own" = unknown ]; then
+  if [ -z "${may_include[$folder]+known}" ]; then
     echo "src/$folder: not a known layer (add it to tools/check_layers.sh)"; status=1; continue
   fi
+  allowed=" $folder ${may_include[$folder]} "
   while IFS=: read -r file _ included; do
     target=${included#*\"}; target=${target%%/*}
-    other=$(rank "$target")
-    if [ "$other" = unknown ] || [ "$other" -gt "$own" ]; then
-      echo "$file includes \"${included#*\"}: $target is above $folder"; status=1
+    if [[ "$allowed" != *" $target "* ]]; then
+      echo "$file includes \"${included#*\"}: $folder may not include $target"; status=1
     fi
   done < <(grep -rn '^#include "' "$dir" || true)
 done
-# The viewer stands on the pipeline only for what the two share, so that
-# it judges a folder with the tool's own code: the .map files a texture
-# gives (map_levels.hpp) and the fog colour (pipeline.hpp).
+# Of the pipeline, the viewer takes only those shared pieces, so that it
+# judges a folder with the tool's own code: the .map files a texture gives
+# (map_levels.hpp) and the fog bitmap (pipeline.hpp).
 view_may_include=(pipeline/map_levels.hpp pipeline/pipeline.hpp)
 while IFS=: read -r file _ included; do
   header=${included#*\"}; header=${header%\"*}
@@ -40,5 +58,5 @@ while IFS=: read -r file _ included; do
     *) echo "$file includes \"$header\": the viewer takes from the pipeline only ${view_may_include[*]}"; status=1 ;;
   esac
 done < <(grep -rn '^#include "pipeline/' src/view || true)
-[ $status -eq 0 ] && echo "layers: every include points down or sideways within its folder"
+[ $status -eq 0 ] && echo "layers: every include is one its folder may make"
 exit $status

@@ -21,8 +21,7 @@ generator=()
 if [ ! -f build-fuzz/CMakeCache.txt ] && command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
-cmake -S . -B build-fuzz "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORL_FUZZ=ON -DQUORL_TESTS=OFF >/dev/null
+cmake --preset fuzz "${generator[@]}" >/dev/null
 nice cmake --build build-fuzz -j 2 --target "${targets[@]/#/fuzz_}" >/dev/null
 
 # Largest input per target: room for a header, a colour table and rows of

@@ -6,8 +6,9 @@
 #
 #   tools/windows_tests.sh [BUILD_FOLDER [CMAKE_OPTION...]]
 #
-# The build folder is build-windows-tests unless given; the options go to
-# its configuration.
+# The build folder is build-windows-tests unless given; it is configured
+# with the windows preset (CMakePresets.json: warnings are errors) and the
+# options given.
 #
 # Needs cmake, ninja-build, g++-mingw-w64-x86-64-posix, googletest, wine
 # and wine64 (tools/check.sh installs them). Honours QUORL_JOBS.
@@ -22,8 +23,7 @@ started=$SECONDS
 # A build folder keeps the generator it was first made with.
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S . -B "$build" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=ON "$@" >/dev/null
+cmake --preset windows -B "$build" "${generator[@]}" "$@" >/dev/null
 cmake --build "$build" -j "$jobs"
 built=$SECONDS
 

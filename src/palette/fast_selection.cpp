@@ -14,7 +14,6 @@
 #include <bit>
 #include <vector>
 
-#include "console/console.hpp"
 #include "formats/game_layout.hpp"
 #include "palette/palette_generation.hpp"
 
@@ -58,7 +57,7 @@ void fold_in(const LiveBuckets& live, Rgb c, std::vector<float>& into, size_t fi
 
 }  // namespace
 
-void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console) {
+void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProgress& picked) {
     for (int e = 0; e < kMatchableEntries; ++e)
         if (!terrain_entry(e)) histogram.buckets[bucket_index(palette[static_cast<size_t>(e)])].count = 0;
 
@@ -144,9 +143,8 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
         // A pick that finds nothing repeats the previous pick.
         palette[static_cast<size_t>(kTerrainFirst + j)] = chosen_colour;
         fold_in(live, chosen_colour, nearest, 0, n);
-        console.write(".");
+        picked();
     }
-    console.write("\n");
 }
 
 }  // namespace quorl

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "formats/source_image.hpp"
 #include "palette/colour.hpp"
 
 namespace quorl {
-
-class Console;
 
 // Colours are counted at two grains: 32768 buckets of the five high bits
 // of each channel (what the selection chooses among) and, inside each, the
@@ -50,9 +49,11 @@ inline int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.
 // Counts every pixel of a 3-byte-per-pixel image (blue, green, red).
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);
 
-// Fills entries 96..223 with 128 greedy picks, printing one dot per pick,
-// then a line end, in the colour in force.
-void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console);
+// Told of each pick as it is made.
+using PickProgress = std::function<void()>;
+
+// Fills entries 96..223 with 128 greedy picks, calling picked after each.
+void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProgress& picked);
 
 // Terrain-colour order: red-dominant first, then green above blue before
 // blue above green, otherwise by the product of the channels. Not a

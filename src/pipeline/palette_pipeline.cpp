@@ -17,9 +17,6 @@ namespace {
 
 // Textures decoded ahead of the one being counted.
 constexpr int kSlots = 2;
-// A buffer larger than this is given back once it has served, so that a
-// large texture's memory is not kept for the small ones after it.
-constexpr size_t kKeptBufferBytes = size_t{1} << 20;
 
 struct Slot {
     SourceImage image;
@@ -61,7 +58,7 @@ private:
     // is not kept.
     void keep_if_largest(std::vector<std::uint8_t>& buffer) {
         if (buffer.capacity() > largest.capacity()) std::swap(buffer, largest);
-        if (buffer.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
+        give_back_if_large(buffer);
     }
 
     void load_all(size_t total) {
@@ -79,7 +76,7 @@ private:
                 if (!readable) slot.decoded = Decoded{0, Refusal::kUnreadable};
                 else if (source.kind == SourceKind::kBitmap) slot.decoded = decode_bmp_reusing(file, slot.image);
                 else slot.decoded = decode_tga_reusing(file, 24, slot.image);
-                if (file.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(file);
+                give_back_if_large(file);
                 {
                     std::lock_guard lock(mutex_);
                     slot.ready = true;

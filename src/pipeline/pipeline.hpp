@@ -18,22 +18,28 @@
 namespace quorl {
 
 class Console;
+class FolderSnapshot;
 struct RunContext;
+struct TextureSource;
 
 // The hot operations of a run. A run uses the fast, exact versions; tests
 // and benchmarks can run whole folders with the straightforward ones and
 // compare.
 struct Kernels {
-    std::vector<std::uint8_t> (*quantise)(RunContext&, const SourceImage&);
     LookupTable (*translucency)(RunContext&);
     LookupTable (*alpha)(const Palette&);
     LookupTable (*black_luminance)(const Palette&);
     LookupTable (*fog_luminance)(const Palette&, Rgb);
-    void (*choose_colours)(ColourHistogram&, Palette&, Console&);
-    // Whether the stages work on two threads (reading ahead, matching
-    // stretches of the dither chain speculatively); the files and lines
-    // are the same either way.
-    bool overlapped = false;
+    void (*choose_colours)(ColourHistogram&, Palette&, const PickProgress&);
+    // The palette pass's reading and counting of the folder's textures
+    // (sources in order; the largest buffer used may be left in spare for
+    // the texture stage), and the texture stage's conversions. A run works
+    // on two threads, reading ahead and matching stretches of the dither
+    // chain speculatively; the files and lines are those of one texture
+    // after the other.
+    void (*count_textures)(Console&, ColourHistogram&, const std::vector<TextureSource>& sources,
+                           std::vector<std::uint8_t>& spare);
+    void (*convert_textures)(RunContext&, const FolderSnapshot& listing, const std::vector<TextureSource>& sources);
 };
 
 const Kernels& fast_kernels();
@@ -103,12 +109,6 @@ void build_missing_tables(RunContext& context);
 
 // Converts every .bmp, then every .tga.
 void convert_all_textures(RunContext& context);
-
-// One texture; listing is the folder as the stage found it, for the test
-// whether a mip chain's "1" sibling exists.
-class FolderSnapshot;
-struct TextureSource;
-void convert_texture(RunContext& context, const FolderSnapshot& listing, const TextureSource& source);
 
 // The whole job for the current directory.
 void process_folder(RunContext& context);

@@ -12,15 +12,22 @@ namespace quorl {
 
 class Console;
 
+// Buffers larger than this are given back once they have served (a large
+// texture's file once it is decoded, its pixels once they are counted or
+// saved), so that memory stays near what the largest texture needs and is
+// not kept for the small ones after it.
+inline constexpr size_t kKeptBufferBytes = size_t{1} << 20;
+
+inline void give_back_if_large(std::vector<std::uint8_t>& buffer) {
+    if (buffer.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
+}
+
 // A yellow header between two rules, with an empty line before it.
 void print_section_header(Console& console, const std::string& title);
 
 // The red notice that an 8-bit bitmap was read, printed right after such
 // a file is decoded.
 void print_eight_bit_notice(Console& console);
-
-// read_bmp, then the notice for an 8-bit bitmap.
-Decoded read_bmp_noting_depth(Console& console, const std::string& name, SourceImage& image);
 
 // "no .bmp textures found" or "no .tga textures found" when the folder has
 // no source of that kind.

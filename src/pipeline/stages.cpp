@@ -9,10 +9,6 @@
 namespace quorl {
 namespace {
 
-std::vector<std::uint8_t> fast_quantise(RunContext& context, const SourceImage& image) {
-    return weighted_matcher(context).quantise(context.dither, image);
-}
-
 LookupTable fast_translucency(RunContext& context) {
     // A matcher of its own: the table's lists spread over the whole
     // palette, and their memory serves the textures better once freed.
@@ -23,9 +19,10 @@ LookupTable fast_translucency(RunContext& context) {
 }  // namespace
 
 const Kernels& fast_kernels() {
-    static const Kernels kernels = {fast_quantise,          fast_translucency, build_alpha_table,
+    static const Kernels kernels = {fast_translucency,          build_alpha_table,
                                     build_black_luminance_table, build_fog_luminance_table,
-                                    choose_colours, true};
+                                    choose_colours,             count_textures_overlapped,
+                                    convert_textures_overlapped};
     return kernels;
 }
 
@@ -45,12 +42,6 @@ void print_eight_bit_notice(Console& console) { console.write_in(kRed, " WARNING
 void print_when_none(Console& console, const std::vector<TextureSource>& sources, SourceKind kind) {
     if (count_sources(sources, kind) == 0)
         console.line(std::string("no ") + source_extension(kind) + " textures found");
-}
-
-Decoded read_bmp_noting_depth(Console& console, const std::string& name, SourceImage& image) {
-    const Decoded decoded = read_bmp(name, image);
-    if (decoded && decoded.bits == 8) print_eight_bit_notice(console);
-    return decoded;
 }
 
 std::string make_output_name(const RunContext& context, const std::string& extension) {
@@ -73,7 +64,9 @@ namespace {
 
 void choose_and_sort(RunContext& context, ColourHistogram& histogram) {
     context.console.write("choosing colours");
-    context.kernels->choose_colours(histogram, context.folder.palette, context.console);
+    // A dot a pick, in the colour in force.
+    context.kernels->choose_colours(histogram, context.folder.palette, [&] { context.console.write("."); });
+    context.console.write("\n");
     context.console.line("sorting palette...");
     sort_palette(context.folder.palette);
 }
@@ -111,16 +104,7 @@ void generate_terrain_palette(RunContext& context) {
     // listed after the bitmaps.
     const auto sources = find_texture_sources();
     print_when_none(console, sources, SourceKind::kBitmap);
-    if (context.kernels->overlapped) {
-        count_textures_overlapped(console, histogram, sources, context.folder.spare_buffer);
-    } else {
-        for (const TextureSource& source : sources) {
-            SourceImage image;
-            const Decoded decoded =
-                source.kind == SourceKind::kBitmap ? read_bmp(source.name, image) : read_tga24(source.name, image);
-            count_source(console, histogram, source, decoded, image);
-        }
-    }
+    context.kernels->count_textures(console, histogram, sources, context.folder.spare_buffer);
     print_when_none(console, sources, SourceKind::kTarga);
     choose_and_sort(context, histogram);
 }

@@ -37,15 +37,6 @@ constexpr size_t kStretchPixels = size_t{1} << 16;
 // many, and no new one once those read hold kReadAheadBytes.
 constexpr size_t kMaxTexturesAhead = 2;
 constexpr size_t kReadAheadBytes = size_t{1} << 20;
-// Buffers larger than this are given back once they have served (a large
-// texture's file once it is decoded, its pixels once it is saved), so that
-// memory stays near what the largest texture needs.
-constexpr size_t kKeptBufferBytes = size_t{1} << 20;
-
-void give_back_if_large(std::vector<std::uint8_t>& buffer) {
-    if (buffer.capacity() > kKeptBufferBytes) std::vector<std::uint8_t>().swap(buffer);
-}
-
 struct Level {
     std::string name;
     SourceImage image;

@@ -3,7 +3,6 @@
 #include "formats/formats.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/stage_support.hpp"
-#include "textures/textures.hpp"
 
 namespace quorl {
 
@@ -22,55 +21,6 @@ void print_chain_stopped(Console& console, std::int32_t width, std::int32_t heig
                                  " cannot be halved");
 }
 
-namespace {
-
-// Converts an image as level 0 or a mip level is converted and writes it.
-// 3-byte pixels become palette indices, 4-byte ones ARGB4444 words.
-void convert_and_save(RunContext& context, const SourceImage& image, const std::string& name,
-                      int bytes_per_pixel) {
-    if (bytes_per_pixel == 3)
-        save_map(context.console, name, image.width, image.height, false,
-                 context.kernels->quantise(context, image));
-    else
-        save_map(context.console, name, image.width, image.height, true, pack_argb4444(image));
-}
-
-// Level 0, then levels 1..3 for the top of a mip chain. The levels follow
-// even when level 0 could not be written: their matches continue the
-// carried dither errors all the same.
-void convert_levels(RunContext& context, SourceImage& image, const TextureNames& names, int bytes_per_pixel) {
-    convert_and_save(context, image, names.level0, bytes_per_pixel);
-    if (!names.auto_mip) return;
-    for (const std::string& level : names.levels) {
-        if (!can_halve(image)) {
-            print_chain_stopped(context.console, image.width, image.height);
-            return;
-        }
-        halve_image(image, bytes_per_pixel);
-        convert_and_save(context, image, level, bytes_per_pixel);
-    }
-}
-
-}  // namespace
-
-void convert_texture(RunContext& context, const FolderSnapshot& listing, const TextureSource& source) {
-    // A mip chain is announced before the source is read.
-    const TextureNames names = texture_names(source.name, source_extension(source.kind),
-                                             [&](const std::string& sibling) { return listing.contains(sibling); });
-    print_loading(context.console, source.name, names.auto_mip);
-    SourceImage image;
-    int bytes_per_pixel = 3;
-    bool failed = false;
-    if (source.kind == SourceKind::kBitmap) {
-        failed = !read_bmp_noting_depth(context.console, source.name, image) || !map_width_fits(image.width, false);
-    } else if (!read_tga24(source.name, image)) {
-        bytes_per_pixel = 4;
-        failed = !read_tga32(source.name, image) || !map_width_fits(image.width, true);
-    }
-    print_read_outcome(context.console, failed, bytes_per_pixel == 4);
-    if (!failed) convert_levels(context, image, names, bytes_per_pixel);
-}
-
 void convert_all_textures(RunContext& context) {
     Console& console = context.console;
     print_section_header(console, "Creating .map files for " + context.folder.name + " palette");
@@ -82,11 +32,7 @@ void convert_all_textures(RunContext& context) {
     const FolderSnapshot listing;
     const auto sources = find_texture_sources();
     print_when_none(console, sources, SourceKind::kBitmap);
-    if (context.kernels->overlapped) {
-        convert_textures_overlapped(context, listing, sources);
-    } else {
-        for (const TextureSource& source : sources) convert_texture(context, listing, source);
-    }
+    context.kernels->convert_textures(context, listing, sources);
     print_when_none(console, sources, SourceKind::kTarga);
 }
 

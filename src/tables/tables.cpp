@@ -1,6 +1,8 @@
 #include "tables/tables.hpp"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "matching/fast_matching.hpp"
 
@@ -88,16 +90,12 @@ LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dith
     fill(dither, 0, kHalf, 0);
     helper.join();
     if (dither.enabled == 0) return table;
-    for (int i = kHalf; i < kTableCells; ++i) {
-        const std::uint8_t spoken = table[static_cast<size_t>(i)];
-        fill(dither, i, i + 1, 0);
-        if (table[static_cast<size_t>(i)] == spoken) {
-            dither.error_red = guessed.error_red;
-            dither.error_green = guessed.error_green;
-            dither.error_blue = guessed.error_blue;
-            break;
-        }
+    std::vector<std::uint8_t> second_half(3 * kHalf);
+    for (int i = 0; i < kHalf; ++i) {
+        const auto mix = translucency_mix(palette, kHalf + i);
+        std::copy(mix.begin(), mix.end(), second_half.begin() + 3 * i);
     }
+    matcher.rematch_until_agreeing(dither, guessed, second_half.data(), kHalf, table.data() + kHalf, 0);
     return table;
 }
 

@@ -111,16 +111,16 @@ LookupTable fog_luminance_table(const Palette& palette, Rgb fog) {
                          [&](int row, int e) { return fog_luminance_target(palette, fog, row, e); });
 }
 
-void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console) {
+void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProgress& picked) {
     // Object colours (entries 0..95 and 224..254) take their buckets out of
     // the running.
     for (int e = 0; e < kMatchableEntries; ++e) {
-        if (e >= 96 && e < 224) continue;
+        if (e >= kTerrainFirst && e < kTerrainEnd) continue;
         histogram.buckets[bucket_index(palette[static_cast<size_t>(e)])].count = 0;
     }
     Rgb chosen_colour{0, 0, 0};
     int chosen_bucket = 0;
-    for (int t = 96; t < 224; ++t) {
+    for (int t = kTerrainFirst; t < kTerrainEnd; ++t) {
         std::int32_t best_score = 0;
         for (int i = 0; i < kBucketCount; ++i) {
             const std::int32_t count = histogram.buckets[i].count;
@@ -136,16 +136,11 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, Console& conso
         }
         palette[static_cast<size_t>(t)] = chosen_colour;
         histogram.buckets[chosen_bucket].count = 0;
-        console.write(".");
+        picked();
     }
-    console.write("\n");
 }
 
 namespace {
-
-std::vector<std::uint8_t> quantise_in_context(RunContext& context, const SourceImage& image) {
-    return reference::quantise_image(context.folder.palette, context.dither, image);
-}
 
 LookupTable translucency_in_context(RunContext& context) {
     return translucency_table(context.folder.palette, context.dither);
@@ -154,8 +149,9 @@ LookupTable translucency_in_context(RunContext& context) {
 }  // namespace
 
 const Kernels& kernels() {
-    static const Kernels straightforward = {quantise_in_context, translucency_in_context, alpha_table,
-                                            black_luminance_table, fog_luminance_table, choose_colours, false};
+    static const Kernels straightforward = {translucency_in_context, alpha_table,    black_luminance_table,
+                                            fog_luminance_table,     choose_colours, count_textures,
+                                            convert_textures};
     return straightforward;
 }
 

@@ -57,7 +57,13 @@ LookupTable translucency_table(const Palette& palette, DitherState& dither);
 LookupTable alpha_table(const Palette& palette);
 LookupTable black_luminance_table(const Palette& palette);
 LookupTable fog_luminance_table(const Palette& palette, Rgb fog);
-void choose_colours(ColourHistogram& histogram, Palette& palette, Console& console);
+void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProgress& picked);
+
+// The palette pass and the texture stage one texture after the other,
+// every match and halving straightforward (reference_stages.cpp).
+void count_textures(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources,
+                    std::vector<std::uint8_t>& spare);
+void convert_textures(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources);
 
 // A run with every hot operation straightforward.
 const Kernels& kernels();

@@ -7,6 +7,7 @@
 if(NOT EXISTS "${GOLDEN_TEST}")
   # Not built yet: a test that fails and says so.
   add_test(golden_test.NotBuilt "${GOLDEN_TEST}")
+  set_tests_properties(golden_test.NotBuilt PROPERTIES LABELS golden)
   return()
 endif()
 execute_process(COMMAND "${GOLDEN_TEST}" --gtest_list_tests
@@ -15,6 +16,7 @@ execute_process(COMMAND "${GOLDEN_TEST}" --gtest_list_tests
 if(NOT status EQUAL 0)
   # The listing itself failed: run it again as a test, so that ctest shows why.
   add_test(golden_test.CannotList "${GOLDEN_TEST}" --gtest_list_tests)
+  set_tests_properties(golden_test.CannotList PROPERTIES LABELS golden)
   return()
 endif()
 # The listing is a suite line ("Golden/GoldenRun.") followed by its tests,
@@ -27,5 +29,6 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^  ([^ #]+)")
     set(name "${suite}${CMAKE_MATCH_1}")
     add_test("${name}" "${GOLDEN_TEST}" "--gtest_filter=${name}")
+    set_tests_properties("${name}" PROPERTIES LABELS golden)
   endif()
 endforeach()

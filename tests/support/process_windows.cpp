@@ -12,6 +12,7 @@
 
 #include "console/console.hpp"
 #include "platform/wide_names.hpp"
+#include "support/command_line.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -21,36 +22,6 @@ namespace {
 
 fs::path host_path(const std::string& path) {
     return (!path.empty() && path[0] == '/') ? fs::path("Z:" + path) : fs::path(path);
-}
-
-std::wstring wide(const std::string& text) {
-    const std::u16string units = platform::utf16_from_utf8(text);
-    return std::wstring(units.begin(), units.end());
-}
-
-// One argument as the C runtime's command-line parser reads it back:
-// quoted when it has blanks or quotes, a quote escaped by a backslash,
-// and backslashes doubled only where a quote follows them.
-std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            out.append(backslashes * 2 + 1, L'\\');
-        } else {
-            out.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
-    return out;
 }
 
 // The tool's text output as a Linux run prints it: every line end must be

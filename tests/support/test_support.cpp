@@ -23,6 +23,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "formats/directory.hpp"
+#include "formats/settings_fragment.hpp"
+
 namespace quorl {
 
 void PrintTo(const CaptureConsole::Segment& segment, std::ostream* out) {
@@ -84,6 +87,25 @@ Bytes read_file(const fs::path& path) {
 std::string read_text(const fs::path& path) {
     const Bytes bytes = read_file(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string damage_of_output(const std::string& folder, const std::string& name, const Bytes& bytes) {
+    if (name == folder + ".act") return bytes.size() == sizeof(Palette) ? "" : "palette of " + std::to_string(bytes.size()) + " bytes";
+    for (const TableKind kind : kTableKinds)
+        if (name == folder + table_extension(kind))
+            return bytes.size() == kTableCells ? "" : "table of " + std::to_string(bytes.size()) + " bytes";
+    if (name == "trn.txt") {
+        const std::string text(bytes.begin(), bytes.end());
+        if (text.rfind(fragment_file_text(palette_lines(folder + ".act")), 0) != 0) return "trn.txt does not start with the palette";
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return "bare line feed in trn.txt";
+        return text.ends_with("\r\n") ? "" : "trn.txt cut short";
+    }
+    if (lower_ascii(name).ends_with(".map")) {
+        const MapRead read = decode_map(bytes);
+        return read.ok ? "" : read.problem;
+    }
+    return "not a name the tool writes";
 }
 
 ColourHistogram& fresh_histogram() {

@@ -68,6 +68,12 @@ void write_text(const std::filesystem::path& path, const std::string& text);
 Bytes read_file(const std::filesystem::path& path);
 std::string read_text(const std::filesystem::path& path);
 
+// What is wrong with a file that a run over the folder called folder
+// wrote, judged by the whole form of its kind (the palette, a table,
+// trn.txt, a .map); "" when it is whole, and a complaint for a name the
+// tool does not write.
+std::string damage_of_output(const std::string& folder, const std::string& name, const Bytes& bytes);
+
 // One 64 MiB histogram for the whole test program, cleared for each use
 // (a new one per case spends most of its time having its pages mapped).
 ColourHistogram& fresh_histogram();

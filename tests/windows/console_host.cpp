@@ -24,37 +24,19 @@
 #include <vector>
 
 #include "platform/wide_names.hpp"
+#include "support/command_line.hpp"
 
 namespace {
+
+using quorl::testing::quoted;
+using quorl::testing::wide;
 
 constexpr SHORT kColumns = 300;
 constexpr SHORT kRows = 2000;
 
-std::wstring wide(const std::string& text) {
-    const std::u16string units = quorl::platform::utf16_from_utf8(text);
-    return std::wstring(units.begin(), units.end());
-}
-
 std::string narrow(const std::wstring& text) {
     return quorl::platform::utf8_from_utf16(
         std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
-
-std::wstring quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
 }
 
 void type_key(HANDLE input, const std::string& key) {

@@ -1,0 +1,77 @@
+// The palette pass and the texture stage one texture after the other, on
+// the calling thread: the order of lines and files the two-thread stages
+// must keep, and the whole-process benchmark's yardstick.
+#include "console/console.hpp"
+#include "formats/directory.hpp"
+#include "formats/formats.hpp"
+#include "pipeline/stage_support.hpp"
+#include "reference/reference.hpp"
+#include "textures/textures.hpp"
+
+namespace quorl::reference {
+namespace {
+
+// Converts an image as level 0 or a mip level is converted and writes it.
+// 3-byte pixels become palette indices, 4-byte ones ARGB4444 words.
+void convert_and_save(RunContext& context, const SourceImage& image, const std::string& name,
+                      int bytes_per_pixel) {
+    if (bytes_per_pixel == 3)
+        save_map(context.console, name, image.width, image.height, false,
+                 quantise_image(context.folder.palette, context.dither, image));
+    else
+        save_map(context.console, name, image.width, image.height, true, pack_argb4444(image));
+}
+
+// Level 0, then levels 1..3 for the top of a mip chain. The levels follow
+// even when level 0 could not be written: their matches continue the
+// carried dither errors all the same.
+void convert_levels(RunContext& context, SourceImage& image, const TextureNames& names, int bytes_per_pixel) {
+    convert_and_save(context, image, names.level0, bytes_per_pixel);
+    if (!names.auto_mip) return;
+    for (const std::string& level : names.levels) {
+        if (!can_halve(image)) {
+            print_chain_stopped(context.console, image.width, image.height);
+            return;
+        }
+        quorl::halve_image(image, bytes_per_pixel);  // the fast halving: the yardstick measures the matching
+        convert_and_save(context, image, level, bytes_per_pixel);
+    }
+}
+
+void convert_texture(RunContext& context, const FolderSnapshot& listing, const TextureSource& source) {
+    // A mip chain is announced before the source is read.
+    const TextureNames names = texture_names(source.name, source_extension(source.kind),
+                                             [&](const std::string& sibling) { return listing.contains(sibling); });
+    print_loading(context.console, source.name, names.auto_mip);
+    SourceImage image;
+    int bytes_per_pixel = 3;
+    bool failed = false;
+    if (source.kind == SourceKind::kBitmap) {
+        const Decoded decoded = read_bmp(source.name, image);
+        if (decoded && decoded.bits == 8) print_eight_bit_notice(context.console);
+        failed = !decoded || !map_width_fits(image.width, false);
+    } else if (!read_tga24(source.name, image)) {
+        bytes_per_pixel = 4;
+        failed = !read_tga32(source.name, image) || !map_width_fits(image.width, true);
+    }
+    print_read_outcome(context.console, failed, bytes_per_pixel == 4);
+    if (!failed) convert_levels(context, image, names, bytes_per_pixel);
+}
+
+}  // namespace
+
+void count_textures(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources,
+                    std::vector<std::uint8_t>&) {
+    for (const TextureSource& source : sources) {
+        SourceImage image;
+        const Decoded decoded =
+            source.kind == SourceKind::kBitmap ? read_bmp(source.name, image) : read_tga24(source.name, image);
+        count_source(console, histogram, source, decoded, image);
+    }
+}
+
+void convert_textures(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources) {
+    for (const TextureSource& source : sources) convert_texture(context, listing, source);
+}
+
+}  // namespace quorl::reference
