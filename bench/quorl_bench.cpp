@@ -1,6 +1,6 @@
 // The hot operations, each timed in its straightforward version
 // ("reference") and its fast path ("fast") on the same inputs in one
-// process. tools/bench.sh prints the medians side by side with the ratio.
+// process. bench/bench.sh prints the medians side by side with the ratio.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -107,8 +107,8 @@ void BM_Translucency(benchmark::State& state) {
         else benchmark::DoNotOptimize(reference::translucency_table(palette, dither));
     }
 }
-BENCHMARK(BM_Translucency<false>)->Name("build_translucency_table/reference")->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Translucency<true>)->Name("build_translucency_table/fast")->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Translucency<false>)->Name("build_translucency_table/reference")->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Translucency<true>)->Name("build_translucency_table/fast")->ArgName("dither")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 template <bool Fast>
 void BM_Alpha(benchmark::State& state) {
@@ -118,8 +118,8 @@ void BM_Alpha(benchmark::State& state) {
         else benchmark::DoNotOptimize(reference::alpha_table(palette));
     }
 }
-BENCHMARK(BM_Alpha<false>)->Name("build_alpha_table/reference")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Alpha<true>)->Name("build_alpha_table/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Alpha<false>)->Name("build_alpha_table/reference")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Alpha<true>)->Name("build_alpha_table/fast")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 template <bool Fast>
 void BM_BlackLuminance(benchmark::State& state) {
@@ -129,8 +129,8 @@ void BM_BlackLuminance(benchmark::State& state) {
         else benchmark::DoNotOptimize(reference::black_luminance_table(palette));
     }
 }
-BENCHMARK(BM_BlackLuminance<false>)->Name("build_black_luminance_table/reference")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlackLuminance<true>)->Name("build_black_luminance_table/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlackLuminance<false>)->Name("build_black_luminance_table/reference")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_BlackLuminance<true>)->Name("build_black_luminance_table/fast")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 template <bool Fast>
 void BM_FogLuminance(benchmark::State& state) {
@@ -141,8 +141,8 @@ void BM_FogLuminance(benchmark::State& state) {
         else benchmark::DoNotOptimize(reference::fog_luminance_table(palette, fog));
     }
 }
-BENCHMARK(BM_FogLuminance<false>)->Name("build_fog_luminance_table/reference")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FogLuminance<true>)->Name("build_fog_luminance_table/fast")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FogLuminance<false>)->Name("build_fog_luminance_table/reference")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_FogLuminance<true>)->Name("build_fog_luminance_table/fast")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 fs::path make_benchmark_folder() {
     const fs::path dir = fs::temp_directory_path() / "quorl-bench" / "Bench";

@@ -1,5 +1,5 @@
 // The tool with every hot operation in its straightforward version: the
-// yardstick of the whole-process benchmark (tools/bench_process.sh).
+// yardstick of the whole-process benchmark (bench/bench_process.sh).
 #include <string>
 #include <vector>
 

@@ -231,6 +231,59 @@ TEST(FastPaths, TablesAgree) {
     }
 }
 
+// Several images counted into one histogram: the whole colour cube, a
+// handful of colours in random order (equal counts, where the first to
+// arrive stays the representative), colours around bucket edges, and
+// colours counted more often than 16 bits hold.
+TEST(FastPaths, HistogramAgrees) {
+    std::mt19937 random(20);
+    auto fast_h = make_histogram();
+    auto ref_h = make_histogram();
+    std::vector<std::int32_t> exact(size_t{1} << 24);
+    std::vector<SourceImage> images;
+    for (int kind = 0; kind < 4; ++kind) {
+        SourceImage image;
+        image.width = kind == 3 ? 260 : 61 + kind;
+        image.height = kind == 3 ? 260 : 37;
+        // Three colours of one bucket, and one of another (blue, green, red).
+        const std::uint8_t few[4][3] = {{8, 16, 24}, {9, 16, 24}, {15, 23, 31}, {200, 0, 255}};
+        for (int i = 0; i < image.width * image.height; ++i) {
+            const int pick = kind == 3 ? (random() % 8 < 5 ? 0 : 1 + static_cast<int>(random() % 2)) : static_cast<int>(random() % 4);
+            for (int c = 0; c < 3; ++c) {
+                const auto any = static_cast<std::uint8_t>(random());
+                const auto edge = static_cast<std::uint8_t>(8 * (random() % 32) + random() % 2 * 7);
+                image.pixels.push_back(kind == 0 ? any : kind == 2 ? edge : few[pick][c]);
+            }
+        }
+        images.push_back(image);
+    }
+    // The large image twice: one colour passes 65535 during the second,
+    // with its neighbours in the bucket counted before and after.
+    images.push_back(images[3]);
+    images.push_back(images[1]);
+    for (const SourceImage& image : images) {
+        accumulate_histogram(*fast_h, image);
+        reference::accumulate_histogram(*ref_h, exact, image);
+    }
+    EXPECT_EQ(fast_h->pixel_total, ref_h->pixel_total);
+    EXPECT_GT(fine_count(*fast_h, bucket_index(Rgb{24, 16, 8}), fine_index(Rgb{24, 16, 8})), 65535);  // bytes are blue, green, red
+    for (int b = 0; b < kBucketCount; ++b) {
+        const HistogramBucket& f = fast_h->buckets[b];
+        const HistogramBucket& r = ref_h->buckets[b];
+        ASSERT_EQ(std::tie(f.count, f.peak, f.representative), std::tie(r.count, r.peak, r.representative))
+            << "bucket " << b;
+        if (r.count == 0) continue;
+        for (int fine = 0; fine < kFineCount; ++fine) {
+            const Rgb colour{static_cast<std::uint8_t>((b >> 10) << 3 | fine >> 6),
+                             static_cast<std::uint8_t>(((b >> 5) & 31) << 3 | ((fine >> 3) & 7)),
+                             static_cast<std::uint8_t>((b & 31) << 3 | (fine & 7))};
+            ASSERT_EQ(fine_count(*fast_h, b, fine),
+                      exact[(size_t{colour.red} << 16) | (size_t{colour.green} << 8) | colour.blue])
+                << "bucket " << b << " fine " << fine;
+        }
+    }
+}
+
 // Fills some buckets of a histogram with counts and representatives.
 void fill_histogram(ColourHistogram& h, std::mt19937& random, int live, int total_scale,
                     const Palette& palette) {

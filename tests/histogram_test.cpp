@@ -71,18 +71,18 @@ TEST(Histogram, SolidImagesCountEveryPixelAndAddUp) {
 
     accumulate_histogram(*h, image_of(3, 2, std::vector<Rgb>(6, c)));
     EXPECT_EQ(b.count, 6);
-    EXPECT_EQ(h->fine_counts[bucket_index(c)][fine_index(c)], 6);
+    EXPECT_EQ(fine_count(*h, bucket_index(c), fine_index(c)), 6);
     EXPECT_EQ(h->pixel_total, 6);
     EXPECT_EQ(b.representative, c);
     EXPECT_EQ(b.peak, 6);
 
     accumulate_histogram(*h, image_of(2, 2, std::vector<Rgb>(4, c)));
     EXPECT_EQ(b.count, 10);
-    EXPECT_EQ(h->fine_counts[bucket_index(c)][fine_index(c)], 10);
+    EXPECT_EQ(fine_count(*h, bucket_index(c), fine_index(c)), 10);
     EXPECT_EQ(h->pixel_total, 10);
     EXPECT_EQ(b.peak, 10);
     std::int64_t fine_sum = 0;
-    for (const std::int32_t f : h->fine_counts[bucket_index(c)]) fine_sum += f;
+    for (int f = 0; f < kFineCount; ++f) fine_sum += fine_count(*h, bucket_index(c), f);
     EXPECT_EQ(fine_sum, 10);
 }
 
@@ -107,7 +107,7 @@ TEST(Histogram, RepresentativeIsTheFirstColourToReachTheHighestCount) {
         EXPECT_EQ(bucket.representative, c.representative);
         EXPECT_EQ(bucket.peak, c.peak);
         EXPECT_EQ(bucket.count, static_cast<std::int32_t>(c.pixels.size()));
-        EXPECT_EQ(h->fine_counts[1024][0] + h->fine_counts[1024][511], bucket.count);
+        EXPECT_EQ(fine_count(*h, 1024, 0) + fine_count(*h, 1024, 511), bucket.count);
     }
 }
 

@@ -85,10 +85,10 @@ TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
     int differing = 0;
     for (int b = 0; b < kBucketCount; ++b) {
         const HistogramBucket &x = overlapped->buckets[b], &y = one_by_one->buckets[b];
-        if (x.count != y.count || !(x.representative == y.representative) || x.peak != y.peak ||
-            (x.count != 0 && std::memcmp(overlapped->fine_counts[b], one_by_one->fine_counts[b],
-                                         sizeof overlapped->fine_counts[b]) != 0))
-            ++differing;
+        bool same = x.count == y.count && x.representative == y.representative && x.peak == y.peak;
+        for (int f = 0; same && x.count != 0 && f < kFineCount; ++f)
+            same = fine_count(*overlapped, b, f) == fine_count(*one_by_one, b, f);
+        if (!same) ++differing;
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(overlapped->pixel_total, 700 * 600);

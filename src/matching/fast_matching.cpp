@@ -1,6 +1,9 @@
 #include "matching/fast_matching.hpp"
 
 #include <algorithm>
+#ifdef QUORL_COUNT_ANSWERS
+#include <cstdio>
+#endif
 #include <cstdlib>
 #include <iterator>
 #include <new>
@@ -18,6 +21,10 @@ static_assert(CandidateGrid<WeightedGridMetric>::kSpan == kWeightedSpan);
 constexpr std::int32_t kEuclidOrigin = 0;
 
 constexpr int kCacheBits = 16;  // 64 Ki entries (320 KiB): stays in the processor cache
+constexpr std::uint32_t kBlockSide = 4;
+constexpr std::uint32_t kBlockTargets = kBlockSide * kBlockSide * kBlockSide;
+static_assert(CandidateGrid<WeightedGridMetric>::kSide[CandidateGrid<WeightedGridMetric>::kLevels - 1] ==
+              static_cast<int>(kBlockSide));
 
 // The answer table: 512³ one-byte cells, a page a cube of 16 × 16 × 16
 // targets, so the smooth colours of a texture share few pages.
@@ -70,42 +77,47 @@ std::uint8_t WeightedSearch::nearest(std::int32_t red, std::int32_t green, std::
     return nearest_weighted<Grid>(grid_.candidates(r, g, b), red, green, blue);
 }
 
-std::uint8_t WeightedSearch::nearest_cached(std::int32_t red, std::int32_t green, std::int32_t blue) {
+std::uint8_t WeightedSearch::nearest_cached(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     if (cache_keys_.empty()) {
         cache_keys_.assign(size_t{1} << kCacheBits, 0);
         cache_values_.assign(size_t{1} << kCacheBits, 0);
     }
-    const std::uint32_t key = (static_cast<std::uint32_t>(red - kWeightedOrigin) << 18) |
-                              (static_cast<std::uint32_t>(green - kWeightedOrigin) << 9) |
-                              static_cast<std::uint32_t>(blue - kWeightedOrigin);
+    const std::uint32_t key = (r << 18) | (g << 9) | b;
     const std::uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
     if (cache_keys_[slot] == key + 1) return cache_values_[slot];
-    const std::uint8_t best = nearest(red, green, blue);
+    const std::uint8_t best = nearest(static_cast<std::int32_t>(r) + kWeightedOrigin,
+                                      static_cast<std::int32_t>(g) + kWeightedOrigin,
+                                      static_cast<std::int32_t>(b) + kWeightedOrigin);
     cache_keys_[slot] = key + 1;
     cache_values_[slot] = best;
     return best;
 }
 
-std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers) {
-    // The 4 × 4 × 4 targets of the smallest cube of the grid that holds
-    // the asked one: one list of candidates serves them all. Textures ask
-    // for most targets of the cubes they ask for at all.
-    constexpr std::uint32_t kSide = 4;
-    static_assert(CandidateGrid<WeightedGridMetric>::kSide[CandidateGrid<WeightedGridMetric>::kLevels - 1] == kSide);
-    const std::uint32_t r0 = r & ~(kSide - 1), g0 = g & ~(kSide - 1), b0 = b & ~(kSide - 1);
+void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_t b0, std::uint8_t* best) {
+    // One list of candidates serves the whole cube: the smallest cube of
+    // the grid. Each candidate's distance to a target is the sum of three
+    // terms, one a channel (weighted_distance), and the candidates come in
+    // index order, kept only when strictly nearer: among equal distances
+    // the lowest index, as the full scan.
+    constexpr std::uint32_t kSide = kBlockSide;
     const auto list = grid_.finest_candidates(static_cast<int>(r0), static_cast<int>(g0), static_cast<int>(b0));
     const int count = list.count;
     const std::uint8_t* candidates = list.entries;
-    std::int32_t best_distance[64];
-    std::uint8_t best[64] = {};
-    std::fill(std::begin(best_distance), std::end(best_distance), INT32_MAX);
     const std::int32_t red0 = static_cast<std::int32_t>(r0) + kWeightedOrigin;
     const std::int32_t green0 = static_cast<std::int32_t>(g0) + kWeightedOrigin;
     const std::int32_t blue0 = static_cast<std::int32_t>(b0) + kWeightedOrigin;
+#ifdef QUORL_GRID_SSE2
+    // The four blue places of a row side by side. Every distance is a
+    // whole number below 2^22 (channels within 512 of each other), so the
+    // 32-bit lanes hold them exactly.
+    __m128i best_distance[kSide * kSide], best_entry[kSide * kSide];
+    for (std::uint32_t q = 0; q < kSide * kSide; ++q) {
+        best_distance[q] = _mm_set1_epi32(INT32_MAX);
+        best_entry[q] = _mm_setzero_si128();
+    }
     for (int k = 0; k < count; ++k) {
         const std::uint8_t e = candidates[k];
         const Rgb& c = palette_[e];
-        // weighted_distance, a channel at a time: its three terms.
         std::int32_t dr[kSide], dg[kSide], db[kSide];
         for (std::uint32_t i = 0; i < kSide; ++i) {
             const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
@@ -115,8 +127,41 @@ std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std:
             dg[i] = kWeightGreen * y * y;
             db[i] = kWeightBlue * z * z;
         }
-        // In index order with a strict comparison: the lowest index among
-        // equal distances, as the full scan.
+        const __m128i blues = _mm_setr_epi32(db[0], db[1], db[2], db[3]);
+        const __m128i entry = _mm_set1_epi32(e);
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            for (std::uint32_t j = 0; j < kSide; ++j) {
+                const std::uint32_t q = i * kSide + j;
+                const __m128i d = _mm_add_epi32(_mm_set1_epi32(dr[i] + dg[j]), blues);
+                const __m128i nearer = _mm_cmplt_epi32(d, best_distance[q]);
+                best_distance[q] = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best_distance[q]));
+                best_entry[q] = _mm_or_si128(_mm_and_si128(nearer, entry), _mm_andnot_si128(nearer, best_entry[q]));
+            }
+        }
+    }
+    // Entries are below 256: packed to bytes without saturating, sixteen
+    // (one red place) at a time.
+    for (std::uint32_t i = 0; i < kSide; ++i) {
+        const __m128i* rows = &best_entry[i * kSide];
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(rows[0], rows[1]), _mm_packs_epi32(rows[2], rows[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(best + i * kSide * kSide), bytes);
+    }
+#else
+    std::int32_t best_distance[kBlockTargets];
+    std::fill(std::begin(best_distance), std::end(best_distance), INT32_MAX);
+    std::fill(best, best + kBlockTargets, std::uint8_t{0});
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t e = candidates[k];
+        const Rgb& c = palette_[e];
+        std::int32_t dr[kSide], dg[kSide], db[kSide];
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
+            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
+            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
+            dr[i] = kWeightRed * x * x;
+            dg[i] = kWeightGreen * y * y;
+            db[i] = kWeightBlue * z * z;
+        }
         for (std::uint32_t i = 0; i < kSide; ++i) {
             for (std::uint32_t j = 0; j < kSide; ++j) {
                 for (std::uint32_t l = 0; l < kSide; ++l) {
@@ -130,12 +175,26 @@ std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std:
             }
         }
     }
+#endif
+}
+
+std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers) {
+    // Textures ask for most targets of the cubes they ask for at all.
+    constexpr std::uint32_t kSide = kBlockSide;
+    const std::uint32_t r0 = r & ~(kSide - 1), g0 = g & ~(kSide - 1), b0 = b & ~(kSide - 1);
+    std::uint8_t best[kBlockTargets];
+    find_block(r0, g0, b0, best);
+    // A row of four blue places is four neighbouring cells; rows are 16
+    // cells apart, red places 256.
     const std::uint32_t corner = kCellBits.red[r0] | kCellBits.green[g0] | kCellBits.blue[b0];
-    for (std::uint32_t i = 0; i < kSide; ++i)
-        for (std::uint32_t j = 0; j < kSide; ++j)
-            for (std::uint32_t l = 0; l < kSide; ++l)
-                std::atomic_ref<std::uint8_t>(answers[corner + (i << 8) + (j << 4) + l])
-                    .store(static_cast<std::uint8_t>(best[(i * kSide + j) * kSide + l] + 1), std::memory_order_relaxed);
+    for (std::uint32_t q = 0; q < kSide * kSide; ++q) {
+        std::uint8_t* const row = answers + corner + ((q / kSide) << 8) + ((q % kSide) << 4);
+        const std::uint8_t* const found = best + q * kSide;
+        std::atomic_ref<std::uint8_t>(row[0]).store(static_cast<std::uint8_t>(found[0] + 1), std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(row[1]).store(static_cast<std::uint8_t>(found[1] + 1), std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(row[2]).store(static_cast<std::uint8_t>(found[2] + 1), std::memory_order_relaxed);
+        std::atomic_ref<std::uint8_t>(row[3]).store(static_cast<std::uint8_t>(found[3] + 1), std::memory_order_relaxed);
+    }
     return best[((r - r0) * kSide + (g - g0)) * kSide + (b - b0)];
 }
 
@@ -147,7 +206,31 @@ WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
     }
 }
 
-WeightedMatcher::~WeightedMatcher() { std::free(answers_.load()); }
+WeightedMatcher::~WeightedMatcher() {
+#ifdef QUORL_COUNT_ANSWERS
+    const Counts c = counts();
+    if (c.lookups + c.outside > 0)
+        std::fprintf(stderr, "answer table: %llu lookups, %llu kept, %llu cubes found, %llu cached, %llu outside, %d pages\n",
+                     static_cast<unsigned long long>(c.lookups), static_cast<unsigned long long>(c.kept),
+                     static_cast<unsigned long long>(c.blocks), static_cast<unsigned long long>(c.cached),
+                     static_cast<unsigned long long>(c.outside), pages_written_.load());
+#endif
+    std::free(answers_.load());
+}
+
+#ifdef QUORL_COUNT_ANSWERS
+WeightedMatcher::Counts WeightedMatcher::counts() const {
+    Counts sum;
+    for (const Counts& c : counts_) {
+        sum.lookups += c.lookups;
+        sum.kept += c.kept;
+        sum.blocks += c.blocks;
+        sum.cached += c.cached;
+        sum.outside += c.outside;
+    }
+    return sum;
+}
+#endif
 
 std::uint8_t* WeightedMatcher::answer_table() {
     std::uint8_t* table = answers_.load(std::memory_order_acquire);
@@ -168,9 +251,6 @@ std::uint8_t* WeightedMatcher::answer_table() {
 std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t cell,
                                    int lane) {
     WeightedSearch& search = *lanes_[lane];
-    const std::int32_t red = static_cast<std::int32_t>(r) + kWeightedOrigin;
-    const std::int32_t green = static_cast<std::int32_t>(g) + kWeightedOrigin;
-    const std::int32_t blue = static_cast<std::int32_t>(b) + kWeightedOrigin;
     std::uint8_t* const answers = answers_.load(std::memory_order_relaxed);
     std::atomic_ref<std::uint8_t> state(answers[kAnswerCells + (cell >> kPageBits)]);
     std::uint8_t now = state.load(std::memory_order_relaxed);
@@ -184,7 +264,15 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
             pages_written_.fetch_sub(1, std::memory_order_relaxed);  // another thread decided first
         }
     }
-    if (now == kPageRefused) return search.nearest_cached(red, green, blue);
+    if (now == kPageRefused) {
+#ifdef QUORL_COUNT_ANSWERS
+        ++counts_[lane].cached;
+#endif
+        return search.nearest_cached(r, g, b);
+    }
+#ifdef QUORL_COUNT_ANSWERS
+    ++counts_[lane].blocks;
+#endif
     return search.answer_block(r, g, b, answers);
 }
 
@@ -223,8 +311,15 @@ inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int
     if (((r | g | b) & ~(kWeightedSpan - 1)) == 0) {
         const std::uint32_t cell = kCellBits.red[r] | kCellBits.green[g] | kCellBits.blue[b];
         kept = load_answer(answers, cell);
+#ifdef QUORL_COUNT_ANSWERS
+        ++counts_[lane].lookups;
+        if (kept != 0) ++counts_[lane].kept;
+#endif
         if (kept == 0) kept = fill(r, g, b, cell, lane) + 1u;
     } else {
+#ifdef QUORL_COUNT_ANSWERS
+        ++counts_[lane].outside;
+#endif
         kept = scan_weighted(palette_, static_cast<std::int32_t>(r) + kWeightedOrigin,
                              static_cast<std::int32_t>(g) + kWeightedOrigin,
                              static_cast<std::int32_t>(b) + kWeightedOrigin) + 1u;

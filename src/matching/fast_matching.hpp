@@ -14,24 +14,30 @@
 
 namespace quorl {
 
-// What one thread needs to find weighted answers that are not kept yet:
-// the candidate lists (made as they are needed) and, for targets whose
-// answers cannot be kept, a small cache. Not for sharing between threads.
+// What one thread needs to find weighted answers that are not kept in
+// the answer table: the candidate lists (made as they are needed) and,
+// for targets whose page of the table may not be written, a small cache.
+// Not for sharing between threads.
 class WeightedSearch {
 public:
     explicit WeightedSearch(const Palette& palette);
     // The nearest entry to the target, any target (outside the grid: the
     // plain scan).
     std::uint8_t nearest(std::int32_t red, std::int32_t green, std::int32_t blue);
-    // The same through the cache of earlier answers; for targets inside
-    // the grid only.
-    std::uint8_t nearest_cached(std::int32_t red, std::int32_t green, std::int32_t blue);
+    // The same through the cache of earlier answers; for targets (r, g, b)
+    // inside the grid only, given as places from the origin.
+    std::uint8_t nearest_cached(std::uint32_t r, std::uint32_t g, std::uint32_t b);
     // Finds the answers of every target of the grid's smallest cube that
     // holds (r, g, b) (places from the origin), writes them into the
     // answer table (answers entry + 1) and returns the asked one's.
     std::uint8_t answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers);
 
 private:
+    // The answers of the 4 × 4 × 4 targets of the cube whose least corner
+    // is (r0, g0, b0), red slowest: best[(i · 4 + j) · 4 + l] is the
+    // answer at (r0 + i, g0 + j, b0 + l).
+    void find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_t b0, std::uint8_t* best);
+
     const Palette& palette_;
     CandidateGrid<WeightedGridMetric> grid_;
     // Made on first use. Direct-mapped: key + 1 (0 = empty) and the answer.
@@ -69,8 +75,10 @@ private:
 class WeightedMatcher {
 public:
     static constexpr int kLanes = 2;
-    // At most this many 4 KiB pages of answers (4 MiB) are written.
-    static constexpr int kMaxAnswerPages = 1024;
+    // At most this many 4 KiB pages of answers (16 MiB) are written:
+    // enough for a folder of textures like photographs of ground, whose
+    // several hues each open pages of their own.
+    static constexpr int kMaxAnswerPages = 4096;
 
     explicit WeightedMatcher(const Palette& palette);
     ~WeightedMatcher();
@@ -108,6 +116,19 @@ public:
 
     const Palette& palette() const { return palette_; }
 
+#ifdef QUORL_COUNT_ANSWERS
+    // How the answer table served texture matches (a benchmark build
+    // only: the product counts nothing). Summed over the lanes.
+    struct Counts {
+        std::uint64_t lookups = 0;   // targets inside the table's range
+        std::uint64_t kept = 0;      // found kept in the table
+        std::uint64_t blocks = 0;    // cubes of answers found and kept
+        std::uint64_t cached = 0;    // asked of the cache (page refused)
+        std::uint64_t outside = 0;   // outside the range: plain scans
+    };
+    Counts counts() const;
+#endif
+
 private:
     std::uint8_t* answer_table();
     // The answer for a target inside the table's range whose cell is
@@ -131,6 +152,9 @@ private:
     // The channels of entry k - 1 at k (0 unused), for the carried errors:
     // the answer table holds entry + 1.
     std::int32_t red_after_[256] = {}, green_after_[256] = {}, blue_after_[256] = {};
+#ifdef QUORL_COUNT_ANSWERS
+    Counts counts_[kLanes];
+#endif
 };
 
 // The Euclidean matcher of one palette. Not for sharing between threads:

@@ -6,11 +6,27 @@
 
 namespace quorl {
 
+namespace {
+
+void free_wide_counts(ColourHistogram& histogram) {
+    if (histogram.wide_buckets == 0) return;  // the pointers' pages stay untouched
+    for (std::int32_t*& counts : histogram.wide_counts) {
+        std::free(counts);
+        counts = nullptr;
+    }
+    histogram.wide_buckets = 0;
+}
+
+}  // namespace
+
 // Histograms come from calloc (make_histogram) and go back to free.
-void ColourHistogram::operator delete(void* memory) { std::free(memory); }
+void ColourHistogram::operator delete(void* memory) {
+    free_wide_counts(*static_cast<ColourHistogram*>(memory));
+    std::free(memory);
+}
 
 // No constructor runs (a new-expression would write every bucket's
-// representative, touching all 64 MiB): the histogram is an aggregate, so
+// representative, touching all 32 MiB): the histogram is an aggregate, so
 // the zeroed memory from calloc already holds one, all counts zero.
 std::unique_ptr<ColourHistogram> make_histogram() {
     void* memory = std::calloc(1, sizeof(ColourHistogram));
@@ -19,26 +35,74 @@ std::unique_ptr<ColourHistogram> make_histogram() {
 }
 
 void clear_histogram(ColourHistogram& histogram) {
+    free_wide_counts(histogram);
     std::memset(static_cast<void*>(&histogram), 0, sizeof histogram);
+}
+
+namespace {
+
+// Where a colour's exact counter lies among all of them, bucket index
+// times kFineCount plus fine index, as the sum of one value a channel.
+struct CounterPlaces {
+    std::uint32_t red[256], green[256], blue[256];
+    constexpr CounterPlaces() : red(), green(), blue() {
+        for (int v = 0; v < 256; ++v) {
+            const Rgb r{static_cast<std::uint8_t>(v), 0, 0}, g{0, static_cast<std::uint8_t>(v), 0},
+                b{0, 0, static_cast<std::uint8_t>(v)};
+            red[v] = static_cast<std::uint32_t>(bucket_index(r) * kFineCount + fine_index(r));
+            green[v] = static_cast<std::uint32_t>(bucket_index(g) * kFineCount + fine_index(g));
+            blue[v] = static_cast<std::uint32_t>(bucket_index(b) * kFineCount + fine_index(b));
+        }
+    }
+};
+constexpr CounterPlaces kCounterPlaces;
+static_assert(kFineCount == 512, "a counter's place splits into bucket and fine index by its low nine bits");
+
+// The count of (bucket, fine) after one more, for a counter at the mark
+// or one below it: the bucket's counts move to 32 bits first if they have
+// not yet (exactly when this colour reaches the mark).
+std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::uint32_t fine) {
+    std::int32_t*& wide = histogram.wide_counts[bucket];
+    if (wide == nullptr) {
+        wide = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * kFineCount));
+        if (wide == nullptr) throw std::bad_alloc();
+        ++histogram.wide_buckets;
+        std::uint16_t* narrow = histogram.fine_counts[bucket];
+        for (int f = 0; f < kFineCount; ++f) {
+            wide[f] = narrow[f];
+            narrow[f] = kWideMark;
+        }
+    }
+    return ++wide[fine];
+}
+
+}  // namespace
+
+std::int32_t fine_count(const ColourHistogram& histogram, int bucket, int fine) {
+    const std::int32_t* wide = histogram.wide_counts[bucket];
+    return wide != nullptr ? wide[fine] : histogram.fine_counts[bucket][fine];
 }
 
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image) {
     const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const std::uint8_t* p = &image.pixels[static_cast<size_t>(3 * i)];
-        const Rgb colour{p[2], p[1], p[0]};
-        const int b = bucket_index(colour);
+    const std::uint8_t* p = image.pixels.data();
+    for (std::int64_t i = 0; i < n; ++i, p += 3) {
+        // Both indices add up channel by channel (bucket_index, fine_index).
+        const std::uint32_t place = kCounterPlaces.red[p[2]] + kCounterPlaces.green[p[1]] + kCounterPlaces.blue[p[0]];
+        const std::uint32_t b = place >> 9;
         HistogramBucket& bucket = histogram.buckets[b];
         ++bucket.count;
-        ++histogram.pixel_total;
-        const std::int32_t fine = ++histogram.fine_counts[b][fine_index(colour)];
+        std::uint16_t& counter = histogram.fine_counts[b][place & (kFineCount - 1)];
+        const std::int32_t fine =
+            counter < kWideMark - 1 ? ++counter : count_wide(histogram, b, place & (kFineCount - 1));
         // Only a strictly higher count displaces the representative: among
         // equally frequent colours the one that got there first stays.
         if (fine > bucket.peak) {
-            bucket.representative = colour;
+            bucket.representative = Rgb{p[2], p[1], p[0]};
             bucket.peak = fine;
         }
     }
+    histogram.pixel_total += static_cast<std::int32_t>(n);
 }
 
 }  // namespace quorl

@@ -13,7 +13,7 @@ namespace quorl {
 
 // Colours are counted at two grains: 32768 buckets of the five high bits
 // of each channel (what the selection chooses among) and, inside each, the
-// 512 exact colours that share those bits (fine_counts), so that every
+// 512 exact colours that share those bits (the fine counts), so that every
 // bucket can offer its most frequent real colour.
 inline constexpr int kBucketCount = 32768;
 inline constexpr int kFineCount = 512;
@@ -24,16 +24,24 @@ struct HistogramBucket {
     std::int32_t peak;
 };
 
+// A fine count is kept in 16 bits until one colour of its bucket reaches
+// this many; then the whole bucket's counts move to 32 bits (wide_counts)
+// and its 16-bit counters all hold this mark.
+inline constexpr std::uint16_t kWideMark = 0xFFFF;
+
 // Only ever on the heap, made by make_histogram. Its memory comes zeroed
-// from the system and is not written to make it so, and the 64 MiB of
+// from the system and is not written to make it so, and the 32 MiB of
 // exact-colour counts are kept apart from the 384 KiB of buckets: reading
 // every bucket's count touches few pages, and a folder's textures touch
 // only the pages of the colours they use.
 struct ColourHistogram {
     HistogramBucket buckets[kBucketCount];
     std::int32_t pixel_total;
+    std::int32_t wide_buckets;  // how many buckets have wide counts
+    // By bucket: its 32-bit counts once it has any (null before), from malloc.
+    std::int32_t* wide_counts[kBucketCount];
     // By bucket index, then fine index: one counter for each 24-bit colour.
-    std::int32_t fine_counts[kBucketCount][kFineCount];
+    std::uint16_t fine_counts[kBucketCount][kFineCount];
 
     static void* operator new(std::size_t) = delete;  // only make_histogram makes one
     static void operator delete(void* memory);
@@ -43,11 +51,14 @@ struct ColourHistogram {
 std::unique_ptr<ColourHistogram> make_histogram();
 void clear_histogram(ColourHistogram& histogram);
 
-inline int bucket_index(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
-inline int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.blue & 7); }
+constexpr int bucket_index(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
+constexpr int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.blue & 7); }
 
 // Counts every pixel of a 3-byte-per-pixel image (blue, green, red).
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);
+
+// How often the colour (bucket, fine index) has been counted.
+std::int32_t fine_count(const ColourHistogram& histogram, int bucket, int fine);
 
 // Told of each pick as it is made.
 using PickProgress = std::function<void()>;

@@ -30,6 +30,23 @@ std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std
     return static_cast<std::uint8_t>(best);
 }
 
+void accumulate_histogram(ColourHistogram& histogram, std::vector<std::int32_t>& exact_counts,
+                          const SourceImage& image) {
+    const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = &image.pixels[static_cast<size_t>(3 * i)];
+        const Rgb colour{p[2], p[1], p[0]};
+        HistogramBucket& bucket = histogram.buckets[bucket_index(colour)];
+        ++bucket.count;
+        ++histogram.pixel_total;
+        const std::int32_t fine = ++exact_counts[(size_t{colour.red} << 16) | (size_t{colour.green} << 8) | colour.blue];
+        if (fine > bucket.peak) {
+            bucket.representative = colour;
+            bucket.peak = fine;
+        }
+    }
+}
+
 std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue) {
     return scan_euclid(palette, red, green, blue);  // the plain scan itself
 }

@@ -21,6 +21,9 @@
 // |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | readers_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
+// | accumulate_histogram (palette/           | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees         |
+// |   histogram.cpp, places by table, 16-bit |   counts of every colour)        |   is the sum of one value a channel; a   |                                          |
+// |   counts widened at 65535)               |                                  |   bucket widens before any count wraps   |                                          |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
 // | palette pass and texture stage on two    | count_textures, convert_textures | pipeline/palette_pipeline.cpp and        | palette_pipeline_test (lines and         |
 // |   threads (pipeline/palette_pipeline.cpp,|   (one thread, reference_        |   texture_pipeline.cpp (headers): lines  |   histogram), texture_pipeline_test      |
@@ -40,6 +43,12 @@ namespace quorl::reference {
 // the carried errors added to the differences when dithering is on; then,
 // with dithering on, the errors become a third of this match's error.
 std::uint8_t match_colour(const Palette& palette, DitherState& dither, const std::uint8_t* bgr);
+
+// Counts every pixel into the histogram's buckets, one pixel at a time,
+// with the exact count of every colour in exact_counts (2^24 counters, by
+// red, green, blue) instead of the histogram's fine counts.
+void accumulate_histogram(ColourHistogram& histogram, std::vector<std::int32_t>& exact_counts,
+                          const SourceImage& image);
 
 // Nearest entry by plain squared distance (double precision, truncated).
 std::uint8_t match_colour_euclid(const Palette& palette, float red, float green, float blue);

@@ -1,5 +1,5 @@
 """Runs the tool and its straightforward twin alternately on fresh copies
-of a benchmark folder; see tools/bench_process.sh."""
+of a benchmark folder; see bench/bench_process.sh."""
 import argparse
 import filecmp
 import os
@@ -20,6 +20,27 @@ def run_measured(measure, binary, parent, folder, stdout_path):
         sys.exit(f"{binary} ended with status {done.returncode}: {done.stderr}")
     wall, peak, faults, cpu = done.stdout.split()
     return float(wall), int(peak), int(faults), float(cpu)
+
+
+def answer_counts(counting_tool, template, work):
+    """Runs the counting build once on a fresh copy; returns its figures
+    summed over the run's matchers, with the share of lookups kept."""
+    parent = os.path.join(work, "count")
+    shutil.rmtree(parent, ignore_errors=True)
+    shutil.copytree(template, os.path.join(parent, "Bench"))
+    done = subprocess.run([os.path.abspath(counting_tool), "Bench"], cwd=parent, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    totals = {}
+    for line in done.stderr.splitlines():
+        if line.startswith("answer table: "):
+            for part in line[len("answer table: "):].split(", "):
+                value, _, name = part.partition(" ")
+                totals[name] = totals.get(name, 0) + int(value)
+    if not totals.get("lookups"):
+        return "no texture matches counted"
+    hit = 100.0 * totals["kept"] / totals["lookups"]
+    return (f"{hit:.1f}% of {totals['lookups']} lookups kept; {totals['cubes found']} cubes found, "
+            f"{totals['cached']} through the cache, {totals['outside']} outside; {totals['pages']} pages")
 
 
 def tree_differences(a, b):
@@ -43,6 +64,8 @@ def main():
     parser.add_argument("--only", choices=["fast", "reference"])
     parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
                         help="another build of the tool to run alongside (an earlier version, say)")
+    parser.add_argument("--hits", action="store_true",
+                        help="print the answer table's hits, counted by BUILD-count/quorl")
     args, folder_options = parser.parse_known_args()
 
     tools = {"reference": os.path.abspath(os.path.join(args.build, "bench/quorl_reference_tool")),
@@ -52,8 +75,8 @@ def main():
     for extra in args.tool:
         name, _, path = extra.partition("=")
         tools[name] = os.path.abspath(path)
-    generator = os.path.join(args.build, "bench/quorl_make_bench_folder")
-    measure = os.path.join(args.build, "bench/quorl_measure")
+    generator = os.path.abspath(os.path.join(args.build, "bench/quorl_make_bench_folder"))
+    measure = os.path.abspath(os.path.join(args.build, "bench/quorl_measure"))
 
     work = tempfile.mkdtemp(prefix="quorl-process-bench-")
     try:
@@ -91,6 +114,8 @@ def main():
                 cpu = statistics.median(r[3] for r in results[name])
                 print(f"{case:8} {name:10} {statistics.median(walls):9.3f} {min(walls):7.3f} "
                       f"{max(walls):7.3f} {cpu:7.3f} {peak:9.1f} {faults:13.0f}")
+            if args.hits:
+                print(f"{case:8} answer table: {answer_counts(args.build + '-count/quorl', template, work)}")
             if "reference" in results:
                 for name in names:
                     if name != "reference":

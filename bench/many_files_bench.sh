@@ -6,10 +6,11 @@
 # taken from a terrain palette, so the time is the files' and not the
 # colour choice's.
 #
-#   tools/many_files_bench.sh [COUNT...]      default: 500 1000 2000 5000
-#   QUORL=path/to/quorl tools/many_files_bench.sh
+#   bench/many_files_bench.sh [COUNT...]      default: 500 1000 2000 5000
+#   QUORL=path/to/quorl bench/many_files_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+maker=$(bash bench/folder_maker.sh)
 
 binary=${QUORL:-build/quorl}
 [ -x "$binary" ] || { echo "no tool at $binary (build it, or set QUORL)" >&2; exit 1; }
@@ -20,23 +21,10 @@ counts=("$@")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Writes COUNT textures (and the terrain palette) into FOLDER.
+# Writes COUNT textures (and the terrain palette) into FOLDER, with the
+# benchmark's own folder maker.
 make_folder() {
-  python3 - "$@" <<'PY'
-import os, struct, sys
-folder, count, kind = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-os.makedirs(folder)
-rows = 8 * 8 * 3
-for i in range(count):
-    pixels = bytes((i * 7 + k * 13) % 256 for k in range(rows))
-    header = (b"BM" + struct.pack("<IHHI", 54 + rows, 0, 0, 54) +
-              struct.pack("<IiiHHIIiiII", 40, 8, 8, 1, 24, 0, rows, 2835, 2835, 0, 0))
-    name = f"t{i:05d}_0.bmp" if kind == "mip" else f"t{i:05d}x.bmp"
-    with open(os.path.join(folder, name), "wb") as f:
-        f.write(header + pixels)
-with open(os.path.join(folder, "terrain.act"), "wb") as f:
-    f.write(bytes((i * 37) % 256 for i in range(768)))
-PY
+  "$maker" "$1" --many-small "$2" $([ "$3" = plain ] && echo --plain-names)
 }
 
 # Seconds a run over FOLDER's parent takes (no terminal: no key wait).
