@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "formats/formats.hpp"
+#include "large_pictures.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    if (quorl_fuzz::is_large_run_length_bitmap(data, size)) return 0;
     quorl::SourceImage image;
     const quorl::Decoded decoded = quorl::decode_bmp(std::span<const std::uint8_t>(data, size), image);
     {

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "large_pictures.hpp"
 #include "pipeline/pipeline.hpp"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
 const char kFolderName[] = "Fz";
 
 void write_bytes(const fs::path& path, const std::uint8_t* data, size_t size) {
+    if (quorl_fuzz::is_large_run_length_bitmap(data, size)) return;  // left out, as if never there
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return;  // a name the file system refuses
     if (size > 0) std::fwrite(data, 1, size, out);

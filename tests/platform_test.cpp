@@ -214,6 +214,26 @@ TEST(PlatformFiles, ReplacingTakesTheNewFileAtOnce) {
     EXPECT_FALSE(platform::remove_file(base + "new"));
 }
 
+// The flushes reach the system and come back done for a real file and for
+// the folder of a name with or without a folder part.
+TEST(PlatformFiles, FlushesAFileAndItsFolderToTheDisk) {
+    TempDir dir;
+    ScopedCurrentDirectory back(dir.path());
+    fs::create_directory(dir / "sub");
+    std::FILE* file = platform::open_file("sub/t.tbl", "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_GE(std::fputs("table", file), 0);
+    EXPECT_TRUE(platform::flush_to_disk(file));
+    EXPECT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(read_text(dir / "sub" / "t.tbl"), "table");
+    EXPECT_TRUE(platform::flush_folder_of("sub/t.tbl"));
+    EXPECT_TRUE(platform::flush_folder_of("t.tbl"));
+    EXPECT_TRUE(platform::flush_folder_of(name_of(dir.path()) + "/sub/t.tbl"));
+#ifndef _WIN32
+    EXPECT_FALSE(platform::flush_folder_of("missing/t.tbl")) << "a folder that is not there was flushed";
+#endif
+}
+
 // The folder name is the last part of the current directory as the system
 // writes it; a root has none.
 TEST(PlatformFiles, FolderNameOfTheCurrentDirectory) {

@@ -24,24 +24,32 @@ std::vector<std::string> entries_of(const fs::path& dir) {
     return names;
 }
 
+// Both ways of writing: only renamed, and flushed to the disk around the
+// rename (the system's real flush of a real file and folder).
+constexpr Durability kDurabilities[] = {Durability::kRenamed, Durability::kOnDisk};
+
 TEST(WriteFileReplacing, ReplacesTheWholeFile) {
-    testing::TempDir dir;
-    const std::string name = (dir / "out.map").string();
-    testing::write_file(name, counting_bytes(100));
-    const Bytes shorter{9, 8, 7};
-    EXPECT_TRUE(write_file_replacing(name, shorter));
-    EXPECT_EQ(testing::read_file(name), shorter);
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
+    for (const Durability durability : kDurabilities) {
+        testing::TempDir dir;
+        const std::string name = (dir / "out.map").string();
+        testing::write_file(name, counting_bytes(100));
+        const Bytes shorter{9, 8, 7};
+        EXPECT_TRUE(write_file_replacing(name, shorter, durability));
+        EXPECT_EQ(testing::read_file(name), shorter);
+        EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
+    }
 }
 
 TEST(WriteFileReplacing, FolderInTheWayFailsAndLeavesNothing) {
-    testing::TempDir dir;
-    fs::create_directory(dir / "out.map");
-    testing::write_file(dir / "out.map" / "inside", {1});
-    EXPECT_FALSE(write_file_replacing((dir / "out.map").string(), Bytes{1, 2, 3}));
-    EXPECT_TRUE(fs::is_directory(dir / "out.map"));
-    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
-    EXPECT_EQ(entries_of(dir / "out.map"), std::vector<std::string>{"inside"});
+    for (const Durability durability : kDurabilities) {
+        testing::TempDir dir;
+        fs::create_directory(dir / "out.map");
+        testing::write_file(dir / "out.map" / "inside", {1});
+        EXPECT_FALSE(write_file_replacing((dir / "out.map").string(), Bytes{1, 2, 3}, durability));
+        EXPECT_TRUE(fs::is_directory(dir / "out.map"));
+        EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"out.map"});
+        EXPECT_EQ(entries_of(dir / "out.map"), std::vector<std::string>{"inside"});
+    }
 }
 
 

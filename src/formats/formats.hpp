@@ -73,10 +73,22 @@ Decoded read_bmp(const std::string& name, SourceImage& image);
 Decoded read_tga24(const std::string& name, SourceImage& image);
 Decoded read_tga32(const std::string& name, SourceImage& image);
 
+// How far a written file has gone when write_file_replacing returns.
+enum class Durability : std::uint8_t {
+    // Renamed into place whole; its bytes may still be in the system's
+    // cache, so a power cut may leave the name holding an empty or partly
+    // written file. Right for files that every run writes again.
+    kRenamed,
+    // Its bytes on the disk before the rename, and the folder flushed after
+    // it where the system allows: for files that are kept once made.
+    kOnDisk,
+};
+
 // Writes data to a temporary file in the same folder and renames it over
 // name, so that name only ever holds a complete file. False on failure
 // (nothing is left behind), and at once when a file of that name exists
 // that this process may not write (marked read-only): it is kept as it is.
-bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data);
+bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data,
+                          Durability durability = Durability::kRenamed);
 
 }  // namespace quorl

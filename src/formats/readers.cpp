@@ -154,23 +154,41 @@ Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
     return Decoded{static_cast<int>(bit_count), Refusal::kNone};
 }
 
+// Pixels [first, first + count) of a 3-byte buffer all take one colour:
+// the first is set, then what is done is copied on, doubling each time.
+void fill_with_colour(std::uint8_t* pixels, std::uint64_t first, std::uint64_t count, const std::uint8_t* colour) {
+    if (count == 0) return;
+    std::uint8_t* out = pixels + first * 3;
+    std::memcpy(out, colour, 3);
+    for (std::uint64_t done = 1; done < count;) {
+        const std::uint64_t more = std::min(done, count - done);
+        std::memcpy(out + done * 3, out, static_cast<size_t>(more * 3));
+        done += more;
+    }
+}
+
 // Run-length encoded indices (BI_RLE8) from the layout's data start to the
-// end of the file, unpacked into rows of width indices in the file's row
-// order. Commands are byte pairs: a count of 1..255 and the index to
-// repeat; or 0 and 0 (end of line), 0 and 1 (end of bitmap), 0 and 2
-// followed by a move right and a move up, or 0 and n >= 3 followed by n
-// indices and a pad byte when n is odd. Pixels the data passes over keep
-// index 0. What a command puts past the end of its row or past the last
-// row is dropped, not wrapped: writers run over the padded row. Data that
-// ends between two commands ends the bitmap (the pad byte of a last odd
-// block may be missing); data that ends inside one is refused.
-Decoded unpack_rle8(std::span<const std::uint8_t> file, const BmpLayout& layout, std::vector<std::uint8_t>& indices) {
+// end of the file, expanded through the colour table into pixels (3 bytes
+// each, file row r in row r as for uncompressed 8-bit rows). Commands are
+// byte pairs: a count of 1..255 and the index to repeat; or 0 and 0 (end
+// of line), 0 and 1 (end of bitmap), 0 and 2 followed by a move right and
+// a move up, or 0 and n >= 3 followed by n indices and a pad byte when n
+// is odd. Pixels the data passes over take index 0. What a command puts
+// past the end of its row or past the last row is dropped, not wrapped:
+// writers run over the padded row. Data that ends between two commands
+// ends the bitmap (the pad byte of a last odd block may be missing); data
+// that ends inside one is refused.
+//
+// A few bytes may stand for a large picture of index 0: only the pixels
+// that commands name are expanded one by one, the rest is filled in bulk.
+Decoded unpack_rle8(std::span<const std::uint8_t> file, const BmpLayout& layout, std::vector<std::uint8_t>& pixels) {
     const std::uint64_t width = layout.width, height = layout.height;
-    indices.assign(static_cast<size_t>(width * height), 0);
-    // Where the next index goes; no command moves either by more than 255,
+    pixels.resize(static_cast<size_t>(width * height * 3));
+    fill_with_colour(pixels.data(), 0, width * height, layout.table[0]);
+    // Where the next pixel goes; no command moves either by more than 255,
     // and there are fewer commands than bytes, so neither can overflow.
     std::uint64_t x = 0, y = 0;
-    // The part of count indices from (x, y) on that lies inside the picture.
+    // The part of count pixels from (x, y) on that lies inside the picture.
     auto inside = [&](std::uint64_t count) -> std::uint64_t {
         if (y >= height || x >= width) return 0;
         return std::min(count, width - x);
@@ -182,8 +200,7 @@ Decoded unpack_rle8(std::span<const std::uint8_t> file, const BmpLayout& layout,
         const std::uint8_t count = file[at], value = file[at + 1];
         at += 2;
         if (count > 0) {
-            const std::uint64_t kept = inside(count);
-            if (kept > 0) std::memset(indices.data() + y * width + x, value, static_cast<size_t>(kept));
+            fill_with_colour(pixels.data(), y * width + x, inside(count), layout.table[value]);
             x += count;
         } else if (value == 0) {
             x = 0;
@@ -198,7 +215,8 @@ Decoded unpack_rle8(std::span<const std::uint8_t> file, const BmpLayout& layout,
         } else {
             if (end - at < value) return refused(Refusal::kTruncated);
             const std::uint64_t kept = inside(value);
-            if (kept > 0) std::memcpy(indices.data() + y * width + x, file.data() + at, static_cast<size_t>(kept));
+            for (std::uint64_t i = 0; i < kept; ++i)
+                std::memcpy(pixels.data() + (y * width + x + i) * 3, layout.table[file[at + i]], 3);
             x += value;
             at += value;
             if ((value & 1) != 0 && at < end) ++at;  // the pad byte
@@ -262,14 +280,12 @@ Decoded fill_bmp_image(std::span<const std::uint8_t> file, const BmpLayout& layo
         copy_bmp_pixels(file, layout, image);
         return Decoded{static_cast<int>(layout.bit_count), Refusal::kNone};
     }
-    std::vector<std::uint8_t> indices;
-    const Decoded unpacked = unpack_rle8(file, layout, indices);
+    std::vector<std::uint8_t> pixels;
+    const Decoded unpacked = unpack_rle8(file, layout, pixels);
     if (!unpacked) return unpacked;
-    // The unpacked rows are then read as uncompressed 8-bit rows are.
-    BmpLayout rows = layout;
-    rows.data_start = 0;
-    rows.stride = layout.width;
-    copy_bmp_pixels(indices, rows, image);
+    image.width = static_cast<std::int32_t>(layout.width);
+    image.height = static_cast<std::int32_t>(layout.height);
+    image.pixels = std::move(pixels);
     return unpacked;
 }
 

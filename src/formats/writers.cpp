@@ -24,7 +24,7 @@ std::string temporary_name_for(const std::string& name) {
 
 }  // namespace
 
-bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data) {
+bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data, Durability durability) {
     // A file the user marked read-only (or this process may not write) is
     // kept, as opening it for writing would have failed; the rename below
     // would not ask.
@@ -34,11 +34,19 @@ bool write_file_replacing(const std::string& name, std::span<const std::uint8_t>
     // less the umask), which the renamed file keeps.
     std::FILE* out = platform::open_file(temp, "wb");
     if (out == nullptr) return false;
-    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    // A file renamed into place before its bytes reach the disk can come
+    // back empty after a power cut, under its final name.
+    if (written && durability == Durability::kOnDisk) written = platform::flush_to_disk(out);
     const bool closed = std::fclose(out) == 0;
-    if (written && closed && platform::replace_file(temp, name)) return true;
-    platform::remove_file(temp);
-    return false;
+    if (!written || !closed || !platform::replace_file(temp, name)) {
+        platform::remove_file(temp);
+        return false;
+    }
+    // The rename itself is kept in the folder; a folder that cannot be
+    // flushed still holds the whole file.
+    if (durability == Durability::kOnDisk) platform::flush_folder_of(name);
+    return true;
 }
 
 }  // namespace quorl

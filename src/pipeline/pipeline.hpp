@@ -121,9 +121,12 @@ bool save_map(Console& console, const std::string& name, std::int32_t width, std
               bool sixteen_bit, std::span<const std::uint8_t> pixels);
 // The same for a .map already encoded (header and pixels).
 bool save_map_file(Console& console, const std::string& name, bool sixteen_bit, std::span<const std::uint8_t> file);
-// "saving data to NAME" in white before the write.
+// "saving data to NAME" in white before the write. Tables are kept once
+// made, so they are on the disk before they get their name.
 bool save_table(Console& console, const std::string& name, std::span<const std::uint8_t> table);
-// No announcement: the caller has printed its own.
-bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data);
+// No announcement: the caller has printed its own. Files that every run
+// writes again (.map, .act, trn.txt) are only renamed into place.
+bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data,
+               Durability durability = Durability::kRenamed);
 
 }  // namespace quorl

@@ -4,8 +4,9 @@
 
 namespace quorl {
 
-bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data) {
-    if (write_file_replacing(name, data)) return true;
+bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data,
+               Durability durability) {
+    if (write_file_replacing(name, data, durability)) return true;
     console.line_in(kRed, "could not write " + name);
     return false;
 }
@@ -23,7 +24,9 @@ bool save_map_file(Console& console, const std::string& name, bool sixteen_bit, 
 
 bool save_table(Console& console, const std::string& name, std::span<const std::uint8_t> table) {
     console.write_in(kWhite, "saving data to " + name + "\n");
-    return save_file(console, name, table);
+    // A table that exists is kept by every later run, so it must not be
+    // left broken by a power cut: it goes to the disk before it is named.
+    return save_file(console, name, table, Durability::kOnDisk);
 }
 
 }  // namespace quorl

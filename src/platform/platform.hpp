@@ -90,6 +90,20 @@ bool may_replace(const std::string& name);
 // Renames from to to, replacing an existing file of that name at once.
 bool replace_file(const std::string& from, const std::string& to);
 
+// Sends what was written to an open file on to the disk: the C library's
+// buffer to the system, then the system's cache to the disk (POSIX fsync,
+// Windows FlushFileBuffers). Returns when the disk has the bytes, or false
+// when the system reports that it could not put them there.
+bool flush_to_disk(std::FILE* file);
+
+// Sends the folder that holds name (the current directory for a name
+// without a folder part) on to the disk, so that a file just renamed into
+// it is found under its new name after a power cut. POSIX: fsync of the
+// folder; false when it cannot be opened or flushed (some file systems
+// refuse). Windows offers no supported way to flush a folder: nothing is
+// done there and the answer is true.
+bool flush_folder_of(const std::string& name);
+
 // Deletes a file; false when it could not be deleted.
 bool remove_file(const std::string& name);
 

@@ -7,9 +7,11 @@
 
 #include <windows.h>
 #include <conio.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 
@@ -150,5 +152,16 @@ bool replace_file(const std::string& from, const std::string& to) {
 }
 
 bool remove_file(const std::string& name) { return DeleteFileW(wide(name).c_str()) != 0; }
+
+bool flush_to_disk(std::FILE* file) {
+    if (std::fflush(file) != 0) return false;
+    const intptr_t handle = _get_osfhandle(_fileno(file));
+    if (handle == -1) return false;
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(handle)) != 0;
+}
+
+// Windows offers no supported way to flush a folder: nothing is done, and
+// the rename is left to the file system.
+bool flush_folder_of(const std::string&) { return true; }
 
 }  // namespace quorl::platform

@@ -92,6 +92,10 @@ TEST(ViewPictures, SourcesShowAsTheToolReadsThemAndMapsFirstRowOnTop) {
     Bytes table(768);
     for (int e = 0; e < 256; ++e) table[static_cast<size_t>(e * 3)] = static_cast<std::uint8_t>(e);  // blue = e
     write_file(vale.path / "old.bmp", make_bmp8(3, 2, table, {1, 2, 3, 4, 5, 6}));
+    // The same picture run-length encoded: two literal blocks of three.
+    write_file(vale.path / "packed.bmp",
+               bmp_file({.width = 3, .height = 2, .bits = 8, .data_offset = 1078, .compression = 1},
+                        bmp_colour_table(table), {0, 3, 1, 2, 3, 0, 0, 0, 0, 3, 4, 5, 6, 0, 0, 1}));
     // The .map beside brick.bmp: indices in the order they are stored.
     const Bytes indices = {7, 8, 9, 200, 201, 202};
     write_file(vale.path / "brick.map", map_file(3, 2, false, indices));
@@ -99,6 +103,7 @@ TEST(ViewPictures, SourcesShowAsTheToolReadsThemAndMapsFirstRowOnTop) {
     const Preview preview = preview_of(vale.path);
     const Png brick = preview.picture("brick.bmp");
     const Png old = preview.picture("old.bmp");
+    const Png packed = preview.picture("packed.bmp");
     const Png map = preview.picture("brick.map");
     for (int x = 0; x < 3; ++x) {
         const auto stored = [&](int row) {
@@ -109,6 +114,8 @@ TEST(ViewPictures, SourcesShowAsTheToolReadsThemAndMapsFirstRowOnTop) {
         EXPECT_EQ(brick.at(x, 1), stored(0));
         EXPECT_EQ(old.at(x, 0), (Colour{0, 0, static_cast<std::uint8_t>(1 + x)}));
         EXPECT_EQ(old.at(x, 1), (Colour{0, 0, static_cast<std::uint8_t>(4 + x)}));
+        EXPECT_EQ(packed.at(x, 0), old.at(x, 0));
+        EXPECT_EQ(packed.at(x, 1), old.at(x, 1));
         for (int y = 0; y < 2; ++y)
             EXPECT_EQ(map.at(x, y), rgb_of(vale.palette[indices[static_cast<size_t>(y * 3 + x)]])) << x << "," << y;
     }
