@@ -5,10 +5,7 @@
 # /usr/src/googletest) with the same mingw-w64 toolchain as the tool: the
 # host's libgtest cannot link into a Windows program.
 #
-# nlohmann_json is headers only, so the host package's headers serve any
-# target; but its folder, /usr/include, cannot go on the cross compiler's
-# include path (the host C library's headers are there), so a folder in the
-# build holds a link to its nlohmann/ folder alone.
+# nlohmann_json comes from cmake/nlohmann_json.cmake, as for the viewer.
 set(QUORL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
     "GoogleTest sources for cross-compiled test builds")
 if(NOT EXISTS "${QUORL_GOOGLETEST_SOURCE}/CMakeLists.txt")
@@ -31,15 +28,3 @@ if(NOT TARGET GTest::gtest)
   add_library(GTest::gtest ALIAS gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
 endif()
-
-set(QUORL_JSON_HEADERS /usr/include CACHE PATH
-    "The host folder holding nlohmann/json.hpp (package nlohmann-json3-dev)")
-if(NOT EXISTS "${QUORL_JSON_HEADERS}/nlohmann/json.hpp")
-  message(FATAL_ERROR "No nlohmann/json.hpp in ${QUORL_JSON_HEADERS}: apt-get install nlohmann-json3-dev")
-endif()
-set(quorl_json_link_folder "${CMAKE_BINARY_DIR}/json-headers")
-file(MAKE_DIRECTORY "${quorl_json_link_folder}")
-file(CREATE_LINK "${QUORL_JSON_HEADERS}/nlohmann" "${quorl_json_link_folder}/nlohmann" SYMBOLIC)
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
-set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
-                      INTERFACE_INCLUDE_DIRECTORIES "${quorl_json_link_folder}")

@@ -13,7 +13,8 @@
 #   cli          platform console formats pipeline
 #   view         every layer but cli: it stands on the pipeline for what
 #                the tool and the viewer share (the fog bitmap as the tool
-#                reads it), never on the command line
+#                reads it, the .map files a texture gives), never on the
+#                command line
 #
 # A folder may always include its own headers.
 set -euo pipefail
@@ -46,5 +47,16 @@ for dir in src/*/; do
     fi
   done < <(grep -rn '^#include "' "$dir" || true)
 done
+# Of the pipeline, the viewer takes only those shared pieces, so that it
+# judges a folder with the tool's own code: the .map files a texture gives
+# (map_levels.hpp) and the fog bitmap (pipeline.hpp).
+view_may_include=(pipeline/map_levels.hpp pipeline/pipeline.hpp)
+while IFS=: read -r file _ included; do
+  header=${included#*\"}; header=${header%\"*}
+  case " ${view_may_include[*]} " in
+    *" $header "*) ;;
+    *) echo "$file includes \"$header\": the viewer takes from the pipeline only ${view_may_include[*]}"; status=1 ;;
+  esac
+done < <(grep -rn '^#include "pipeline/' src/view || true)
 [ $status -eq 0 ] && echo "layers: every include is one its folder may make"
 exit $status

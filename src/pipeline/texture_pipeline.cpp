@@ -23,6 +23,7 @@
 #include "console/console.hpp"
 #include "formats/directory.hpp"
 #include "formats/formats.hpp"
+#include "pipeline/map_levels.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/stage_support.hpp"
 #include "textures/textures.hpp"
@@ -314,15 +315,9 @@ private:
         }
         for (int l = 0; l < job.level_count; ++l) {
             Level& level = job.levels[static_cast<size_t>(l)];
-            const SourceImage& image = level.image;
-            const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-            level.file.resize(kMapHeaderBytes + pixels * (bpp == 3 ? 1 : 2));
-            put_map_header(image.width, image.height, bpp == 4,
-                           std::span<std::uint8_t, kMapHeaderBytes>(level.file.data(), kMapHeaderBytes));
-            if (bpp == 4)
-                pack_argb4444(image, std::span(level.file).subspan(kMapHeaderBytes));
+            prepare_map_file(level.image, bpp, level.file);
             level.stretches_left = 0;
-            job.bytes += image.pixels.size() + level.file.size();
+            job.bytes += level.image.pixels.size() + level.file.size();
         }
     }
 

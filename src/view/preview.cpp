@@ -3,20 +3,26 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "console/console.hpp"
 #include "formats/directory.hpp"
 #include "formats/formats.hpp"
+#include "formats/game_layout.hpp"
 #include "formats/settings_fragment.hpp"
 #include "matching/fast_matching.hpp"
+#include "pipeline/map_levels.hpp"
 #include "pipeline/pipeline.hpp"
 #include "platform/platform.hpp"
 #include "tables/tables.hpp"
 #include "textures/textures.hpp"
+#include "view/findings.hpp"
 #include "view/png_writer.hpp"
+#include "view/quality.hpp"
 #include "view/render.hpp"
 
 namespace quorl::view {
@@ -25,6 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kTableBytes = kTableCells;
+// The luminance table's rows that hold data; the game reads no others.
+constexpr std::int32_t kLuminanceRows = 32;
+// Textures of fewer pixels are measured on the drawing thread: a thread
+// of its own would cost more than it saves.
+constexpr size_t kSecondThreadFrom = 16384;
 // Folders with more textures than this get a progress line at every tenth.
 constexpr size_t kProgressFrom = 20;
 
@@ -75,96 +86,49 @@ private:
     std::map<std::string, std::vector<std::string>> by_lower_;
 };
 
-// One level of a texture as the folder holds it.
-struct LevelState {
-    int level = 0;
-    std::string name;    // as the tool names it
-    std::string stored;  // as the folder stores it; empty when there is none
-    bool read = false;   // a regular file that could be read
-    MapRead map;         // its header (the pixels are dropped once drawn)
-    bool older = false;  // older than its source
-};
-
-// One source and what the tool makes of it.
-struct TextureState {
-    std::string source;
-    SourceKind kind = SourceKind::kBitmap;
-    Decoded read;
-    bool too_wide = false;
-    std::int32_t width = 0, height = 0;
-    int bytes_per_pixel = 3;
-    bool auto_mip = false;
-    int halvings = 0;  // how many of the three levels its size allows
-    std::vector<LevelState> levels;
-    std::string anchor;
-};
-
-bool converted(const TextureState& t) { return static_cast<bool>(t.read) && !t.too_wide; }
-
-// How many of the three levels the box filter can make from a size.
-int halvings_of(std::int32_t width, std::int32_t height) {
-    SourceImage size;
-    size.width = width;
-    size.height = height;
-    int k = 0;
-    while (k < 3 && can_halve(size)) {
-        size.width /= 2, size.height /= 2, ++k;
-    }
-    return k;
-}
-
 std::string source_kind(const TextureState& t) {
     if (t.kind == SourceKind::kBitmap) return std::to_string(t.read.bits) + "-bit bitmap";
     return t.bytes_per_pixel == 4 ? "32-bit TGA, alpha over a checkerboard" : "24-bit TGA";
 }
 
-// What a modder can do about a source the tool refuses, where the reason's
-// own words do not already say it.
-std::string advice_for(Refusal refusal) {
-    switch (refusal) {
-        case Refusal::kUnreadable: return "make it a file that can be read, or remove it";
-        case Refusal::kTruncated: return "save it again from the image editor";
-        case Refusal::kTooLarge: return "make it smaller";
-        default: return "";
+// What a table's picture shows, in plain words.
+std::string table_caption(TableKind kind, bool fog) {
+    switch (kind) {
+        case TableKind::kTranslucency:
+            return "translucency: how each colour looks through each other colour, a row for each colour behind";
+        case TableKind::kAlpha:
+            return "alpha blend: each colour mixed with a fixed colour (white, black, red, green and others) at 16 "
+                   "strengths, a band of 16 rows for each; rows 160 to 175 leave the colours as they are";
+        case TableKind::kLuminance:
+            return std::string("luminance: how each colour looks at 32 light levels, ") +
+                   (fog ? "fading to the fog colour (the top 16 rows from fog to full colour, then darker)"
+                        : "from full colour at the top to nearly black") +
+                   ". The game reads only these 32 rows; the other 224 rows of the file are empty and not drawn";
     }
+    return "";
 }
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
-        out += items[i];
-    }
-    return out;
-}
-
-const char kRunTheTool[] = "run quorl on the folder to make it again";
 
 class Builder {
 public:
     Builder(const std::string& folder, const Palette& palette, Console& console, const SaveFile& save)
-        : palette_(palette), console_(console), save_(save) {
+        : palette_(palette), differences_cache_(palette), console_(console), save_(save) {
         preview_.folder = folder;
         preview_.dithered = listing_.contains("dither");
     }
 
     FolderPreview run() {
-        preview_palette();
         preview_tables();
         preview_textures();
         preview_other_maps();
         preview_trn();
+        preview_quality();
+        preview_palette();
+        preview_.findings = std::move(found_.findings);
+        preview_.notes = std::move(found_.notes);
         return std::move(preview_);
     }
 
 private:
-    void finding(std::string file, std::string text, std::string advice, std::string anchor) {
-        preview_.findings.push_back({std::move(file), std::move(text), std::move(advice), "", std::move(anchor)});
-    }
-    void note(std::string file, std::string text, std::string anchor, std::string detail = "") {
-        preview_.notes.push_back({std::move(file), std::move(text), "", std::move(detail), std::move(anchor)});
-    }
-
     // Saves a picture's PNG under png; on failure the picture is left
     // without one and the name is remembered.
     void save_png(Picture& picture, const std::string& png, const std::vector<std::uint8_t>& bytes) {
@@ -175,10 +139,18 @@ private:
         }
     }
 
+    // The chart, with the terrain entries no level-0 .map uses crossed
+    // out (when there is a .map to count in).
     void preview_palette() {
-        const RgbImage chart = render_palette(palette_);
+        const std::vector<int> none;
+        const RgbImage chart =
+            render_palette(palette_, preview_.quality.maps_counted > 0 ? preview_.quality.unused_terrain : none);
         preview_.palette.title = preview_.folder + ".act";
-        preview_.palette.caption = "256 entries; the terrain entries 96 to 223 framed";
+        preview_.palette.caption = "the 256 colours, entry numbers beside the rows and columns; the terrain colours "
+                                   "(entries 96 to 223) framed" +
+                                   std::string(preview_.quality.unused_terrain.empty() || preview_.quality.maps_counted == 0
+                                                   ? ""
+                                                   : ", those no texture uses crossed out");
         preview_.palette.width = chart.width;
         preview_.palette.height = chart.height;
         save_png(preview_.palette, "palette.png", encode_png(chart));
@@ -193,64 +165,52 @@ private:
     }
 
     void preview_tables() {
-        struct Kind {
-            TableKind kind;
-            const char* extension;
-            const char* title;
-        };
-        static const Kind kinds[3] = {{TableKind::kTranslucency, table_extension(TableKind::kTranslucency) + 1, "translucency"},
-                                      {TableKind::kAlpha, table_extension(TableKind::kAlpha) + 1, "alpha blend"},
-                                      {TableKind::kLuminance, table_extension(TableKind::kLuminance) + 1, "luminance"}};
-        for (const Kind& kind : kinds) {
+        for (const TableKind kind : kTableKinds) {
+            const std::string extension = table_extension(kind) + 1;  // without its dot
             TablePreview table;
-            const std::string name = preview_.folder + table_extension(kind.kind);
-            table.anchor = std::string("table-") + kind.extension;
-            table.picture.title = name;
-            table.picture.caption = std::string(kind.title) + " table: row r, column e is cell r x 256 + e";
-            const auto stored = listing_.find(name);
-            if (!stored) {
-                table.status = "missing";
-                finding(name, "is missing", "run quorl on the folder to make it", table.anchor);
-                preview_.tables.push_back(std::move(table));
-                continue;
+            TableState state;
+            state.kind = kind;
+            state.name = table.picture.title = preview_.folder + table_extension(kind);
+            state.anchor = table.anchor = "table-" + extension;
+            table.picture.caption = table_caption(kind, fog_.found);
+            if (const auto stored = listing_.find(state.name)) {
+                state.present = true;
+                state.name = table.picture.title = *stored;
+                const auto bytes = read_regular_file(*stored, kTableBytes + 1);
+                state.readable = bytes.has_value();
+                state.size = bytes ? bytes->size() : 0;
+                if (bytes && bytes->size() == kTableBytes) {
+                    draw_table(table.picture, kind, extension, *bytes);
+                    compare_table(state, *bytes);
+                }
             }
-            table.picture.title = *stored;
-            const auto bytes = read_regular_file(*stored, kTableBytes + 1);
-            if (!bytes) {
-                table.status = "not a file that can be read";
-                finding(*stored, "is not a file that can be read", "remove it, so that the table can be made",
-                        table.anchor);
-            } else if (bytes->size() != kTableBytes) {
-                table.status = std::to_string(bytes->size()) + " bytes; a table has " + std::to_string(kTableCells);
-                finding(*stored, "is " + std::to_string(bytes->size()) + " bytes long, not a " + std::to_string(kTableCells) + "-byte table",
-                        "delete it to have it made again", table.anchor);
-            } else {
-                table.picture.width = table.picture.height = kTableSide;
-                save_png(table.picture, "table-" + std::string(kind.extension) + ".png",
-                         encode_indexed_png(kTableSide, kTableSide, palette_, *bytes));
-                compare_table(table, *stored, *bytes, kind.kind);
-            }
+            table.status = table_findings(state, found_);
             preview_.tables.push_back(std::move(table));
         }
     }
 
+    // The table through the palette, row r as row r of the picture; of the
+    // luminance table only the rows that hold data, each shown taller.
+    void draw_table(Picture& picture, TableKind kind, const std::string& extension,
+                    const std::vector<std::uint8_t>& bytes) {
+        const std::int32_t rows = kind == TableKind::kLuminance ? kLuminanceRows : kTableSide;
+        picture.width = kTableSide;
+        picture.height = rows;
+        // 32 rows drawn 4 pixels high: half as high as the other tables.
+        picture.row_height = kind == TableKind::kLuminance ? 4 : 1;
+        save_png(picture, "table-" + extension + ".png",
+                 encode_indexed_png(kTableSide, rows, palette_,
+                                    std::span(bytes).first(static_cast<size_t>(rows) * kTableSide)));
+    }
+
     // Compares a table with the one the tool makes of the current palette.
-    void compare_table(TablePreview& table, const std::string& name, const std::vector<std::uint8_t>& bytes,
-                       TableKind kind) {
+    void compare_table(TableState& state, const std::vector<std::uint8_t>& bytes) {
         LookupTable expected;
-        switch (kind) {
+        switch (state.kind) {
             case TableKind::kTranslucency: {
-                if (preview_.dithered) {
-                    table.status = "not compared: the folder is dithered";
-                    note(name,
-                         "is not compared with the palette: with dithering its cells depend on everything "
-                         "matched before it in the run",
-                         table.anchor);
-                    return;
-                }
+                if (preview_.dithered) return;
                 DitherState off;
-                WeightedMatcher matcher(palette_);
-                expected = build_translucency_table(matcher, off);
+                expected = build_translucency_table(matcher(), off);
                 break;
             }
             case TableKind::kAlpha: expected = build_alpha_table(palette_); break;
@@ -260,17 +220,14 @@ private:
                 break;
             }
         }
-        size_t differ = 0;
-        for (size_t i = 0; i < kTableBytes; ++i) differ += bytes[i] != expected[i];
-        if (differ == 0) {
-            table.status = "as the current palette gives it";
-            return;
-        }
-        table.status = std::to_string(differ) + " of " + std::to_string(kTableCells) + " cells differ from what the current palette gives";
-        finding(name,
-                kind == TableKind::kLuminance ? "made from an older palette or another fog colour"
-                                              : "made from an older palette",
-                "delete it to have it made again", table.anchor);
+        state.compared = true;
+        for (size_t i = 0; i < kTableBytes; ++i) state.differing_cells += bytes[i] != expected[i];
+    }
+
+    // The matcher of the folder's palette, made on first use.
+    WeightedMatcher& matcher() {
+        if (!matcher_) matcher_ = std::make_unique<WeightedMatcher>(palette_);
+        return *matcher_;
     }
 
     // Reads a source as the tool does: bitmaps with the bitmap reader, TGA
@@ -312,7 +269,7 @@ private:
             if (total > kProgressFrom && (i + 1) * 10 / total != i * 10 / total)
                 console_.line("  " + std::to_string(i + 1) + " of " + std::to_string(total));
         }
-        texture_findings();
+        texture_findings(states_, found_);
     }
 
     TexturePreview preview_texture(TextureState& t) {
@@ -320,20 +277,6 @@ private:
         page.anchor = t.anchor;
         SourceImage image;
         read_source(t, image);
-        Picture& source = page.source_picture;
-        source.title = t.source;
-        if (!t.read) {
-            source.caption = std::string("not read: ") + describe_refusal(t.read.refusal);
-        } else {
-            source.caption = source_kind(t) + ", " + size_text(t.width, t.height);
-            source.width = t.width;
-            source.height = t.height;
-            if (!image.pixels.empty())
-                save_png(source, t.anchor + "-" + file_safe(t.source) + ".png",
-                         encode_png(render_source(image, t.bytes_per_pixel)));
-        }
-        image = SourceImage{};
-
         const TextureNames made = texture_names(t.source, source_extension(t.kind),
                                                 [&](const std::string& name) { return listing_.contains(name); });
         t.auto_mip = made.auto_mip;
@@ -341,6 +284,15 @@ private:
         std::vector<std::string> names{made.level0};
         if (t.auto_mip) names.insert(names.end(), made.levels.begin(), made.levels.end());
 
+        // What the tool would write now, when that does not depend on the
+        // rest of the run.
+        std::vector<std::vector<std::uint8_t>> expected;
+        if (converted(t) && !preview_.dithered)
+            expected = undithered_map_files(image, t.bytes_per_pixel, t.auto_mip, matcher());
+
+        TextureQuality quality{t.source, made.level0, t.anchor, std::nullopt, "", ""};
+        std::vector<std::uint8_t> measured;  // level 0's pixels, while they are measured
+        std::future<Measured> figures;
         std::error_code error;
         const auto source_time = fs::last_write_time(platform::file_path(t.source), error);
         const bool source_dated = !error;
@@ -353,142 +305,140 @@ private:
             const std::string which = "level " + std::to_string(level) + ", ";
             if (const auto stored = listing_.find(state.name)) {
                 state.stored = picture.title = *stored;
-                draw_map(state, picture, which, t.anchor);
+                const auto bytes = read_map(state, picture, which);
+                if (level < expected.size() && bytes)
+                    state.content = *bytes == expected[level] ? LevelState::Content::kSame : LevelState::Content::kDiffers;
+                if (level == 0 && measurable(t, state, quality)) {
+                    // The differences are worked out on a second thread
+                    // while this one draws the pictures.
+                    measured = state.map.image.pixels;
+                    const bool sixteen_bit = state.map.image.sixteen_bit;
+                    const auto work = [this, &image, &measured, sixteen_bit] {
+                        return measure(image, measured, sixteen_bit);
+                    };
+                    figures = measured.size() < kSecondThreadFrom ? std::async(std::launch::deferred, work)
+                                                                  : std::async(std::launch::async, work);
+                }
+                if (state.map.ok) draw_map(state, picture, t.anchor);
                 const auto map_time = fs::last_write_time(platform::file_path(*stored), error);
                 state.older = state.read && source_dated && !error && map_time < source_time;
             } else {
                 picture.caption = which + "missing";
             }
+            state.map.image.pixels = {};
             page.maps.push_back(std::move(picture));
             t.levels.push_back(std::move(state));
         }
+        Picture& source = page.source_picture;
+        source.title = t.source;
+        if (!t.read) {
+            source.caption = std::string("not read: ") + describe_refusal(t.read.refusal);
+        } else {
+            source.caption = source_kind(t) + ", " + size_text(t.width, t.height);
+            source.width = t.width;
+            source.height = t.height;
+            if (!image.pixels.empty())
+                save_png(source, t.anchor + "-" + file_safe(t.source) + ".png",
+                         encode_png(render_source(image, t.bytes_per_pixel)));
+        }
+        const LevelState& first = t.levels.front();
+        if (figures.valid()) {
+            const Measured measured_figures = figures.get();
+            quality.figures = measured_figures.figures;
+            if (quality.figures) {
+                Picture& picture = page.difference;
+                picture.title = "\u0394E of " + first.stored;
+                picture.caption = "how far each pixel is from the source; the scale is under Quality";
+                picture.width = t.width;
+                picture.height = t.height;
+                save_png(picture, t.anchor + "-delta-e.png", measured_figures.png);
+                quality.difference_png = picture.png;
+            } else {
+                quality.no_figures = measured.empty() ? "it has no pixels" : "none of its pixels is opaque";
+            }
+        }
+        if (!first.stored.empty()) quality.map = first.stored;
+        if (!t.read) {
+            quality.no_figures = std::string("the source cannot be converted: ") + describe_refusal(t.read.refusal);
+        } else if (t.too_wide) {
+            quality.no_figures = "the source is too wide for a .map";
+        } else if (first.stored.empty()) {
+            quality.no_figures = "it has no .map";
+        }
+        preview_.quality.textures.push_back(std::move(quality));
         return page;
     }
 
-    // Reads a .map and draws it as the game shows it: first row at the top,
-    // indices through the palette, ARGB4444 over the checkerboard. The
-    // caption starts with prefix; the PNG's name with stem.
-    void draw_map(LevelState& state, Picture& picture, const std::string& prefix, const std::string& stem) {
-        const auto bytes = read_regular_file(state.stored, kMaxMapFileBytes);
+    // Reads a .map and its header; the caption starts with prefix. The
+    // file's bytes when it could be read.
+    std::optional<std::vector<std::uint8_t>> read_map(LevelState& state, Picture& picture, const std::string& prefix) {
+        auto bytes = read_regular_file(state.stored, kMaxMapFileBytes);
         if (!bytes) {
             picture.caption = prefix + "not a file that can be read";
-            return;
+            return std::nullopt;
         }
         state.read = true;
         state.map = decode_map(*bytes);
         if (!state.map.ok) {
             picture.caption = prefix + "damaged, " + state.map.problem;
-            return;
+            return bytes;
         }
-        MapImage& map = state.map.image;
+        const MapImage& map = state.map.image;
         picture.caption = prefix + (map.sixteen_bit ? "ARGB4444, " : "8-bit, ") + size_text(map.width, map.height);
+        return bytes;
+    }
+
+    // Draws a .map as the game shows it: first row at the top, indices
+    // through the palette, ARGB4444 over the checkerboard. The PNG's name
+    // starts with stem.
+    void draw_map(const LevelState& state, Picture& picture, const std::string& stem) {
+        const MapImage& map = state.map.image;
         picture.width = map.width;
         picture.height = map.height;
         if (!map.pixels.empty())
             save_png(picture, stem + "-" + file_safe(state.stored) + ".png",
                      map.sixteen_bit ? encode_png(render_argb4444(map.width, map.height, map.pixels))
                                      : encode_indexed_png(map.width, map.height, palette_, map.pixels));
-        map.pixels = {};
     }
 
-    // Which texture writes which .map: every level the tool makes, by the
-    // name's lower-cased form (names that differ only in case are one file
-    // where the game runs).
-    std::map<std::string, std::vector<std::pair<size_t, int>>> claims() const {
-        std::map<std::string, std::vector<std::pair<size_t, int>>> made;
-        for (size_t i = 0; i < states_.size(); ++i) {
-            const TextureState& t = states_[i];
-            if (!converted(t)) continue;
-            for (const LevelState& level : t.levels)
-                if (level.level == 0 || level.level <= t.halvings)
-                    made[lower_ascii(level.name)].emplace_back(i, level.level);
-        }
-        return made;
-    }
-
-    void texture_findings() {
-        const auto made = claims();
-        const auto shared = [&](const std::string& name) { return made.at(lower_ascii(name)).size() > 1; };
-        for (const TextureState& t : states_) {
-            const LevelState& first = t.levels.front();
-            if (!t.read) {
-                std::string text = std::string("cannot be converted: ") + describe_refusal(t.read.refusal);
-                if (!first.stored.empty()) text += " (" + first.stored + " is left from an earlier version)";
-                finding(t.source, text, advice_for(t.read.refusal), t.anchor);
-                continue;
-            }
-            if (t.too_wide) {
-                finding(t.source,
-                        "cannot be converted: " + std::to_string(t.width) + " pixels wide, more than a .map holds (" +
-                            std::to_string(t.bytes_per_pixel == 4 ? kMaxMap16Width : kMaxMap8Width) + ")",
-                        "make it narrower", t.anchor);
-                continue;
-            }
-            if (t.read.bits == 8)
-                note(t.source,
-                     "is an 8-bit bitmap: the game's old tools store it upside down relative to a 24-bit one; "
-                     "the preview shows both as converted",
-                     t.anchor);
-            std::vector<std::string> missing;
-            for (const LevelState& level : t.levels) {
-                const bool made_by_tool = level.level == 0 || level.level <= t.halvings;
-                if (level.stored.empty()) {
-                    if (made_by_tool) missing.push_back(level.name);
-                    continue;
-                }
-                if (!made_by_tool || shared(level.name)) continue;
-                check_level(t, level);
-            }
-            if (first.stored.empty()) {
-                finding(t.source, "has no .map (" + first.name + (missing.size() > 1 ? ", nor its levels)" : ")"),
-                        "run quorl on the folder", t.anchor);
-            } else if (!missing.empty())
-                finding(t.source, "is a mip texture without " + joined(missing), "run quorl on the folder",
-                        t.anchor);
-            if (t.auto_mip && t.halvings < 3) {
-                static const char* const kHalves[3] = {"cannot be halved: levels 1 to 3 are",
-                                                       "halves only once: levels 2 and 3 are",
-                                                       "halves only twice: level 3 is"};
-                finding(t.source,
-                        "is a mip texture of " + size_text(t.width, t.height) + ", which " +
-                            kHalves[t.halvings] + " never made",
-                        "make its width and height multiples of 8", t.anchor);
-            }
-        }
-        for (const auto& [name, makers] : made) {
-            if (makers.size() < 2) continue;
-            std::vector<std::string> who;
-            for (const auto& [index, level] : makers)
-                who.push_back(states_[index].source + " (level " + std::to_string(level) + ")");
-            const LevelState& level = states_[makers.front().first].levels[static_cast<size_t>(makers.front().second)];
-            finding(level.stored.empty() ? level.name : level.stored,
-                    "is made by both " + joined(who) + ": the one converted later overwrites the other",
-                    "rename one of the sources", states_[makers.front().first].anchor);
-        }
-    }
-
-    void check_level(const TextureState& t, const LevelState& level) {
-        const std::string& file = level.stored;
-        if (!level.read) {
-            finding(file, "is not a file that can be read", "remove it; " + std::string(kRunTheTool), t.anchor);
-            return;
-        }
-        if (!level.map.ok) {
-            finding(file, "is damaged: " + level.map.problem, kRunTheTool, t.anchor);
-            return;
-        }
+    // Whether level 0 can be measured against its source; if not, why not.
+    // Counts the palette's use by its pixels besides.
+    bool measurable(const TextureState& t, const LevelState& level, TextureQuality& quality) {
         const MapImage& map = level.map.image;
-        const std::int32_t width = t.width >> level.level, height = t.height >> level.level;
-        const bool sixteen = t.bytes_per_pixel == 4;
-        if (map.width != width || map.height != height || map.sixteen_bit != sixteen) {
-            finding(file,
-                    "is " + size_text(map.width, map.height) + (map.sixteen_bit ? " ARGB4444" : " 8-bit") +
-                        " where " + t.source + " gives " + size_text(width, height) +
-                        (sixteen ? " ARGB4444" : " 8-bit") + ": made from an earlier version of it",
-                    kRunTheTool, t.anchor);
-        } else if (level.older) {
-            finding(file, "is older than " + t.source, kRunTheTool, t.anchor);
+        if (level.map.ok && !map.sixteen_bit && counted_maps_.insert(level.stored).second) {
+            count_entries(map.pixels, preview_.quality.use);
+            ++preview_.quality.maps_counted;
         }
+        if (!converted(t)) return false;
+        if (!level.read) {
+            quality.no_figures = "its .map cannot be read";
+        } else if (!level.map.ok) {
+            quality.no_figures = "its .map is damaged";
+        } else if (!fits_source(t, level)) {
+            quality.no_figures = "its .map is of another size or form than the source gives";
+        } else {
+            return true;
+        }
+        return false;
+    }
+
+    // Level 0's pixels against the source: their figures and, when there
+    // are some, the heat map as a PNG file.
+    struct Measured {
+        std::optional<Quality> figures;
+        std::vector<std::uint8_t> png;
+    };
+    Measured measure(const SourceImage& image, const std::vector<std::uint8_t>& pixels, bool sixteen_bit) {
+        if (sixteen_bit) {
+            argb4444_differences(image, pixels, differences_);
+        } else {
+            indexed_differences(image, pixels, differences_cache_, differences_);
+        }
+        Measured out{summarise(differences_, scratch_), {}};
+        if (out.figures)
+            out.png = encode_indexed_png(image.width, image.height, heat_palette_,
+                                         heat_steps(image.width, image.height, differences_));
+        return out;
     }
 
     // .map files that no source of the folder makes or would make.
@@ -505,44 +455,56 @@ private:
             state.stored = name;
             Picture picture;
             picture.title = name;
-            draw_map(state, picture, "", page.anchor);
+            read_map(state, picture, "");
+            if (state.map.ok) draw_map(state, picture, page.anchor);
             page.maps.push_back(std::move(picture));
-            note(name, "is made by no texture of the folder", page.anchor);
+            found_.note(name, "is made by no texture of the folder", page.anchor);
             preview_.other_maps.push_back(std::move(page));
         }
     }
 
     void preview_trn() {
-        const std::string fragment = full_fragment(preview_.folder, fog_.found);
         const auto stored = listing_.find("trn.txt");
         const auto bytes = stored ? read_regular_file(*stored, 1 << 20) : std::nullopt;
-        if (!bytes) {
-            note("trn.txt", "is missing; the terrain's settings need these lines", "trn", fragment);
-            return;
+        std::optional<std::string> text;
+        if (bytes) {
+            preview_.has_trn = true;
+            text.emplace();
+            for (const std::uint8_t c : *bytes)
+                if (c != '\r') *text += static_cast<char>(c);
+            preview_.trn_text = *text;
         }
-        preview_.has_trn = true;
-        for (const std::uint8_t c : *bytes)
-            if (c != '\r') preview_.trn_text += static_cast<char>(c);
-        std::vector<std::string> unnamed;
-        for (const TableKind kind : kTableKinds) {
-            const std::string table = preview_.folder + table_extension(kind);
-            if (listing_.contains(table) && preview_.trn_text.find(table_line(kind, table)) == std::string::npos)
-                unnamed.push_back(table);
-        }
-        if (!unnamed.empty())
-            note(*stored,
-                 "does not name " + joined(unnamed) + (unnamed.size() == 1 ? ", which" : ", which all") +
-                     " existed when quorl last ran; the terrain's settings need these lines",
-                 "trn", fragment);
+        std::vector<std::string> present;
+        for (const TableKind kind : kTableKinds)
+            if (const auto table = listing_.find(preview_.folder + table_extension(kind))) present.push_back(*table);
+        trn_findings(stored, text, preview_.folder, fog_.found, present, found_);
+    }
+
+    void preview_quality() {
+        order_worst_first(preview_.quality.textures);
+        preview_.quality.unused_terrain = unused_terrain_entries(preview_.quality.use);
+        const RgbImage legend = render_heat_legend();
+        preview_.heat_legend.title = "\u0394E scale";
+        preview_.heat_legend.caption = "0: the same colour; about 1: the least the eye sees side by side; "
+                                       "10 and more: another colour";
+        preview_.heat_legend.width = legend.width;
+        preview_.heat_legend.height = legend.height;
+        save_png(preview_.heat_legend, "delta-e-scale.png", encode_png(legend));
     }
 
     const Palette& palette_;
+    DifferenceCache differences_cache_;
+    std::vector<double> differences_, scratch_;  // used again from texture to texture
+    const Palette heat_palette_ = heat_palette();
     Console& console_;
     const SaveFile& save_;
     Listing listing_;
     const Fog fog_ = read_fog();
+    std::unique_ptr<WeightedMatcher> matcher_;
     FolderPreview preview_;
+    Findings found_;
     std::vector<TextureState> states_;
+    std::set<std::string> counted_maps_;  // level-0 .map files counted in the palette's use
 };
 
 }  // namespace

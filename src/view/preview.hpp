@@ -9,22 +9,14 @@
 #include <vector>
 
 #include "palette/colour.hpp"
+#include "view/findings.hpp"
+#include "view/quality.hpp"
 
 namespace quorl {
 class Console;
 }
 
 namespace quorl::view {
-
-// A finding (something the game will get wrong; counted in the exit
-// status) or a note (worth knowing, asks for nothing).
-struct Message {
-    std::string file;    // the file it concerns
-    std::string text;    // what is the matter
-    std::string advice;  // what to do; may be empty for a note
-    std::string detail;  // preformatted text shown with it (the trn.txt lines)
-    std::string anchor;  // the page section it belongs to
-};
 
 // One picture of the page. png is its file in the output folder, empty
 // when there is nothing to draw (a missing or unreadable file, 0 pixels).
@@ -34,6 +26,7 @@ struct Picture {
     std::string png;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t row_height = 1;  // how many pixels high each of its rows is shown
 };
 
 // A source beside its .map levels (level 0 first), or a .map that no
@@ -42,6 +35,7 @@ struct TexturePreview {
     std::string anchor;
     Picture source_picture;
     std::vector<Picture> maps;
+    Picture difference;  // level 0's ΔE from the source; no title when there is none
 };
 
 struct TablePreview {
@@ -54,6 +48,7 @@ struct FolderPreview {
     std::string folder;  // the folder's name: the tool's file names start with it
     bool dithered = false;
     Picture palette;
+    Picture heat_legend;  // the scale of the difference pictures
     std::vector<TexturePreview> textures;
     std::vector<TexturePreview> other_maps;
     std::vector<TablePreview> tables;
@@ -61,6 +56,7 @@ struct FolderPreview {
     std::string trn_text;
     std::vector<Message> findings;
     std::vector<Message> notes;
+    QualityReport quality;
     std::vector<std::string> unwritten;  // pictures that could not be saved
 };
 

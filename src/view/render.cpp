@@ -21,7 +21,7 @@ constexpr std::uint8_t kDigits[10][5] = {
 };
 constexpr std::int32_t kFontScale = 2;
 constexpr std::int32_t kGlyphAdvance = 4 * kFontScale;  // three columns and a blank one
-constexpr std::int32_t kGlyphHeight = 5 * kFontScale;
+static_assert(kGlyphHeight == 5 * kFontScale, "the font is five rows high");
 
 void fill(RgbImage& image, Rect r, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     for (std::int32_t y = r.y; y < r.y + r.height; ++y) {
@@ -31,6 +31,18 @@ void fill(RgbImage& image, Rect r, std::uint8_t red, std::uint8_t green, std::ui
         }
     }
 }
+
+}  // namespace
+
+RgbImage blank(std::int32_t width, std::int32_t height) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
+    return image;
+}
+
+void fill(RgbImage& image, Rect r, Rgb colour) { fill(image, r, colour.red, colour.green, colour.blue); }
 
 std::int32_t text_width(const std::string& digits) {
     return static_cast<std::int32_t>(digits.size()) * kGlyphAdvance - kFontScale;
@@ -47,21 +59,17 @@ void draw_number(RgbImage& image, std::int32_t x, std::int32_t y, const std::str
     }
 }
 
-RgbImage blank(std::int32_t width, std::int32_t height) {
-    RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, 0);
-    return image;
-}
-
-}  // namespace
-
 Rect swatch_rect(int entry) {
     return {kLeft + (entry % 16) * kPitch, kTop + (entry / 16) * kPitch, kSwatch, kSwatch};
 }
 
-RgbImage render_palette(const Palette& palette) {
+Rgb cross_colour(const Rgb& swatch) {
+    // Rec. 601 luma: light swatches get black, dark ones white.
+    const int luma = 299 * swatch.red + 587 * swatch.green + 114 * swatch.blue;
+    return luma >= 128 * 1000 ? Rgb{0, 0, 0} : Rgb{255, 255, 255};
+}
+
+RgbImage render_palette(const Palette& palette, std::span<const int> crossed) {
     const std::int32_t side = 15 * kPitch + kSwatch;
     RgbImage image = blank(kLeft + side + kMargin, kTop + side + kMargin);
     fill(image, {0, 0, image.width, image.height}, kChartGrey, kChartGrey, kChartGrey);
@@ -79,6 +87,14 @@ RgbImage render_palette(const Palette& palette) {
     for (int e = 0; e < kPaletteEntries; ++e) {
         const Rgb c = palette[static_cast<size_t>(e)];
         fill(image, swatch_rect(e), c.red, c.green, c.blue);
+    }
+    for (const int e : crossed) {
+        const Rect r = swatch_rect(e);
+        const Rgb mark = cross_colour(palette[static_cast<size_t>(e)]);
+        for (std::int32_t i = 0; i < kSwatch; ++i) {
+            fill(image, {r.x + i, r.y + i, 1, 1}, mark);
+            fill(image, {r.x + kSwatch - 1 - i, r.y + i, 1, 1}, mark);
+        }
     }
     for (int i = 0; i < 16; ++i) {
         const std::string column = std::to_string(i);

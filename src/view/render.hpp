@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "formats/source_image.hpp"
 #include "palette/colour.hpp"
@@ -15,11 +16,23 @@ struct Rect {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// A black image of that size.
+RgbImage blank(std::int32_t width, std::int32_t height);
+void fill(RgbImage& image, Rect r, Rgb colour);
+// Decimal digits in a small font, kGlyphHeight pixels high, in the legend
+// grey with the top left corner at (x, y); text_width is how wide.
+void draw_number(RgbImage& image, std::int32_t x, std::int32_t y, const std::string& digits);
+std::int32_t text_width(const std::string& digits);
+inline constexpr std::int32_t kGlyphHeight = 10;
+
 // The palette chart: entries as a 16 × 16 grid of swatches, entry 16r + c
 // in row r and column c, the row's first entry number to the left of each
 // row and the column number above each column, and a white frame round
-// the terrain entries 96..223 (rows 6 to 13).
-RgbImage render_palette(const Palette& palette);
+// the terrain entries 96..223 (rows 6 to 13). The crossed entries get a
+// cross corner to corner, black on a light swatch and white on a dark one.
+RgbImage render_palette(const Palette& palette, std::span<const int> crossed = {});
+// The colour of the cross on a swatch of that colour.
+Rgb cross_colour(const Rgb& swatch);
 // Where the swatch of an entry lies in the chart.
 Rect swatch_rect(int entry);
 inline constexpr std::uint8_t kFrameGrey = 255;   // the frame round the terrain entries

@@ -11,6 +11,7 @@
 #include "platform/platform.hpp"
 #include "view/page.hpp"
 #include "view/preview.hpp"
+#include "view/report.hpp"
 
 namespace quorl::view {
 namespace {
@@ -152,10 +153,14 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     const FolderPreview preview = build_preview(folder, palette, console, save);
     const std::string page = render_page(preview);
     const std::string index = platform::path_name(out / "index.html");
+    const std::string report = report_json(preview);
+    const bool report_written =
+        save("report.json", std::span(reinterpret_cast<const std::uint8_t*>(report.data()), report.size()));
     const bool written = save("index.html", std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
     for (const auto& name : preview.unwritten) console.line_in(kRed, "could not write " + platform::path_name(out / platform::file_path(name)));
+    if (!report_written) console.line_in(kRed, "could not write " + platform::path_name(out / "report.json"));
     if (!written) console.line_in(kRed, "could not write " + index);
-    if (!written || !preview.unwritten.empty()) return kBadInput;
+    if (!written || !report_written || !preview.unwritten.empty()) return kBadInput;
 
     console.line("preview: " + index);
     if (!preview.notes.empty()) {

@@ -74,7 +74,7 @@ std::string read_text(const std::filesystem::path& path);
 // tool does not write.
 std::string damage_of_output(const std::string& folder, const std::string& name, const Bytes& bytes);
 
-// One 64 MiB histogram for the whole test program, cleared for each use
+// One 32 MiB histogram for the whole test program, cleared for each use
 // (a new one per case spends most of its time having its pages mapped).
 ColourHistogram& fresh_histogram();
 

@@ -129,9 +129,36 @@ private:
 
 struct PageCheck {
     int images = 0;
-    std::vector<std::string> broken;  // pictures that did not load
-    std::vector<std::string> errors;  // what the page logged as errors
+    std::vector<std::string> broken;      // pictures that did not load
+    std::vector<std::string> errors;      // what the page logged as errors
+    std::vector<std::string> misaligned;  // pictures lower than others on their line of a row
 };
+
+// For every row of pictures, each line the row wraps into (figures whose
+// boxes overlap from top to bottom): the pictures whose top edge is not
+// the line's highest, as "src at top, line at top".
+const char kMisalignedPictures[] = R"(JSON.stringify((() => {
+  const out = [];
+  for (const row of document.querySelectorAll('.row')) {
+    const figures = Array.from(row.querySelectorAll(':scope > figure, :scope > div > figure'))
+      .map(f => ({box: f.getBoundingClientRect(), picture: f.querySelector('img, .none')}))
+      .sort((a, b) => a.box.top - b.box.top);
+    let line = [];
+    const check = () => {
+      const top = Math.min(...line.map(f => f.picture.getBoundingClientRect().top));
+      for (const f of line) {
+        const at = f.picture.getBoundingClientRect().top;
+        if (Math.abs(at - top) > 0.5) out.push((f.picture.getAttribute('src') || 'no picture') + ' at ' + at + ', line at ' + top);
+      }
+    };
+    for (const f of figures) {
+      if (line.length && f.box.top >= Math.max(...line.map(g => g.box.bottom))) { check(); line = []; }
+      line.push(f);
+    }
+    if (line.length) check();
+  }
+  return out;
+})()))";
 
 PageCheck open_page(const fs::path& page) {
     TempDir profile;
@@ -140,6 +167,9 @@ PageCheck open_page(const fs::path& page) {
     const std::string session =
         browser.call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
     for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable"}) browser.call(domain, json::object(), session);
+    // As wide as a modder's window: rows of pictures wrap as they would there.
+    browser.call("Emulation.setDeviceMetricsOverride",
+                 {{"width", 1400}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}}, session);
     browser.call("Page.navigate", {{"url", "file://" + fs::absolute(page).string()}}, session);
     browser.wait_for_event("Page.loadEventFired");
     const json images = json::parse(std::string(browser.call(
@@ -150,6 +180,9 @@ PageCheck open_page(const fs::path& page) {
         session)["result"]["value"]));
 
     PageCheck check;
+    const json misaligned = json::parse(std::string(browser.call(
+        "Runtime.evaluate", {{"expression", kMisalignedPictures}, {"returnByValue", true}}, session)["result"]["value"]));
+    for (const auto& m : misaligned) check.misaligned.push_back(m);
     for (const auto& image : images) {
         ++check.images;
         if (!image[1].get<bool>() || image[2].get<int>() <= 0) check.broken.push_back(image[0]);
@@ -186,7 +219,7 @@ fs::path varied_folder(const TempDir& root) {
     return vale;
 }
 
-TEST(ViewBrowser, EveryPictureLoadsAndThePageLogsNoError) {
+TEST(ViewBrowser, EveryPictureLoadsAlignedAtTheTopAndThePageLogsNoError) {
     if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
     TempDir root;
     const fs::path vale = varied_folder(root);
@@ -199,22 +232,27 @@ TEST(ViewBrowser, EveryPictureLoadsAndThePageLogsNoError) {
     EXPECT_EQ(check.images, static_cast<int>(pictures));
     EXPECT_EQ(check.broken, std::vector<std::string>{});
     EXPECT_EQ(check.errors, std::vector<std::string>{});
+    EXPECT_EQ(check.misaligned, std::vector<std::string>{});
 
     // The same check on a spoilt copy of the page finds its faults.
     std::string spoilt = read_text(page);
     const size_t at = spoilt.find("palette.png");
     ASSERT_NE(at, std::string::npos);
     spoilt.replace(at, 11, "missing.png");
+    const size_t top = spoilt.find("align-items: flex-start");
+    ASSERT_NE(top, std::string::npos);
+    spoilt.replace(top, 23, "align-items: flex-end");
     spoilt += "<script>console.error('spoilt')</script>\n";
     write_text(vale / "preview" / "spoilt.html", spoilt);
     const PageCheck bad = open_page(vale / "preview" / "spoilt.html");
     EXPECT_EQ(bad.broken, std::vector<std::string>{"missing.png"});
     EXPECT_EQ(bad.errors.size(), 2u);  // the missing file and the console
+    EXPECT_FALSE(bad.misaligned.empty());
 }
 
 #else
 
-TEST(ViewBrowser, EveryPictureLoadsAndThePageLogsNoError) {
+TEST(ViewBrowser, EveryPictureLoadsAlignedAtTheTopAndThePageLogsNoError) {
     GTEST_SKIP() << "chromium is driven from Linux only";
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <map>
 #include <set>
 #include <sstream>
@@ -100,7 +101,7 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         {{clean.string(), "--out", clean.string()}, 2, "cannot go into the folder itself"},
         {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string()},
         {{clean.string()}, 0, "no findings"},
-        {{spoilt.string()}, 1, "5 findings:"},
+        {{spoilt.string()}, 1, "7 findings:"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -190,6 +191,30 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     EXPECT_EQ(referred, written);
     EXPECT_EQ(page.find("<script"), std::string::npos);
     EXPECT_EQ(page.find("http"), std::string::npos);
+}
+
+// report.json beside the page holds what the page shows, for scripts.
+TEST(ViewCommand, ReportBesideThePageHoldsTheFiguresAndFindings) {
+    TempDir root;
+    const fs::path vale = spoilt_folder(root);
+    ASSERT_EQ(run_view({vale.string()}).status, 1);
+    const nlohmann::json report = nlohmann::json::parse(read_text(vale / "preview" / "report.json"));
+    const Preview preview = preview_of(vale);
+    EXPECT_EQ(report["folder"], "Vale");
+    ASSERT_EQ(report["findings"].size(), preview.model.findings.size());
+    for (size_t i = 0; i < preview.model.findings.size(); ++i)
+        EXPECT_EQ(report["findings"][i]["file"], preview.model.findings[i].file);
+    ASSERT_EQ(report["textures"].size(), preview.model.quality.textures.size());
+    for (size_t i = 0; i < preview.model.quality.textures.size(); ++i) {
+        const auto& t = preview.model.quality.textures[i];
+        EXPECT_EQ(report["textures"][i]["source"], t.source);
+        EXPECT_EQ(report["textures"][i]["figures"].is_null(), !t.figures.has_value());
+    }
+    // The page's summary names the worst texture, as the report does.
+    const std::string page = read_text(vale / "preview" / "index.html");
+    const std::string worst = report["worst"]["source"];
+    EXPECT_NE(page.find("Worst texture: <a class=\"file\" href=\"#"), std::string::npos);
+    EXPECT_NE(page.find(">" + worst + "</a>, mean \u0394E"), std::string::npos);
 }
 
 TEST(ViewCommand, ProgressForAFolderOfManyTextures) {

@@ -1,11 +1,17 @@
 // What the viewer finds, each on a folder built to show it: tables from an
 // older palette, sources the tool refuses, stale and missing .map levels,
-// names that collide; and the notes, which are not findings.
+// .map files whose bytes are not what the tool makes now, names that
+// collide; and the notes, which are not findings.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <tuple>
 
 #include "formats/formats.hpp"
+#include "pipeline/map_levels.hpp"
+#include "view/findings.hpp"
+#include "view/page.hpp"
 #include "view_support.hpp"
 
 namespace quorl::testing {
@@ -90,8 +96,19 @@ TEST(ViewFindings, TablesMadeFromAnOlderPaletteOrFog) {
         EXPECT_EQ(preview.findings_about("Vale.tbl", "made from an older palette").size(), dithered ? 0u : 1u);
         EXPECT_EQ(preview.findings_about("Vale.alb", "made from an older palette").size(), 1u);
         EXPECT_EQ(preview.findings_about("Vale.lum", "made from an older palette").size(), 1u);
-        EXPECT_EQ(preview.model.findings.size(), dithered ? 2u : 3u) << listed(preview.model.findings);
-        for (const auto& f : preview.model.findings) EXPECT_EQ(f.advice, "delete it to have it made again");
+        // Without dithering the .map files are compared by content too: the
+        // new palette gives other bytes.
+        size_t maps = 0;
+        for (const auto& f : preview.model.findings) {
+            if (f.text.starts_with("differs from what quorl makes from")) {
+                ++maps;
+                EXPECT_TRUE(f.file.ends_with(".map")) << f.file;
+            } else {
+                EXPECT_EQ(f.advice, "delete it to have it made again");
+            }
+        }
+        EXPECT_EQ(maps > 0, !dithered) << listed(preview.model.findings);
+        EXPECT_EQ(preview.model.findings.size(), (dithered ? 2u : 3u) + maps) << listed(preview.model.findings);
     }
 
     Vale vale;
@@ -103,7 +120,8 @@ TEST(ViewFindings, TablesMadeFromAnOlderPaletteOrFog) {
     const Preview preview = preview_of(vale.path);
     EXPECT_EQ(preview.findings_about("Vale.lum", "another fog colour").size(), 1u);
     EXPECT_EQ(preview.findings_about("fog.map", "is older than fog.bmp").size(), 1u);
-    EXPECT_EQ(preview.model.findings.size(), 2u) << listed(preview.model.findings);
+    EXPECT_EQ(preview.findings_about("fog.map", "differs from what quorl makes from fog.bmp").size(), 1u);
+    EXPECT_EQ(preview.model.findings.size(), 3u) << listed(preview.model.findings);
 }
 
 Bytes with_byte(Bytes file, size_t at, std::uint8_t value) {
@@ -238,6 +256,171 @@ TEST(ViewFindings, NotesAreShownButNotCounted) {
     EXPECT_EQ(preview.notes_about("gone.map", "made by no texture").size(), 1u) << listed(preview.model.notes);
     EXPECT_NE(preview.find("gone.map")->png, "");
     EXPECT_NE(run.text.find("pic.bmp: is an 8-bit bitmap"), std::string::npos) << run.text;
+}
+
+std::vector<view::Message> content_findings(const Preview& preview) {
+    std::vector<view::Message> out;
+    for (const auto& f : preview.model.findings)
+        if (f.text.starts_with("differs from what quorl makes")) out.push_back(f);
+    return out;
+}
+
+TEST(ViewFindings, MapsComparedByContentWithWhatTheToolMakesNow) {
+    Vale vale;
+    write_mixed_textures(vale);
+    // Names written twice in one run: road10.bmp's level 2 and road12.bmp,
+    // x0.bmp's levels and x0.tga's (converted later, so its bytes stay).
+    write_file(vale / "road10.bmp", patterned_bmp24(8, 8, 4));
+    write_file(vale / "road12.bmp", patterned_bmp24(8, 8, 5));
+    write_file(vale / "x0.bmp", patterned_bmp24(8, 8, 6));
+    write_file(vale / "x0.tga", make_tga(8, 8, 24, Bytes(8 * 8 * 3, 70)));
+#ifndef _WIN32
+    // Two files where the game runs, two here: each its own writer.
+    write_file(vale / "Moss.bmp", patterned_bmp24(4, 4, 7));
+    write_file(vale / "moss.bmp", patterned_bmp24(4, 4, 8));
+#endif
+    run_quorl(vale.path);
+    const Preview fresh = preview_of(vale.path);
+    EXPECT_EQ(content_findings(fresh).size(), 0u) << listed(fresh.model.findings);
+
+    // By hand: a pixel of rock.map, modification time kept.
+    const auto rock_time = fs::last_write_time(vale / "rock.map");
+    Bytes rock = read_file(vale / "rock.map");
+    rock[8 + 5] ^= 1;
+    write_file(vale / "rock.map", rock);
+    fs::last_write_time(vale / "rock.map", rock_time);
+    // A source edited and given its old time again: every level differs.
+    const auto grass_time = fs::last_write_time(vale / "grass0.bmp");
+    write_file(vale / "grass0.bmp", patterned_bmp24(16, 16, 9));
+    fs::last_write_time(vale / "grass0.bmp", grass_time);
+    // x0.map as the first writer makes it: the last writer's bytes count.
+    {
+        ScopedCurrentDirectory here(vale.path);
+        const Bytes act = read_file(vale / "Vale.act");
+        Palette palette;
+        std::memcpy(palette.data(), act.data(), sizeof(Palette));
+        WeightedMatcher matcher(palette);
+        SourceImage image;
+        ASSERT_TRUE(read_bmp("x0.bmp", image));
+        write_file(vale / "x0.map", undithered_map_files(image, 3, true, matcher).front());
+    }
+
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.findings_about("rock.map", "differs from what quorl makes from rock.bmp with this palette").size(), 1u);
+    for (const char* level : {"grass0.map", "grass1.map", "grass2.map", "grass3.map"})
+        EXPECT_EQ(preview.findings_about(level, "differs from what quorl makes from grass0.bmp").size(), 1u) << level;
+    EXPECT_EQ(preview.findings_about("x0.map", "differs from what quorl makes from x0.tga").size(), 1u);
+    EXPECT_EQ(content_findings(preview).size(), 6u) << listed(preview.model.findings);
+    // The modification times say nothing of it.
+    EXPECT_EQ(preview.findings_about("rock.map", "older").size(), 0u);
+    EXPECT_EQ(preview.findings_about("grass0.map", "older").size(), 0u);
+    const ViewRun run = run_view({vale.path.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.text.find("rock.map: differs from what quorl makes from rock.bmp with this palette; run quorl"),
+              std::string::npos)
+        << run.text;
+}
+
+TEST(ViewFindings, DitheredMapsAreNotComparedByContentAndThePageSaysWhy) {
+    Vale vale;
+    write_mixed_textures(vale);
+    write_text(vale / "dither", "");
+    run_quorl(vale.path);
+    const auto time = fs::last_write_time(vale / "rock.map");
+    Bytes rock = read_file(vale / "rock.map");
+    rock[8 + 5] ^= 1;
+    write_file(vale / "rock.map", rock);
+    fs::last_write_time(vale / "rock.map", time);
+
+    const Preview preview = preview_of(vale.path);
+    EXPECT_TRUE(preview.model.findings.empty()) << listed(preview.model.findings);
+    const std::string page = view::render_page(preview.model);
+    const std::string words = "each .map depends on everything matched before it in the run, so the .map files are "
+                              "not compared with what quorl would make of their sources now";
+    EXPECT_NE(page.find(words), std::string::npos);
+    EXPECT_EQ(page.find(words), page.rfind(words));  // said once
+    const Preview plain = [&] {
+        fs::remove(vale / "dither");
+        return preview_of(vale.path);
+    }();
+    EXPECT_EQ(view::render_page(plain.model).find(words), std::string::npos);
+}
+
+// The findings of tables and levels from states made up for them.
+TEST(ViewFindings, EachStateGivesItsFinding) {
+
+    using view::TableState;
+    struct TableCase {
+        TableState state;
+        std::string status, finding, note;
+    };
+    const auto table = [](bool present, bool readable, std::uint64_t size, bool compared, std::uint64_t cells,
+                          TableKind kind = TableKind::kAlpha) {
+        TableState t;
+        t.kind = kind;
+        t.name = "V.alb";
+        t.present = present, t.readable = readable, t.size = size, t.compared = compared, t.differing_cells = cells;
+        return t;
+    };
+    const TableCase tables[] = {
+        {table(false, false, 0, false, 0), "missing", "is missing", ""},
+        {table(true, false, 0, false, 0), "not a file that can be read", "is not a file that can be read", ""},
+        {table(true, true, 100, false, 0), "100 bytes; a table has 65536", "is 100 bytes long, not a 65536-byte table", ""},
+        {table(true, true, 65536, false, 0), "not compared: the folder is dithered", "", "is not compared"},
+        {table(true, true, 65536, true, 0), "as the current palette gives it", "", ""},
+        {table(true, true, 65536, true, 7), "7 of 65536 cells differ from what the current palette gives",
+         "made from an older palette", ""},
+        {table(true, true, 65536, true, 7, TableKind::kLuminance),
+         "7 of 65536 cells differ from what the current palette gives", "made from an older palette or another fog colour", ""},
+    };
+    for (const TableCase& c : tables) {
+        view::Findings found;
+        EXPECT_EQ(view::table_findings(c.state, found), c.status);
+        ASSERT_EQ(found.findings.size(), c.finding.empty() ? 0u : 1u) << c.status;
+        ASSERT_EQ(found.notes.size(), c.note.empty() ? 0u : 1u) << c.status;
+        if (!c.finding.empty()) {
+            EXPECT_EQ(found.findings[0].text, c.finding);
+        }
+        if (!c.note.empty()) {
+            EXPECT_TRUE(found.notes[0].text.starts_with(c.note));
+        }
+    }
+
+    // Two textures writing one file: only the last writer's bytes count,
+    // and its state findings give way to the collision.
+    using LevelState = view::LevelState;
+    const auto texture = [](const std::string& source, LevelState::Content content) {
+        view::TextureState t;
+        t.source = source;
+        t.kind = SourceKind::kBitmap;
+        t.read = Decoded{24, Refusal::kNone};
+        t.width = t.height = 4;
+        view::LevelState level;
+        level.name = level.stored = "x0.map";
+        level.read = true;
+        level.map.ok = true;
+        level.map.image.width = level.map.image.height = 2;  // another size: said only without a collision
+        level.content = content;
+        t.levels.push_back(level);
+        return t;
+    };
+    for (const auto& [first, last, expected] :
+         std::vector<std::tuple<LevelState::Content, LevelState::Content, std::vector<std::string>>>{
+             {LevelState::Content::kDiffers, LevelState::Content::kSame, {"is made by both"}},
+             {LevelState::Content::kSame, LevelState::Content::kDiffers,
+              {"differs from what quorl makes from b.tga with this palette", "is made by both"}},
+         }) {
+        view::Findings found;
+        view::texture_findings({texture("a.bmp", first), texture("b.tga", last)}, found);
+        ASSERT_EQ(found.findings.size(), expected.size()) << listed(found.findings);
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(found.findings[i].text.starts_with(expected[i])) << i;
+    }
+    // Alone, a level of another size says so, and its bytes are not
+    // reported besides.
+    view::Findings alone;
+    view::texture_findings({texture("a.bmp", LevelState::Content::kDiffers)}, alone);
+    ASSERT_EQ(alone.findings.size(), 1u) << listed(alone.findings);
+    EXPECT_NE(alone.findings[0].text.find("made from an earlier version"), std::string::npos);
 }
 
 }  // namespace

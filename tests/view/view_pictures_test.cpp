@@ -3,11 +3,14 @@
 // palette.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
 #include "formats/formats.hpp"
 #include "view/png_writer.hpp"
+#include "view/colour_difference.hpp"
+#include "view/quality.hpp"
 #include "view/render.hpp"
 #include "view_support.hpp"
 
@@ -190,12 +193,80 @@ TEST(ViewPictures, TablesAreDrawnThroughThePaletteRowByRow) {
     const Preview preview = preview_of(vale.path);
     for (const char* name : {"Vale.tbl", "Vale.alb", "Vale.lum"}) {
         const Png png = preview.picture(name);
+        // The luminance table holds data in its first 32 rows only, and only
+        // those are drawn.
+        const int rows = std::string(name) == "Vale.lum" ? 32 : 256;
         ASSERT_EQ(png.width, 256);
-        ASSERT_EQ(png.height, 256);
-        for (int r = 0; r < 256; ++r)
+        ASSERT_EQ(png.height, rows);
+        for (int r = 0; r < rows; ++r)
             for (int e = 0; e < 256; ++e)
                 ASSERT_EQ(png.at(e, r), rgb_of(vale.palette[table[static_cast<size_t>(r * 256 + e)]]))
                     << name << " row " << r << " entry " << e;
+    }
+}
+
+// A source beside a .map made by hand: the figures are those of the
+// formula over its pixels, the heat map shows each pixel's step, and the
+// chart crosses out the terrain entries the .map does not use.
+TEST(ViewPictures, QualityOfAMapItsHeatMapAndTheUnusedTerrainEntries) {
+    ValeFolder vale;
+    const Palette& palette = vale.palette;
+    // Blue, green, red in file order: two pixels exactly entries 120 and
+    // 130, two far from them.
+    const Rgb a = palette[120], b = palette[130];
+    write_file(vale.path / "rock.bmp",
+               make_bmp24(2, 2, {a.blue, a.green, a.red, b.blue, b.green, b.red, 0, 0, 0, 255, 255, 255}));
+    const Bytes indices = {120, 130, 120, 130};
+    write_file(vale.path / "rock.map", map_file(2, 2, false, indices));
+
+    const Preview preview = preview_of(vale.path);
+    SourceImage source;
+    {
+        ScopedCurrentDirectory here(vale.path);
+        ASSERT_TRUE(read_bmp("rock.bmp", source));
+    }
+    std::vector<double> expected;
+    for (size_t i = 0; i < 4; ++i) {
+        const std::uint8_t* p = source.pixels.data() + 3 * i;
+        const Rgb e = palette[indices[i]];
+        expected.push_back(view::ciede2000(view::srgb_to_lab(p[2], p[1], p[0]), view::srgb_to_lab(e.red, e.green, e.blue)));
+    }
+    std::vector<double> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(preview.model.quality.textures.size(), 1u);
+    const auto& figures = preview.model.quality.textures[0].figures;
+    ASSERT_TRUE(figures.has_value());
+    EXPECT_EQ(figures->pixels, 4u);
+    EXPECT_DOUBLE_EQ(figures->mean, (expected[0] + expected[1] + expected[2] + expected[3]) / 4);
+    EXPECT_EQ(figures->percentile_99, sorted[3]);  // rank ceil(3.96) = 4
+    EXPECT_EQ(sorted[0], 0.0);
+    EXPECT_GT(sorted[3], view::kLostDifference);
+    EXPECT_DOUBLE_EQ(figures->share_lost, static_cast<double>(std::count_if(expected.begin(), expected.end(),
+                                                                            [](double d) { return d > 10; })) / 4);
+
+    const auto& texture = preview.model.textures.at(0);
+    ASSERT_FALSE(texture.difference.png.empty());
+    const Png heat = decode_png(preview.files.at(texture.difference.png));
+    ASSERT_EQ(heat.width, 2);
+    ASSERT_EQ(heat.height, 2);
+    const Palette steps = view::heat_palette();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(heat.at(i % 2, i / 2), rgb_of(steps[view::heat_step(expected[static_cast<size_t>(i)])])) << i;
+
+    // Every terrain entry but 120 and 130 is unused, and crossed out.
+    std::vector<int> unused;
+    for (int e = 96; e <= 223; ++e)
+        if (e != 120 && e != 130) unused.push_back(e);
+    EXPECT_EQ(preview.model.quality.unused_terrain, unused);
+    const Png chart = preview.picture("Vale.act");
+    for (const int e : {100, 120, 130, 200, 50}) {
+        const view::Rect r = view::swatch_rect(e);
+        const Rgb swatch = palette[static_cast<size_t>(e)];
+        const bool crossed = e != 120 && e != 130 && e != 50;
+        // The centre lies on both diagonals; a pixel off them keeps the swatch's colour.
+        EXPECT_EQ(chart.at(r.x + r.width / 2, r.y + r.height / 2),
+                  crossed ? rgb_of(view::cross_colour(swatch)) : rgb_of(swatch))
+            << e;
+        EXPECT_EQ(chart.at(r.x + 2, r.y + r.height / 2), rgb_of(swatch)) << e;
     }
 }
 

@@ -1,0 +1,24 @@
+// How far apart two colours look: sRGB to CIELAB, and the CIEDE2000
+// colour difference between two CIELAB colours.
+#pragma once
+
+#include <cstdint>
+
+namespace quorl::view {
+
+struct Lab {
+    double lightness = 0;  // L*, 0 (black) to 100 (white)
+    double a = 0;          // green (negative) to red (positive)
+    double b = 0;          // blue (negative) to yellow (positive)
+};
+
+// An 8-bit sRGB colour in CIELAB: the sRGB curve and primaries of
+// IEC 61966-2-1, relative to the D65 white (0.95047, 1, 1.08883).
+Lab srgb_to_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+
+// The CIEDE2000 difference of two colours, with the parametric factors
+// kL = kC = kH = 1. About 1 is the smallest difference the eye sees side
+// by side; 10 and more is another colour.
+double ciede2000(const Lab& first, const Lab& second);
+
+}  // namespace quorl::view

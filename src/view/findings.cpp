@@ -1,0 +1,245 @@
+#include "view/findings.hpp"
+
+#include "formats/game_layout.hpp"
+#include "textures/textures.hpp"
+
+namespace quorl::view {
+namespace {
+
+std::string size_text(std::int32_t width, std::int32_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+// What a modder can do about a source the tool refuses, where the reason's
+// own words do not already say it.
+std::string advice_for(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::kUnreadable: return "make it a file that can be read, or remove it";
+        case Refusal::kTruncated: return "save it again from the image editor";
+        case Refusal::kTooLarge: return "make it smaller";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+void Findings::finding(std::string file, std::string text, std::string advice, std::string anchor) {
+    findings.push_back({std::move(file), std::move(text), std::move(advice), "", std::move(anchor)});
+}
+
+void Findings::note(std::string file, std::string text, std::string anchor, std::string detail) {
+    notes.push_back({std::move(file), std::move(text), "", std::move(detail), std::move(anchor)});
+}
+
+std::string table_findings(const TableState& table, Findings& out) {
+    constexpr std::uint64_t kTableBytes = kTableCells;
+    const std::string cells = std::to_string(kTableCells);
+    if (!table.present) {
+        out.finding(table.name, "is missing", "run quorl on the folder to make it", table.anchor);
+        return "missing";
+    }
+    if (!table.readable) {
+        out.finding(table.name, "is not a file that can be read", "remove it, so that the table can be made",
+                    table.anchor);
+        return "not a file that can be read";
+    }
+    if (table.size != kTableBytes) {
+        out.finding(table.name, "is " + std::to_string(table.size) + " bytes long, not a " + cells + "-byte table",
+                    "delete it to have it made again", table.anchor);
+        return std::to_string(table.size) + " bytes; a table has " + cells;
+    }
+    if (!table.compared) {
+        out.note(table.name,
+                 "is not compared with the palette: with dithering its cells depend on everything matched before "
+                 "it in the run",
+                 table.anchor);
+        return "not compared: the folder is dithered";
+    }
+    if (table.differing_cells == 0) return "as the current palette gives it";
+    out.finding(table.name,
+                table.kind == TableKind::kLuminance ? "made from an older palette or another fog colour"
+                                                    : "made from an older palette",
+                "delete it to have it made again", table.anchor);
+    return std::to_string(table.differing_cells) + " of " + cells + " cells differ from what the current palette gives";
+}
+
+bool converted(const TextureState& t) { return static_cast<bool>(t.read) && !t.too_wide; }
+
+int halvings_of(std::int32_t width, std::int32_t height) {
+    SourceImage size;
+    size.width = width;
+    size.height = height;
+    int k = 0;
+    while (k < 3 && can_halve(size)) {
+        size.width /= 2, size.height /= 2, ++k;
+    }
+    return k;
+}
+
+bool made_by_tool(const TextureState& t, const LevelState& level) {
+    return converted(t) && (level.level == 0 || level.level <= t.halvings);
+}
+
+void source_findings(const TextureState& t, Findings& out) {
+    const LevelState& first = t.levels.front();
+    if (!t.read) {
+        std::string text = std::string("cannot be converted: ") + describe_refusal(t.read.refusal);
+        if (!first.stored.empty()) text += " (" + first.stored + " is left from an earlier version)";
+        out.finding(t.source, text, advice_for(t.read.refusal), t.anchor);
+        return;
+    }
+    if (t.too_wide) {
+        out.finding(t.source,
+                    "cannot be converted: " + std::to_string(t.width) + " pixels wide, more than a .map holds (" +
+                        std::to_string(t.bytes_per_pixel == 4 ? kMaxMap16Width : kMaxMap8Width) + ")",
+                    "make it narrower", t.anchor);
+        return;
+    }
+    if (t.read.bits == 8)
+        out.note(t.source,
+                 "is an 8-bit bitmap: the game's old tools store it upside down relative to a 24-bit one; "
+                 "the preview shows both as converted",
+                 t.anchor);
+    std::vector<std::string> missing;
+    for (const LevelState& level : t.levels)
+        if (level.stored.empty() && made_by_tool(t, level)) missing.push_back(level.name);
+    if (first.stored.empty()) {
+        out.finding(t.source, "has no .map (" + first.name + (missing.size() > 1 ? ", nor its levels)" : ")"),
+                    "run quorl on the folder", t.anchor);
+    } else if (!missing.empty()) {
+        out.finding(t.source, "is a mip texture without " + joined(missing), "run quorl on the folder", t.anchor);
+    }
+    if (t.auto_mip && t.halvings < 3) {
+        static const char* const kHalves[3] = {"cannot be halved: levels 1 to 3 are",
+                                               "halves only once: levels 2 and 3 are",
+                                               "halves only twice: level 3 is"};
+        out.finding(t.source,
+                    "is a mip texture of " + size_text(t.width, t.height) + ", which " + kHalves[t.halvings] +
+                        " never made",
+                    "make its width and height multiples of 8", t.anchor);
+    }
+}
+
+bool fits_source(const TextureState& t, const LevelState& level) {
+    const MapImage& map = level.map.image;
+    return level.read && level.map.ok && map.width == (t.width >> level.level) &&
+           map.height == (t.height >> level.level) && map.sixteen_bit == (t.bytes_per_pixel == 4);
+}
+
+void level_findings(const TextureState& t, const LevelState& level, Findings& out) {
+    const std::string& file = level.stored;
+    if (!level.read) {
+        out.finding(file, "is not a file that can be read", "remove it; " + std::string(kRunTheTool), t.anchor);
+        return;
+    }
+    if (!level.map.ok) {
+        out.finding(file, "is damaged: " + level.map.problem, kRunTheTool, t.anchor);
+        return;
+    }
+    const MapImage& map = level.map.image;
+    const std::int32_t width = t.width >> level.level, height = t.height >> level.level;
+    const bool sixteen = t.bytes_per_pixel == 4;
+    if (map.width != width || map.height != height || map.sixteen_bit != sixteen) {
+        out.finding(file,
+                    "is " + size_text(map.width, map.height) + (map.sixteen_bit ? " ARGB4444" : " 8-bit") +
+                        " where " + t.source + " gives " + size_text(width, height) +
+                        (sixteen ? " ARGB4444" : " 8-bit") + ": made from an earlier version of it",
+                    kRunTheTool, t.anchor);
+        return;
+    }
+    if (level.older) out.finding(file, "is older than " + t.source, kRunTheTool, t.anchor);
+}
+
+void content_finding(const TextureState& t, const LevelState& level, Findings& out) {
+    if (level.content != LevelState::Content::kDiffers) return;
+    out.finding(level.stored, "differs from what quorl makes from " + t.source + " with this palette", kRunTheTool,
+                t.anchor);
+}
+
+Writers writers_by_name(const std::vector<TextureState>& textures) {
+    Writers out;
+    for (size_t i = 0; i < textures.size(); ++i)
+        for (const LevelState& level : textures[i].levels)
+            if (made_by_tool(textures[i], level)) out[lower_ascii(level.name)].emplace_back(i, level.level);
+    return out;
+}
+
+Writers writers_by_file(const std::vector<TextureState>& textures) {
+    Writers out;
+    for (size_t i = 0; i < textures.size(); ++i)
+        for (const LevelState& level : textures[i].levels)
+            if (!level.stored.empty() && made_by_tool(textures[i], level))
+                out[level.stored].emplace_back(i, level.level);
+    return out;
+}
+
+void collision_findings(const std::vector<TextureState>& textures, const Writers& by_name, Findings& out) {
+    for (const auto& [name, writers] : by_name) {
+        if (writers.size() < 2) continue;
+        std::vector<std::string> who;
+        for (const auto& [index, level] : writers)
+            who.push_back(textures[index].source + " (level " + std::to_string(level) + ")");
+        const TextureState& first = textures[writers.front().first];
+        const LevelState& level = first.levels[static_cast<size_t>(writers.front().second)];
+        out.finding(level.stored.empty() ? level.name : level.stored,
+                    "is made by both " + joined(who) + ": the one converted later overwrites the other",
+                    "rename one of the sources", first.anchor);
+    }
+}
+
+void texture_findings(const std::vector<TextureState>& textures, Findings& out) {
+    const Writers by_name = writers_by_name(textures);
+    const Writers by_file = writers_by_file(textures);
+    for (size_t i = 0; i < textures.size(); ++i) {
+        const TextureState& t = textures[i];
+        source_findings(t, out);
+        if (!converted(t)) continue;
+        for (const LevelState& level : t.levels) {
+            if (level.stored.empty() || !made_by_tool(t, level)) continue;
+            // A name written twice is judged by its collision and by the
+            // bytes of its last writer; any other by its state, and by its
+            // bytes when that says nothing already.
+            const bool last_writer = by_file.at(level.stored).back() == std::pair<size_t, int>{i, level.level};
+            if (by_name.at(lower_ascii(level.name)).size() > 1) {
+                if (last_writer) content_finding(t, level, out);
+                continue;
+            }
+            level_findings(t, level, out);
+            if (last_writer && fits_source(t, level)) content_finding(t, level, out);
+        }
+    }
+    collision_findings(textures, by_name, out);
+}
+
+void trn_findings(const std::optional<std::string>& stored, const std::optional<std::string>& text,
+                  const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
+                  Findings& out) {
+    const std::string fragment = full_fragment(folder, fog);
+    if (!text) {
+        out.note("trn.txt", "is missing; the terrain's settings need these lines", "trn", fragment);
+        return;
+    }
+    std::vector<std::string> unnamed;
+    for (const TableKind kind : kTableKinds) {
+        const std::string table = folder + table_extension(kind);
+        bool present = false;
+        for (const auto& p : present_tables) present = present || lower_ascii(p) == lower_ascii(table);
+        if (present && text->find(table_line(kind, table)) == std::string::npos) unnamed.push_back(table);
+    }
+    if (!unnamed.empty())
+        out.note(stored.value_or("trn.txt"),
+                 "does not name " + joined(unnamed) + (unnamed.size() == 1 ? ", which" : ", which all") +
+                     " existed when quorl last ran; the terrain's settings need these lines",
+                 "trn", fragment);
+}
+
+}  // namespace quorl::view

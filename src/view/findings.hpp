@@ -1,0 +1,128 @@
+// What quorl-view finds in a folder, decided from what it read there:
+// each finding and note comes from a small function of the files' states,
+// so that every one can be tried on a state made up for it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/formats.hpp"
+#include "formats/directory.hpp"
+#include "formats/map_file.hpp"
+#include "formats/settings_fragment.hpp"
+
+namespace quorl::view {
+
+// A finding (something the game will get wrong; counted in the exit
+// status) or a note (worth knowing, asks for nothing).
+struct Message {
+    std::string file;    // the file it concerns
+    std::string text;    // what is the matter
+    std::string advice;  // what to do; may be empty for a note
+    std::string detail;  // preformatted text shown with it (the trn.txt lines)
+    std::string anchor;  // the page section it belongs to
+};
+
+struct Findings {
+    std::vector<Message> findings;
+    std::vector<Message> notes;
+
+    void finding(std::string file, std::string text, std::string advice, std::string anchor);
+    void note(std::string file, std::string text, std::string anchor, std::string detail = "");
+};
+
+// ------------------------------------------------------------------ tables
+
+struct TableState {
+    TableKind kind = TableKind::kTranslucency;
+    std::string name;    // as the folder stores it, or as the tool names it when missing
+    std::string anchor;
+    bool present = false;
+    bool readable = false;
+    std::uint64_t size = 0;
+    bool compared = false;  // false for the translucency table of a dithered folder
+    std::uint64_t differing_cells = 0;
+};
+
+// The findings and notes of a table; returns the status shown with its
+// picture (how it compares with what the palette gives).
+std::string table_findings(const TableState& table, Findings& out);
+
+// ---------------------------------------------------------------- textures
+
+// One level of a texture as the folder holds it.
+struct LevelState {
+    int level = 0;
+    std::string name;    // as the tool names it
+    std::string stored;  // as the folder stores it; empty when there is none
+    bool read = false;   // a regular file that could be read
+    MapRead map;         // its header (the pixels are dropped once used)
+    bool older = false;  // older than its source
+    // Whether its bytes are those the tool makes of the source with the
+    // folder's palette now: not compared in a dithered folder, nor when
+    // the file or its source could not be read.
+    enum class Content { kNotCompared, kSame, kDiffers } content = Content::kNotCompared;
+};
+
+// One source and what the tool makes of it.
+struct TextureState {
+    std::string source;
+    SourceKind kind = SourceKind::kBitmap;
+    Decoded read;
+    bool too_wide = false;
+    std::int32_t width = 0, height = 0;
+    int bytes_per_pixel = 3;
+    bool auto_mip = false;
+    int halvings = 0;  // how many of the three levels its size allows
+    std::vector<LevelState> levels;
+    std::string anchor;
+};
+
+// Read and not too wide for its .map: the tool converts it.
+bool converted(const TextureState& t);
+// How many of the three mip levels the box filter can make from a size.
+int halvings_of(std::int32_t width, std::int32_t height);
+// Whether the tool writes this level of the texture.
+bool made_by_tool(const TextureState& t, const LevelState& level);
+
+// The source's own findings and notes: refused or too wide, 8-bit, without
+// its .map or some levels, a mip chain whose size cannot be halved.
+void source_findings(const TextureState& t, Findings& out);
+// A stored level's, when no other texture writes its name: not a file,
+// damaged, of another size or form than the source gives, older than it.
+void level_findings(const TextureState& t, const LevelState& level, Findings& out);
+// Whether a stored level is a .map of the size and form its source gives.
+bool fits_source(const TextureState& t, const LevelState& level);
+// A level whose bytes differ from what the tool makes now.
+void content_finding(const TextureState& t, const LevelState& level, Findings& out);
+
+// Where one run writes a name more than once: the texture (its index) and
+// level of each writer, in the tool's order, by a key of the name.
+using Writers = std::map<std::string, std::vector<std::pair<size_t, int>>>;
+// Keyed by the name in lower case: names that differ only in case are one
+// file where the game runs.
+Writers writers_by_name(const std::vector<TextureState>& textures);
+// Keyed by the file the folder stores: the last writer made its bytes.
+Writers writers_by_file(const std::vector<TextureState>& textures);
+// Two textures or more writing one name.
+void collision_findings(const std::vector<TextureState>& textures, const Writers& by_name, Findings& out);
+
+// Every texture's findings, in the tool's order, then the collisions.
+void texture_findings(const std::vector<TextureState>& textures, Findings& out);
+
+// ------------------------------------------------------------------ others
+
+// trn.txt (its text without CR, nothing when missing) against the lines
+// the terrain's settings need; present_tables are the tables the folder
+// holds.
+void trn_findings(const std::optional<std::string>& stored, const std::optional<std::string>& text,
+                  const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
+                  Findings& out);
+
+inline constexpr char kRunTheTool[] = "run quorl on the folder to make it again";
+
+}  // namespace quorl::view

@@ -1,0 +1,122 @@
+// How much a texture lost in the palette: the CIEDE2000 difference of
+// every pixel of a .map (through the palette) from its source, the
+// figures a modder compares textures by, the difference as a picture,
+// and how often each palette entry is used.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/source_image.hpp"
+#include "palette/colour.hpp"
+#include "view/colour_difference.hpp"
+#include "view/png_writer.hpp"
+
+namespace quorl::view {
+
+// Marks a pixel that is not compared (transparent in the .map).
+inline constexpr double kNotCompared = -1;
+// Above this a pixel has become another colour.
+inline constexpr double kLostDifference = 10;
+
+// The palette's entries in CIELAB.
+using PaletteLab = std::array<Lab, 256>;
+PaletteLab palette_lab(const Palette& palette);
+
+// ΔE of source colours against palette entries, worked out once for each
+// pair that occurs: textures repeat their colours, and the formula is
+// costly. One cache serves every texture of a palette.
+class DifferenceCache {
+public:
+    explicit DifferenceCache(const Palette& palette);
+    double get(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t entry);
+
+private:
+    void resize(size_t capacity);
+    size_t slot_of(std::uint64_t key) const;
+
+    // A key and its value side by side: one cache line read per look-up.
+    struct Slot {
+        std::uint64_t key;
+        double value;
+    };
+    PaletteLab entries_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
+// The difference of each pixel into out, in the order of the source's
+// buffer (the .map's order). source has 3-byte pixels (blue, green, red);
+// indices one palette entry per pixel.
+void indexed_differences(const SourceImage& source, std::span<const std::uint8_t> indices, DifferenceCache& cache,
+                         std::vector<double>& out);
+// The same for an ARGB4444 .map of a source with 4-byte pixels (blue,
+// green, red, alpha): only pixels whose alpha nibble is 15 are compared,
+// each 4-bit channel c read as c × 17; the others are kNotCompared.
+void argb4444_differences(const SourceImage& source, std::span<const std::uint8_t> words, std::vector<double>& out);
+
+struct Quality {
+    std::uint64_t pixels = 0;   // pixels compared
+    double mean = 0;            // mean ΔE
+    double percentile_99 = 0;   // 99th percentile, nearest rank
+    double share_lost = 0;      // share of pixels above kLostDifference, 0 to 1
+};
+// The figures over the compared pixels; nothing when no pixel was.
+// scratch is working memory, used again from call to call.
+std::optional<Quality> summarise(std::span<const double> differences, std::vector<double>& scratch);
+
+// The heat-map colour of a difference: dark for none, through blue, green
+// and yellow to red at kHeatTop and above.
+inline constexpr double kHeatTop = 20;
+Rgb heat_colour(double difference);
+// The heat map is drawn in kHeatSteps steps, entries 0 to kHeatSteps - 1
+// of its palette (an indexed PNG deflates three times faster than one of
+// colours); the two entries after them are the checkerboard's greys.
+inline constexpr int kHeatSteps = 254;
+std::uint8_t heat_step(double difference);
+Palette heat_palette();
+// The differences of a width × height texture as steps of the heat
+// palette; pixels not compared over the checkerboard of transparent pixels.
+std::vector<std::uint8_t> heat_steps(std::int32_t width, std::int32_t height, std::span<const double> differences);
+// The scale of the heat map: ΔE 0 to kHeatTop from left to right, every 5
+// marked and numbered below.
+RgbImage render_heat_legend();
+// Where ΔE d lies along the legend's bar (its x in the picture).
+std::int32_t legend_x(double difference);
+inline constexpr std::int32_t kLegendBarTop = 4;
+inline constexpr std::int32_t kLegendBarHeight = 14;
+
+// Pixels of the folder's level-0 .map files per palette entry.
+using EntryUse = std::array<std::uint64_t, 256>;
+void count_entries(std::span<const std::uint8_t> indices, EntryUse& use);
+// The terrain entries (96 to 223) that no pixel uses, in order.
+std::vector<int> unused_terrain_entries(const EntryUse& use);
+
+// One texture's line in the quality report.
+struct TextureQuality {
+    std::string source;  // the source file
+    std::string map;     // its level-0 .map
+    std::string anchor;  // its place on the page
+    std::optional<Quality> figures;
+    std::string no_figures;      // when there are none: why, in a few words
+    std::string difference_png;  // the heat map, when it was saved
+};
+
+// The folder's figures: textures with figures by mean ΔE, worst first
+// (the tool's order among equals), then those without, in the tool's
+// order; the palette's use over the level-0 .map files of 8-bit form.
+struct QualityReport {
+    std::vector<TextureQuality> textures;
+    size_t maps_counted = 0;  // level-0 .map files of 8-bit form in use
+    EntryUse use{};
+    std::vector<int> unused_terrain;
+};
+// Puts textures (given in the tool's order) in the report's order.
+void order_worst_first(std::vector<TextureQuality>& textures);
+
+}  // namespace quorl::view

@@ -1,0 +1,59 @@
+#include "view/report.hpp"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace quorl::view {
+namespace {
+
+using nlohmann::ordered_json;
+
+double rounded(double value) { return std::round(value * 1e4) / 1e4; }
+
+ordered_json messages(const std::vector<Message>& list) {
+    ordered_json out = ordered_json::array();
+    for (const Message& m : list) out.push_back({{"file", m.file}, {"text", m.text}, {"advice", m.advice}});
+    return out;
+}
+
+ordered_json figures(const Quality& q) {
+    return {{"pixels", q.pixels},
+            {"mean_delta_e", rounded(q.mean)},
+            {"p99_delta_e", rounded(q.percentile_99)},
+            {"share_above_10", rounded(q.share_lost)}};
+}
+
+}  // namespace
+
+std::string report_json(const FolderPreview& preview) {
+    ordered_json textures = ordered_json::array();
+    for (const TextureQuality& t : preview.quality.textures) {
+        ordered_json entry = {{"source", t.source}, {"map", t.map}, {"page", "index.html#" + t.anchor}};
+        if (t.figures) {
+            entry["figures"] = figures(*t.figures);
+        } else {
+            entry["figures"] = nullptr;
+            entry["no_figures"] = t.no_figures;
+        }
+        textures.push_back(std::move(entry));
+    }
+    ordered_json worst = nullptr;
+    if (!preview.quality.textures.empty() && preview.quality.textures.front().figures) {
+        const TextureQuality& w = preview.quality.textures.front();
+        worst = {{"source", w.source}, {"mean_delta_e", rounded(w.figures->mean)}};
+    }
+    const ordered_json report = {
+        {"folder", preview.folder},
+        {"dithered", preview.dithered},
+        {"findings", messages(preview.findings)},
+        {"notes", messages(preview.notes)},
+        {"worst", worst},
+        {"textures", textures},
+        {"palette_use",
+         {{"pixels_per_entry", preview.quality.use}, {"unused_terrain_entries", preview.quality.unused_terrain}}},
+    };
+    return report.dump(2) + "\n";
+}
+
+}  // namespace quorl::view
