@@ -52,25 +52,7 @@ std::string lower_ascii(std::string_view text);
 class FolderSnapshot {
 public:
     FolderSnapshot();
-    // The two kinds of texture source, told apart by their extension.
-enum class SourceKind : std::uint8_t { kBitmap, kTarga };
-
-struct TextureSource {
-    std::string name;  // as the folder stores it
-    SourceKind kind;
-};
-
-// ".bmp" or ".tga".
-const char* source_extension(SourceKind kind);
-
-// The folder's textures in the order the tool takes them: every "*.bmp"
-// entry, then every "*.tga" entry, each kind in listing order.
-std::vector<TextureSource> find_texture_sources();
-
-// How many of the sources are of that kind.
-size_t count_sources(const std::vector<TextureSource>& sources, SourceKind kind);
-
-// Whether an entry of that name (letter case ignored) was there.
+    // Whether an entry of that name (letter case ignored) was there.
     bool contains(std::string_view name) const;
 
 private:

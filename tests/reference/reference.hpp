@@ -19,15 +19,15 @@
 // |   luminance_table (two threads)          |   table, fog_luminance_table     |   thread; cells independent              |                                          |
 // | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
 // |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
-// | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | formats_test: DecodeReusing...; fuzz     |
+// | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | readers_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
 // | accumulate_histogram (palette/           | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees         |
 // |   histogram.cpp, places by table, 16-bit |   counts of every colour)        |   is the sum of one value a channel; a   |                                          |
 // |   counts widened at 65535)               |                                  |   bucket widens before any count wraps   |                                          |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
-// | palette pass and texture stage on two    | kernels() (one thread, in        | pipeline/palette_pipeline.cpp and        | palette_pipeline_test (lines and         |
-// |   threads (pipeline/palette_pipeline.cpp,|   stages.cpp, texture_stage.cpp) |   texture_pipeline.cpp (headers): lines  |   histogram), texture_pipeline_test      |
-// |   texture_pipeline.cpp)                  |                                  |   and files in the same order            |   (mixed folders: files and stretches)   |
+// | palette pass and texture stage on two    | count_textures, convert_textures | pipeline/palette_pipeline.cpp and        | palette_pipeline_test (lines and         |
+// |   threads (pipeline/palette_pipeline.cpp,|   (one thread, reference_        |   texture_pipeline.cpp (headers): lines  |   histogram), texture_pipeline_test      |
+// |   texture_pipeline.cpp)                  |   stages.cpp), in kernels()      |   and files in the same order            |   (mixed folders: files and stretches)   |
 // | a whole run (fast_kernels)               | kernels()                        | all of the above                         | fast_paths_test: WholeFolders...,        |
 // |                                          |                                  |                                          |   texture_pipeline_test                  |
 #pragma once
