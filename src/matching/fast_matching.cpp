@@ -8,6 +8,8 @@
 #include <iterator>
 #include <new>
 
+#include "platform/zeroed_memory.hpp"
+
 namespace quorl {
 namespace {
 
@@ -31,19 +33,23 @@ static_assert(CandidateGrid<WeightedGridMetric>::kSide[CandidateGrid<WeightedGri
 constexpr size_t kAnswerCells = size_t{kWeightedSpan} * kWeightedSpan * kWeightedSpan;
 constexpr std::uint32_t kPageBits = 12;
 constexpr std::uint32_t kPages = static_cast<std::uint32_t>(kAnswerCells >> kPageBits);
-constexpr std::uint8_t kPageUntouched = 0, kPageWritten = 1, kPageRefused = 2;
+constexpr std::uint32_t kInPage = (1u << kPageBits) - 1;
 
 // The cell of the target (r, g, b), each 0..511 from the origin: bits
-// 26..12 the page (the high five bits of each channel), bits 11..0 the
-// place in the page (the low four bits of each channel). Looked up a
-// channel at a time: the cell is the three lookups or'ed together.
+// 26..12 the page (the high five bits of each channel), bits 11..6 the
+// cube of 4 × 4 × 4 targets within the page (bits 3..2 of each channel)
+// and bits 5..0 the place in that cube (the low two bits of each
+// channel). A cube of answers, found at once, is one 64-byte line of the
+// processor's cache, and neighbouring targets share lines more often than
+// along a row of blue. Looked up a channel at a time: the cell is the
+// three lookups or'ed together.
 struct CellBits {
     std::uint32_t red[kWeightedSpan], green[kWeightedSpan], blue[kWeightedSpan];
     constexpr CellBits() : red(), green(), blue() {
         for (std::uint32_t v = 0; v < kWeightedSpan; ++v) {
-            red[v] = ((v & 0x1F0u) << 18) | ((v & 15u) << 8);
-            green[v] = ((v & 0x1F0u) << 13) | ((v & 15u) << 4);
-            blue[v] = ((v & 0x1F0u) << 8) | (v & 15u);
+            red[v] = ((v & 0x1F0u) << 18) | ((v & 12u) << 8) | ((v & 3u) << 4);
+            green[v] = ((v & 0x1F0u) << 13) | ((v & 12u) << 6) | ((v & 3u) << 2);
+            blue[v] = ((v & 0x1F0u) << 8) | ((v & 12u) << 4) | (v & 3u);
         }
     }
 };
@@ -178,25 +184,34 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
 #endif
 }
 
-std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers) {
-    // Textures ask for most targets of the cubes they ask for at all.
+std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* page) {
     constexpr std::uint32_t kSide = kBlockSide;
     const std::uint32_t r0 = r & ~(kSide - 1), g0 = g & ~(kSide - 1), b0 = b & ~(kSide - 1);
     std::uint8_t best[kBlockTargets];
     find_block(r0, g0, b0, best);
-    // A row of four blue places is four neighbouring cells; rows are 16
-    // cells apart, red places 256.
-    const std::uint32_t corner = kCellBits.red[r0] | kCellBits.green[g0] | kCellBits.blue[b0];
-    for (std::uint32_t q = 0; q < kSide * kSide; ++q) {
-        std::uint8_t* const row = answers + corner + ((q / kSide) << 8) + ((q % kSide) << 4);
-        const std::uint8_t* const found = best + q * kSide;
-        std::atomic_ref<std::uint8_t>(row[0]).store(static_cast<std::uint8_t>(found[0] + 1), std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(row[1]).store(static_cast<std::uint8_t>(found[1] + 1), std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(row[2]).store(static_cast<std::uint8_t>(found[2] + 1), std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(row[3]).store(static_cast<std::uint8_t>(found[3] + 1), std::memory_order_relaxed);
-    }
+    // The cube's 64 cells lie side by side in the same order as best.
+    static_assert(kBlockTargets == 64);
+    std::uint8_t* const cube = page + ((kCellBits.red[r0] | kCellBits.green[g0] | kCellBits.blue[b0]) & kInPage);
+    for (std::uint32_t q = 0; q < kBlockTargets; ++q)
+        std::atomic_ref<std::uint8_t>(cube[q]).store(static_cast<std::uint8_t>(best[q] + 1), std::memory_order_relaxed);
     return best[((r - r0) * kSide + (g - g0)) * kSide + (b - b0)];
 }
+
+// The pages of answers and where each page of targets is kept among them.
+struct WeightedMatcher::AnswerTable {
+    // Page 0 is never written: every page of targets not given memory
+    // yet reads from it, all zeros (not asked yet). The first 2 MiB are
+    // small pages, enough for a folder of smooth textures; beyond that a
+    // folder is asking for many colours, and large pages save faults.
+    platform::ZeroedMemory pages{(size_t{kMaxAnswerPages} + 1) << kPageBits, size_t{2} << 20};
+    // By page of targets, its page among pages (0: none yet), then a byte
+    // that is 1 once it was refused (the table was full): zeros from the
+    // system too, touched only where targets are asked for.
+    platform::ZeroedMemory index{size_t{kPages} * 3, size_t{kPages} * 3};
+    std::uint16_t* slot() const { return reinterpret_cast<std::uint16_t*>(index.data()); }
+    std::uint8_t* refused() const { return index.data() + size_t{kPages} * 2; }
+};
+static_assert(WeightedMatcher::kMaxAnswerPages < 65536, "slots are 16-bit");
 
 WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
     for (int e = 0; e < kMatchableEntries; ++e) {
@@ -215,7 +230,7 @@ WeightedMatcher::~WeightedMatcher() {
                      static_cast<unsigned long long>(c.blocks), static_cast<unsigned long long>(c.cached),
                      static_cast<unsigned long long>(c.outside), pages_written_.load());
 #endif
-    std::free(answers_.load());
+    delete answers_.load();
 }
 
 #ifdef QUORL_COUNT_ANSWERS
@@ -232,39 +247,42 @@ WeightedMatcher::Counts WeightedMatcher::counts() const {
 }
 #endif
 
-std::uint8_t* WeightedMatcher::answer_table() {
-    std::uint8_t* table = answers_.load(std::memory_order_acquire);
-    if (table != nullptr) return table;
-    // Zeroed pages from the system, touched only where answers are kept:
-    // the cells, then the state of each page (0: untouched).
-    static_assert(kPageUntouched == 0);
-    auto* made = static_cast<std::uint8_t*>(std::calloc(kAnswerCells + kPages, 1));
-    if (made == nullptr) throw std::bad_alloc();
+WeightedMatcher::AnswerTable& WeightedMatcher::answer_table() {
+    AnswerTable* table = answers_.load(std::memory_order_acquire);
+    if (table != nullptr) return *table;
+    auto* made = new AnswerTable;
     // Two threads may start at once; the first table made is kept, and
     // published whole by this one pointer.
     static_assert(kLanes == 2, "one helper thread at most");
-    if (answers_.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return made;
-    std::free(made);
-    return table;
+    if (answers_.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *table;
 }
 
 std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t cell,
                                    int lane) {
     WeightedSearch& search = *lanes_[lane];
-    std::uint8_t* const answers = answers_.load(std::memory_order_relaxed);
-    std::atomic_ref<std::uint8_t> state(answers[kAnswerCells + (cell >> kPageBits)]);
-    std::uint8_t now = state.load(std::memory_order_relaxed);
-    if (now == kPageUntouched) {
-        const bool room = pages_written_.fetch_add(1, std::memory_order_relaxed) < kMaxAnswerPages;
-        if (!room) pages_written_.fetch_sub(1, std::memory_order_relaxed);
-        const std::uint8_t wanted = room ? kPageWritten : kPageRefused;
-        if (state.compare_exchange_strong(now, wanted, std::memory_order_relaxed)) {
-            now = wanted;
-        } else if (room) {
-            pages_written_.fetch_sub(1, std::memory_order_relaxed);  // another thread decided first
+    AnswerTable& table = *answers_.load(std::memory_order_relaxed);
+    const std::uint32_t target_page = cell >> kPageBits;
+    std::atomic_ref<std::uint16_t> slot(table.slot()[target_page]);
+    std::uint16_t kept = slot.load(std::memory_order_relaxed);
+    if (kept == 0) {
+        std::atomic_ref<std::uint8_t> refused(table.refused()[target_page]);
+        if (refused.load(std::memory_order_relaxed) == 0) {
+            // A page of its own, unless the other thread gives the target
+            // page one first (then this one is never touched).
+            const int claimed = pages_written_.fetch_add(1, std::memory_order_relaxed);
+            if (claimed < kMaxAnswerPages) {
+                std::uint16_t none = 0;
+                const auto mine = static_cast<std::uint16_t>(claimed + 1);
+                kept = slot.compare_exchange_strong(none, mine, std::memory_order_relaxed) ? mine : none;
+            } else {
+                pages_written_.fetch_sub(1, std::memory_order_relaxed);
+                refused.store(1, std::memory_order_relaxed);
+            }
         }
     }
-    if (now == kPageRefused) {
+    if (kept == 0) {
 #ifdef QUORL_COUNT_ANSWERS
         ++counts_[lane].cached;
 #endif
@@ -273,7 +291,7 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
 #ifdef QUORL_COUNT_ANSWERS
     ++counts_[lane].blocks;
 #endif
-    return search.answer_block(r, g, b, answers);
+    return search.answer_block(r, g, b, table.pages.data() + (size_t{kept} << kPageBits));
 }
 
 // One chain of matches: where its pixels and answers are, and its
@@ -299,7 +317,7 @@ struct WeightedMatcher::Chain {
 // Matches the chain's next pixel and moves it on. Without dithering the
 // errors stay what they are (none).
 template <bool Dithered>
-inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int lane) {
+inline void WeightedMatcher::step(Chain& chain, const Answers& answers, int lane) {
     const std::int32_t blue = chain.bgr[0], green = chain.bgr[1], red = chain.bgr[2];
     chain.bgr += 3;
     const auto r = static_cast<std::uint32_t>(red - chain.red);
@@ -310,7 +328,9 @@ inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int
     std::uint32_t kept;
     if (((r | g | b) & ~(kWeightedSpan - 1)) == 0) {
         const std::uint32_t cell = kCellBits.red[r] | kCellBits.green[g] | kCellBits.blue[b];
-        kept = load_answer(answers, cell);
+        const std::uint32_t page =
+            std::atomic_ref<const std::uint16_t>(answers.slot[cell >> kPageBits]).load(std::memory_order_relaxed);
+        kept = load_answer(answers.pages, (page << kPageBits) | (cell & kInPage));
 #ifdef QUORL_COUNT_ANSWERS
         ++counts_[lane].lookups;
         if (kept != 0) ++counts_[lane].kept;
@@ -336,7 +356,8 @@ inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int
 template <bool Dithered>
 void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out,
                           int lane) {
-    const std::uint8_t* const answers = answer_table();
+    const AnswerTable& table = answer_table();
+    const Answers answers{table.slot(), table.pages.data()};
     if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
     // Without dithering no error is taken off, whatever dither holds.
     Chain chain(Dithered ? dither : DitherState{}, bgr, out);
@@ -346,7 +367,8 @@ void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t c
 
 void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count,
                                       std::uint8_t* out, int lane) {
-    const std::uint8_t* const answers = answer_table();
+    const AnswerTable& table = answer_table();
+    const Answers answers{table.slot(), table.pages.data()};
     if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
     // Chain c takes pixels [c·part, (c + 1)·part); chain 0 starts from the
     // true errors, the others from none. One match of every chain per

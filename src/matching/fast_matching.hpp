@@ -28,9 +28,10 @@ public:
     // inside the grid only, given as places from the origin.
     std::uint8_t nearest_cached(std::uint32_t r, std::uint32_t g, std::uint32_t b);
     // Finds the answers of every target of the grid's smallest cube that
-    // holds (r, g, b) (places from the origin), writes them into the
-    // answer table (answers entry + 1) and returns the asked one's.
-    std::uint8_t answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers);
+    // holds (r, g, b) (places from the origin), writes them into page, the
+    // answer table's page of those targets (answers entry + 1), and
+    // returns the asked one's.
+    std::uint8_t answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* page);
 
 private:
     // The answers of the 4 × 4 × 4 targets of the cube whose least corner
@@ -52,14 +53,17 @@ private:
 //
 // Texture answers are kept in a table with one byte for every target a
 // run can produce (entry + 1; 0 = not asked yet), 16 × 16 × 16 targets to
-// a 4 KiB page. Its memory comes zeroed from the system, so only the pages
-// of the colours that are asked for are ever touched, and no more than
-// kMaxAnswerPages of them are written; answers in further pages (a picture
-// of noise, say) go through the searching thread's cache instead. A target
-// not yet answered has the answers of its whole 4 × 4 × 4 cube of the grid
-// found at once from that cube's candidates: textures ask for most targets
-// of the cubes they ask for at all. Single matches (the translucency
-// table, whose targets spread over the whole palette) search every time.
+// a 4 KiB page. A page is given memory when its first answer is kept: the
+// pages written lie side by side in the order they were first asked for,
+// every other page reads from one page of zeros, so only the pages of the
+// colours that are asked for are ever touched, and touched whole. No more
+// than kMaxAnswerPages of them are written; answers in further pages (a
+// picture of noise, say) go through the searching thread's cache instead.
+// A target not yet answered has the answers of its whole 4 × 4 × 4 cube
+// of the grid found at once from that cube's candidates: textures ask for
+// many targets of the cubes they ask for at all. Single matches (the
+// translucency table, whose targets spread over the whole palette) search
+// every time.
 //
 // With dithering every match waits for the one before. A carried error
 // is a third of the last match's plain error, so it depends only on the
@@ -130,13 +134,20 @@ public:
 #endif
 
 private:
-    std::uint8_t* answer_table();
+    struct AnswerTable;
+    AnswerTable& answer_table();
     // The answer for a target inside the table's range whose cell is
     // still empty: searched for, and kept when its page may be written.
     std::uint8_t fill(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t cell, int lane);
     struct Chain;
+    // Where a chain looks its answers up, held apart from the table so
+    // that the two pointers stay in registers.
+    struct Answers {
+        const std::uint16_t* slot;
+        const std::uint8_t* pages;
+    };
     template <bool Dithered>
-    void step(Chain& chain, const std::uint8_t* answers, int lane);
+    void step(Chain& chain, const Answers& answers, int lane);
     template <bool Dithered>
     void run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
     void run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
@@ -144,10 +155,8 @@ private:
 
     Palette palette_;
     std::unique_ptr<WeightedSearch> lanes_[kLanes];
-    // The answer table, made on the first texture, followed by the state
-    // of each of its pages: 0 untouched, 1 written, 2 refused (over the
-    // limit).
-    std::atomic<std::uint8_t*> answers_{nullptr};
+    // The answer table, made on the first texture.
+    std::atomic<AnswerTable*> answers_{nullptr};
     std::atomic<int> pages_written_{0};
     // The channels of entry k - 1 at k (0 unused), for the carried errors:
     // the answer table holds entry + 1.
