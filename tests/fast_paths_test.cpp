@@ -2,6 +2,7 @@
 // byte for byte the same answers, carried errors and histograms included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -234,7 +235,7 @@ TEST(FastPaths, TablesAgree) {
 // Several images counted into one histogram: the whole colour cube, a
 // handful of colours in random order (equal counts, where the first to
 // arrive stays the representative), colours around bucket edges, and
-// colours counted more often than 16 bits hold.
+// colours counted more often than 16 bits hold, and every bucket.
 TEST(FastPaths, HistogramAgrees) {
     std::mt19937 random(20);
     auto fast_h = make_histogram();
@@ -261,6 +262,21 @@ TEST(FastPaths, HistogramAgrees) {
     // with its neighbours in the bucket counted before and after.
     images.push_back(images[3]);
     images.push_back(images[1]);
+    // Every bucket twice, in random order with random low bits: the slots
+    // of exact counts run out exactly, the last ones given here.
+    SourceImage every;
+    every.width = 2 * kBucketCount;
+    every.height = 1;
+    std::vector<int> order(static_cast<size_t>(every.width));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i % kBucketCount);
+    std::shuffle(order.begin(), order.end(), random);
+    for (const int b : order) {
+        const int low = static_cast<int>(random() % 2 * 7);
+        every.pixels.push_back(static_cast<std::uint8_t>((b & 31) << 3 | low));
+        every.pixels.push_back(static_cast<std::uint8_t>(((b >> 5) & 31) << 3 | low));
+        every.pixels.push_back(static_cast<std::uint8_t>((b >> 10) << 3 | low));
+    }
+    images.push_back(every);
     for (const SourceImage& image : images) {
         accumulate_histogram(*fast_h, image);
         reference::accumulate_histogram(*ref_h, exact, image);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,15 +29,19 @@ void ColourHistogram::operator delete(void* memory) {
 // No constructor runs (a new-expression would write every bucket's
 // representative, touching all 32 MiB): the histogram is an aggregate, so
 // the zeroed memory from calloc already holds one, all counts zero.
-std::unique_ptr<ColourHistogram> make_histogram() {
+std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon) {
     void* memory = std::calloc(1, sizeof(ColourHistogram));
     if (memory == nullptr) throw std::bad_alloc();
-    return std::unique_ptr<ColourHistogram>(static_cast<ColourHistogram*>(memory));
+    std::unique_ptr<ColourHistogram> histogram(static_cast<ColourHistogram*>(memory));
+    histogram->write_soon = write_soon;
+    return histogram;
 }
 
 void clear_histogram(ColourHistogram& histogram) {
     free_wide_counts(histogram);
+    const WriteSoon write_soon = histogram.write_soon;
     std::memset(static_cast<void*>(&histogram), 0, sizeof histogram);
+    histogram.write_soon = write_soon;
 }
 
 namespace {
@@ -58,16 +63,34 @@ struct CounterPlaces {
 constexpr CounterPlaces kCounterPlaces;
 static_assert(kFineCount == 512, "a counter's place splits into bucket and fine index by its low nine bits");
 
+// Gives bucket the next slot of fine counts. The slots' pages are
+// announced a batch at a time, each batch a quarter of the slots given so
+// far (32 to 1024 slots: a few dozen calls for a folder that fills every
+// bucket, and never more than a quarter of the memory in use, or 32 KiB,
+// announced and not yet used).
+std::uint32_t give_slot(ColourHistogram& histogram, std::uint32_t bucket) {
+    const std::int32_t slot = ++histogram.used_slots;
+    if (slot >= histogram.ready_slots) {
+        constexpr std::int32_t kSlotsInAll = kBucketCount + 1;
+        const std::int32_t batch = std::min(std::clamp(slot / 4, 32, 1024), kSlotsInAll - slot);
+        if (histogram.write_soon != nullptr)
+            histogram.write_soon(histogram.fine_counts[slot], sizeof histogram.fine_counts[0] * static_cast<size_t>(batch));
+        histogram.ready_slots = slot + batch;
+    }
+    histogram.fine_slot[bucket] = static_cast<std::uint16_t>(slot);
+    return static_cast<std::uint32_t>(slot);
+}
+
 // The count of (bucket, fine) after one more, for a counter at the mark
 // or one below it: the bucket's counts move to 32 bits first if they have
 // not yet (exactly when this colour reaches the mark).
-std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::uint32_t fine) {
+std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::uint32_t slot, std::uint32_t fine) {
     std::int32_t*& wide = histogram.wide_counts[bucket];
     if (wide == nullptr) {
         wide = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * kFineCount));
         if (wide == nullptr) throw std::bad_alloc();
         ++histogram.wide_buckets;
-        std::uint16_t* narrow = histogram.fine_counts[bucket];
+        std::uint16_t* narrow = histogram.fine_counts[slot];
         for (int f = 0; f < kFineCount; ++f) {
             wide[f] = narrow[f];
             narrow[f] = kWideMark;
@@ -80,7 +103,7 @@ std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::u
 
 std::int32_t fine_count(const ColourHistogram& histogram, int bucket, int fine) {
     const std::int32_t* wide = histogram.wide_counts[bucket];
-    return wide != nullptr ? wide[fine] : histogram.fine_counts[bucket][fine];
+    return wide != nullptr ? wide[fine] : histogram.fine_counts[histogram.fine_slot[bucket]][fine];
 }
 
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image) {
@@ -92,9 +115,11 @@ void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image) 
         const std::uint32_t b = place >> 9;
         HistogramBucket& bucket = histogram.buckets[b];
         ++bucket.count;
-        std::uint16_t& counter = histogram.fine_counts[b][place & (kFineCount - 1)];
+        std::uint32_t slot = histogram.fine_slot[b];
+        if (slot == 0) [[unlikely]] slot = give_slot(histogram, b);
+        std::uint16_t& counter = histogram.fine_counts[slot][place & (kFineCount - 1)];
         const std::int32_t fine =
-            counter < kWideMark - 1 ? ++counter : count_wide(histogram, b, place & (kFineCount - 1));
+            counter < kWideMark - 1 ? ++counter : count_wide(histogram, b, slot, place & (kFineCount - 1));
         // Only a strictly higher count displaces the representative: among
         // equally frequent colours the one that got there first stays.
         if (fine > bucket.peak) {

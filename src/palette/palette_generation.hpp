@@ -2,6 +2,7 @@
 // histogram, the greedy selection and the final ordering.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,26 +30,41 @@ struct HistogramBucket {
 // and its 16-bit counters all hold this mark.
 inline constexpr std::uint16_t kWideMark = 0xFFFF;
 
+// Told that a range of a histogram's memory is about to be written; may do
+// nothing. The pipeline passes the system's call that gives the range its
+// pages at once (one call instead of a page fault for each page).
+using WriteSoon = void (*)(void* start, std::size_t bytes);
+
 // Only ever on the heap, made by make_histogram. Its memory comes zeroed
-// from the system and is not written to make it so, and the 32 MiB of
-// exact-colour counts are kept apart from the 384 KiB of buckets: reading
-// every bucket's count touches few pages, and a folder's textures touch
-// only the pages of the colours they use.
+// from the system and is not written to make it so. The exact-colour
+// counts are kept apart from the 384 KiB of buckets (reading every
+// bucket's count touches few pages), and a bucket gets its 1 KiB of them
+// (a slot) when its first pixel is counted, the slots given out one after
+// the other: a folder's textures touch only as many pages as they have
+// buckets, each page full, and those pages are asked for in batches.
 struct ColourHistogram {
     HistogramBucket buckets[kBucketCount];
     std::int32_t pixel_total;
     std::int32_t wide_buckets;  // how many buckets have wide counts
+    std::int32_t used_slots;    // the last slot given out (slot 0 never is)
+    std::int32_t ready_slots;   // slots below this were announced to write_soon
+    WriteSoon write_soon;       // null: nothing is announced
     // By bucket: its 32-bit counts once it has any (null before), from malloc.
     std::int32_t* wide_counts[kBucketCount];
-    // By bucket index, then fine index: one counter for each 24-bit colour.
-    std::uint16_t fine_counts[kBucketCount][kFineCount];
+    // By bucket: the slot of its counts, 0 before its first pixel.
+    std::uint16_t fine_slot[kBucketCount];
+    // By slot, then fine index: one counter for each colour of the slot's
+    // bucket. Slot 0 is never written: buckets without counts read 0 there.
+    std::uint16_t fine_counts[kBucketCount + 1][kFineCount];
 
     static void* operator new(std::size_t) = delete;  // only make_histogram makes one
     static void operator delete(void* memory);
 };
 
-// An all-zero histogram.
-std::unique_ptr<ColourHistogram> make_histogram();
+// An all-zero histogram, announcing the pages of its counts to write_soon
+// before it first writes them.
+std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon = nullptr);
+// Makes the histogram all zero again; it keeps its write_soon.
 void clear_histogram(ColourHistogram& histogram);
 
 constexpr int bucket_index(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }

@@ -4,6 +4,7 @@
 #include "formats/settings_fragment.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/stage_support.hpp"
+#include "platform/platform.hpp"
 #include "tables/tables.hpp"
 
 namespace quorl {
@@ -96,8 +97,9 @@ void generate_terrain_palette(RunContext& context) {
     Console& console = context.console;
     print_section_header(console, "Creating " + context.folder.name + " terrain palette from textures");
     // Each folder's palette depends on its own textures only: a fresh
-    // histogram, released once the colours are chosen.
-    const auto made = make_histogram();
+    // histogram, released once the colours are chosen, whose pages come
+    // from the system in batches.
+    const auto made = make_histogram(platform::prepare_for_writing);
     ColourHistogram& histogram = *made;
 
     // Nothing is written meanwhile: the TGA files listed now are those

@@ -21,9 +21,11 @@
 // |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | readers_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
-// | accumulate_histogram (palette/           | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees         |
-// |   histogram.cpp, places by table, 16-bit |   counts of every colour)        |   is the sum of one value a channel; a   |                                          |
-// |   counts widened at 65535)               |                                  |   bucket widens before any count wraps   |                                          |
+// | accumulate_histogram (palette/           | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees (also   |
+// |   histogram.cpp, places by table, 16-bit |   counts of every colour)        |   is the sum of one value a channel; a   |   every bucket given a slot);            |
+// |   counts widened at 65535, a bucket's    |                                  |   bucket widens before any count wraps;  |   histogram_test: SlotsAreAnnounced...   |
+// |   counts in a slot given at its first    |                                  |   a slot is one bucket's alone, zero     |                                          |
+// |   pixel, pages asked for in batches)     |                                  |   until its first count                  |                                          |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
 // | palette pass and texture stage on two    | count_textures, convert_textures | pipeline/palette_pipeline.cpp and        | palette_pipeline_test (lines and         |
 // |   threads (pipeline/palette_pipeline.cpp,|   (one thread, reference_        |   texture_pipeline.cpp (headers): lines  |   histogram), texture_pipeline_test      |
