@@ -113,14 +113,15 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
     const std::int32_t green0 = static_cast<std::int32_t>(g0) + kWeightedOrigin;
     const std::int32_t blue0 = static_cast<std::int32_t>(b0) + kWeightedOrigin;
 #ifdef QUORL_GRID_SSE2
-    // The four blue places of a row side by side. Every distance is a
-    // whole number below 2^22 (channels within 512 of each other), so the
-    // 32-bit lanes hold them exactly.
-    __m128i best_distance[kSide * kSide], best_entry[kSide * kSide];
-    for (std::uint32_t q = 0; q < kSide * kSide; ++q) {
-        best_distance[q] = _mm_set1_epi32(INT32_MAX);
-        best_entry[q] = _mm_setzero_si128();
-    }
+    // The four blue places of a row side by side, each as one key: the
+    // distance times 256 plus the entry. Every distance is a whole number
+    // below 2^22 (channels within 512 of each other, weights summing to
+    // 9), so a key is below 2^30 and the 32-bit lanes hold it exactly; the
+    // smallest key is the nearest entry and, among equal distances, the
+    // lowest index, as the full scan.
+    static_assert(kWeightRed + kWeightGreen + kWeightBlue <= 15, "keys stay below 2^31");
+    __m128i best_key[kSide * kSide];
+    for (std::uint32_t q = 0; q < kSide * kSide; ++q) best_key[q] = _mm_set1_epi32(INT32_MAX);
     for (int k = 0; k < count; ++k) {
         const std::uint8_t e = candidates[k];
         const Rgb& c = palette_[e];
@@ -129,27 +130,31 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
             const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
             const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
             const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
-            dr[i] = kWeightRed * x * x;
-            dg[i] = kWeightGreen * y * y;
-            db[i] = kWeightBlue * z * z;
+            dr[i] = kWeightRed * x * x * 256;
+            dg[i] = kWeightGreen * y * y * 256;
+            db[i] = kWeightBlue * z * z * 256 + e;
         }
         const __m128i blues = _mm_setr_epi32(db[0], db[1], db[2], db[3]);
-        const __m128i entry = _mm_set1_epi32(e);
+        const __m128i greens[kSide] = {_mm_set1_epi32(dg[0]), _mm_set1_epi32(dg[1]), _mm_set1_epi32(dg[2]),
+                                       _mm_set1_epi32(dg[3])};
         for (std::uint32_t i = 0; i < kSide; ++i) {
+            const __m128i reds = _mm_add_epi32(_mm_set1_epi32(dr[i]), blues);
             for (std::uint32_t j = 0; j < kSide; ++j) {
-                const std::uint32_t q = i * kSide + j;
-                const __m128i d = _mm_add_epi32(_mm_set1_epi32(dr[i] + dg[j]), blues);
-                const __m128i nearer = _mm_cmplt_epi32(d, best_distance[q]);
-                best_distance[q] = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best_distance[q]));
-                best_entry[q] = _mm_or_si128(_mm_and_si128(nearer, entry), _mm_andnot_si128(nearer, best_entry[q]));
+                __m128i& best = best_key[i * kSide + j];
+                const __m128i key = _mm_add_epi32(reds, greens[j]);
+                const __m128i nearer = _mm_cmplt_epi32(key, best);
+                best = _mm_or_si128(_mm_and_si128(nearer, key), _mm_andnot_si128(nearer, best));
             }
         }
     }
-    // Entries are below 256: packed to bytes without saturating, sixteen
-    // (one red place) at a time.
+    // The entries are the keys' low bytes: packed to bytes without
+    // saturating, sixteen (one red place) at a time.
+    const __m128i low_byte = _mm_set1_epi32(0xFF);
     for (std::uint32_t i = 0; i < kSide; ++i) {
-        const __m128i* rows = &best_entry[i * kSide];
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(rows[0], rows[1]), _mm_packs_epi32(rows[2], rows[3]));
+        const __m128i* rows = &best_key[i * kSide];
+        const __m128i bytes = _mm_packus_epi16(
+            _mm_packs_epi32(_mm_and_si128(rows[0], low_byte), _mm_and_si128(rows[1], low_byte)),
+            _mm_packs_epi32(_mm_and_si128(rows[2], low_byte), _mm_and_si128(rows[3], low_byte)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(best + i * kSide * kSide), bytes);
     }
 #else
@@ -378,8 +383,10 @@ void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* b
     DitherState none;
     none.enabled = dither.enabled;
     Chain chains[kChains] = {Chain(dither, bgr, out), Chain(none, bgr + 3 * part, out + part),
-                             Chain(none, bgr + 6 * part, out + 2 * part), Chain(none, bgr + 9 * part, out + 3 * part)};
-    static_assert(kChains == 4);
+                             Chain(none, bgr + 6 * part, out + 2 * part), Chain(none, bgr + 9 * part, out + 3 * part),
+                             Chain(none, bgr + 12 * part, out + 4 * part), Chain(none, bgr + 15 * part, out + 5 * part),
+                             Chain(none, bgr + 18 * part, out + 6 * part), Chain(none, bgr + 21 * part, out + 7 * part)};
+    static_assert(kChains == 8);
     for (size_t i = 0; i < part; ++i) {
         for (Chain& chain : chains) step<true>(chain, answers, lane);
     }

@@ -69,8 +69,8 @@ private:
 // is a third of the last match's plain error, so it depends only on the
 // entry chosen and the pixel: a run matched from guessed errors agrees
 // with the true run from the first pixel where both choose the same entry
-// (rematch_until_agreeing). Long runs are therefore matched as four
-// stretches side by side, the later three from no errors, and put right
+// (rematch_until_agreeing). Long runs are therefore matched as eight
+// stretches side by side, the later seven from no errors, and put right
 // up to where they agree (on textures a pixel or two).
 //
 // Threads: the table is shared (every cell only ever holds the one exact
@@ -151,7 +151,7 @@ private:
     template <bool Dithered>
     void run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
     void run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
-    static constexpr int kInterleavedChains = 4;
+    static constexpr int kInterleavedChains = 8;
 
     Palette palette_;
     std::unique_ptr<WeightedSearch> lanes_[kLanes];

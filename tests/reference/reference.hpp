@@ -9,7 +9,7 @@
 // |   matching/fast_matching.cpp)            |                                  |                                          |                                          |
 // | WeightedMatcher::quantise, match_pixels  | quantise_image, match_colour     | fast_matching.hpp (answer table, one     | fast_paths_test: QuantiseImage...,       |
 // |   (answer table filled a cube of the     |                                  |   answer per target), candidate_grid.hpp |   QuantiseAgreesBeyondTheKeptAnswers,    |
-// |   grid at a time, four chains side by    |                                  |   (cube lists), fast_matching.hpp        |   GuessedStretchesRematch...,            |
+// |   grid at a time, eight chains side by   |                                  |   (cube lists), fast_matching.hpp        |   GuessedStretchesRematch...,            |
 // |   side, re-matched until they agree)     |                                  |   (speculation: errors depend only on    |   TwoThreadsShareOneMatcher              |
 // |                                          |                                  |   the entry chosen and the pixel)        |                                          |
 // | EuclidMatcher::match                     | match_colour_euclid              | matching/candidate_grid.hpp (header)     | fast_paths_test: EuclidMatcher...        |
