@@ -187,7 +187,7 @@ private:
                         int count) {
         const int length = padded(count);
         if (blocks_.empty() || used_ + length > kBlockEntries) {
-            blocks_.push_back(std::make_unique<Block>());
+            blocks_.push_back(std::unique_ptr<Block>(new Block));  // not zeroed: lists are written before read
             used_ = 0;
         }
         Block& block = *blocks_.back();
@@ -213,15 +213,19 @@ private:
         for (int level = 0;; ++level) {
             Node& here = nodes_[static_cast<size_t>(node)];
             if (here.list < 0) {
-                // The whole of a smallest cube is answered at once and
-                // never asked for again: its list is made where the next
-                // such list will overwrite it, and not kept.
-                if (Finest && level + 1 == kLevels) return build_passing(source, source_count, cr, cg, cb, shift);
                 here.list = build(source, source_count, cr, cg, cb, shift);
                 here.count = static_cast<std::int16_t>(kept_);
             }
             const int count = here.count;
             if (level + 1 == kLevels || (!Finest && count <= kEnoughCandidates)) return list_at(here.list, count);
+            if (Finest && level + 2 == kLevels && here.children < 0) {
+                // The whole of a smallest cube is answered at once and
+                // never asked for again: its list is made from this one's
+                // where the next such list will overwrite it, and neither
+                // it nor a node for it is kept.
+                --shift;
+                return build_passing(here.list, count, r >> shift, g >> shift, b >> shift, shift);
+            }
             // Down to the half-size cube that holds the point, once this
             // cube has been asked often enough to repay making the halves.
             if (here.children < 0) {
@@ -237,6 +241,8 @@ private:
             const int octant = ((hr - 2 * cr) << 2) | ((hg - 2 * cg) << 1) | (hb - 2 * cb);
             node = nodes_[static_cast<size_t>(node)].children + octant;
             cr = hr, cg = hg, cb = hb;
+            if (Finest && level + 2 == kLevels && nodes_[static_cast<size_t>(node)].list < 0)
+                return build_passing(source, source_count, cr, cg, cb, shift);  // as above
         }
     }
 
