@@ -73,7 +73,58 @@ inline std::uint8_t load_answer(const std::uint8_t* answers, std::uint32_t cell)
 
 }  // namespace
 
-WeightedSearch::WeightedSearch(const Palette& palette) : palette_(palette), grid_(palette, kWeightedOrigin) {}
+#if defined(QUORL_GRID_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUORL_WIDE_CUBES 1
+#include <immintrin.h>
+// The cube's answers as in find_block, eight targets to an instruction:
+// a red place's sixteen keys are two rows of green places, each with its
+// four blue places, in two registers of eight. Compiled for AVX2 and only
+// called where the processor has it.
+__attribute__((target("avx2"))) static void find_cube_wide(const Palette& palette, const std::uint8_t* candidates,
+                                                            int count, std::int32_t red0, std::int32_t green0,
+                                                            std::int32_t blue0, std::uint8_t* best) {
+    constexpr std::uint32_t kSide = kBlockSide;
+    __m256i best_key[kSide * 2];
+    for (__m256i& key : best_key) key = _mm256_set1_epi32(INT32_MAX);
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t e = candidates[k];
+        const Rgb& c = palette[e];
+        std::int32_t dr[kSide], dg[kSide], db[kSide];
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
+            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
+            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
+            dr[i] = kWeightRed * x * x * 256;
+            dg[i] = kWeightGreen * y * y * 256;
+            db[i] = kWeightBlue * z * z * 256 + e;
+        }
+        const __m256i blues = _mm256_setr_epi32(db[0], db[1], db[2], db[3], db[0], db[1], db[2], db[3]);
+        const __m256i greens[2] = {
+            _mm256_add_epi32(blues, _mm256_setr_epi32(dg[0], dg[0], dg[0], dg[0], dg[1], dg[1], dg[1], dg[1])),
+            _mm256_add_epi32(blues, _mm256_setr_epi32(dg[2], dg[2], dg[2], dg[2], dg[3], dg[3], dg[3], dg[3]))};
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const __m256i red = _mm256_set1_epi32(dr[i]);
+            best_key[2 * i] = _mm256_min_epi32(best_key[2 * i], _mm256_add_epi32(red, greens[0]));
+            best_key[2 * i + 1] = _mm256_min_epi32(best_key[2 * i + 1], _mm256_add_epi32(red, greens[1]));
+        }
+    }
+    // The keys' low bytes, in the order of best (red, green, blue places).
+    alignas(32) std::int32_t keys[kBlockTargets];
+    for (std::uint32_t v = 0; v < kSide * 2; ++v)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys + 8 * v), best_key[v]);
+    for (std::uint32_t q = 0; q < kBlockTargets; ++q) best[q] = static_cast<std::uint8_t>(keys[q] & 0xFF);
+}
+#endif
+
+WeightedSearch::CubeKernel WeightedSearch::best_cube_kernel() {
+#ifdef QUORL_WIDE_CUBES
+    if (__builtin_cpu_supports("avx2")) return CubeKernel::kWide;
+#endif
+    return CubeKernel::kPortable;
+}
+
+WeightedSearch::WeightedSearch(const Palette& palette, CubeKernel kernel)
+    : palette_(palette), grid_(palette, kWeightedOrigin), kernel_(kernel) {}
 
 std::uint8_t WeightedSearch::nearest(std::int32_t red, std::int32_t green, std::int32_t blue) {
     using Grid = CandidateGrid<WeightedGridMetric>;
@@ -112,6 +163,12 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
     const std::int32_t red0 = static_cast<std::int32_t>(r0) + kWeightedOrigin;
     const std::int32_t green0 = static_cast<std::int32_t>(g0) + kWeightedOrigin;
     const std::int32_t blue0 = static_cast<std::int32_t>(b0) + kWeightedOrigin;
+#ifdef QUORL_WIDE_CUBES
+    if (kernel_ == CubeKernel::kWide) {
+        find_cube_wide(palette_, candidates, count, red0, green0, blue0, best);
+        return;
+    }
+#endif
 #ifdef QUORL_GRID_SSE2
     // The four blue places of a row side by side, each as one key: the
     // distance times 256 plus the entry. Every distance is a whole number

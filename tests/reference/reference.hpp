@@ -12,6 +12,8 @@
 // |   grid at a time, eight chains side by   |                                  |   (cube lists), fast_matching.hpp        |   GuessedStretchesRematch...,            |
 // |   side, re-matched until they agree)     |                                  |   (speculation: errors depend only on    |   TwoThreadsShareOneMatcher              |
 // |                                          |                                  |   the entry chosen and the pixel)        |                                          |
+// | WeightedSearch::answer_block (a cube of  | match_colour                     | fast_matching.cpp find_block: a key a    | fast_paths_test: CubesOfAnswersAgree...  |
+// |   answers; SSE2 or AVX2 kernel)          |                                  |   target, distance · 256 + entry, exact  |   (every kernel the processor runs)      |
 // | EuclidMatcher::match                     | match_colour_euclid              | matching/candidate_grid.hpp (header)     | fast_paths_test: EuclidMatcher...        |
 // | build_translucency_table(WeightedMatcher)| translucency_table               | one weighted match per cell; the second  | fast_paths_test: TablesAgree             |
 // |   (two halves on two threads)            |                                  |   half re-matched until it agrees        |                                          |
