@@ -282,7 +282,8 @@ TEST(FastPaths, TablesAgree) {
 // Several images counted into one histogram: the whole colour cube, a
 // handful of colours in random order (equal counts, where the first to
 // arrive stays the representative), colours around bucket edges, and
-// colours counted more often than 16 bits hold, and every bucket.
+// colours counted more often than 16 bits hold, and every bucket; whole
+// and by shares of buckets, on one thread and on two.
 TEST(FastPaths, HistogramAgrees) {
     std::mt19937 random(20);
     auto fast_h = make_histogram();
@@ -324,8 +325,24 @@ TEST(FastPaths, HistogramAgrees) {
         every.pixels.push_back(static_cast<std::uint8_t>((b >> 10) << 3 | low));
     }
     images.push_back(every);
-    for (const SourceImage& image : images) {
-        accumulate_histogram(*fast_h, image);
+    // Counted whole, by shares one after the other, or by shares on two
+    // threads at once; the pass beyond 65535 and the first count of every
+    // bucket (both shares' slots running until they meet) on two threads.
+    enum Mode { kWhole, kShares, kThreads };
+    const Mode modes[] = {kWhole, kShares, kThreads, kShares, kThreads, kWhole, kThreads};
+    ASSERT_EQ(std::size(modes), images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const SourceImage& image = images[i];
+        if (modes[i] == kWhole) {
+            accumulate_histogram(*fast_h, image);
+        } else if (modes[i] == kShares) {
+            accumulate_histogram_share(*fast_h, image, 1);
+            accumulate_histogram_share(*fast_h, image, 0);
+        } else {
+            std::thread other([&] { accumulate_histogram_share(*fast_h, image, 1); });
+            accumulate_histogram_share(*fast_h, image, 0);
+            other.join();
+        }
         reference::accumulate_histogram(*ref_h, exact, image);
     }
     EXPECT_EQ(fast_h->pixel_total, ref_h->pixel_total);
@@ -378,7 +395,9 @@ TEST(FastPaths, ChooseColoursAgrees) {
                 // untouched-entry minima change from pick to pick.
                 if (case_number % 2) objects[100 + random() % 100] = Rgb{1, 2, 3};
                 fill_histogram(*fast_h, random, live, scale, objects);
-                std::memcpy(static_cast<void*>(ref_h.get()), fast_h.get(), sizeof(ColourHistogram));
+                // What the selection reads and writes: the buckets and the total.
+                std::memcpy(ref_h->buckets, fast_h->buckets, sizeof fast_h->buckets);
+                ref_h->pixel_total = fast_h->pixel_total;
                 Palette fast_palette = objects, ref_palette = objects;
                 int fast_picks = 0, ref_picks = 0;
                 choose_colours(*fast_h, fast_palette, [&] { ++fast_picks; });

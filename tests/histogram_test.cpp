@@ -137,9 +137,9 @@ void record_write_soon(void* start, size_t bytes) {
     g_announced.ranges.emplace_back(reinterpret_cast<std::uintptr_t>(start) - g_announced.counts_start, bytes);
 }
 
-// Every bucket counted: the slots run to the last one, each announced
-// before its first count, the batches one after the other and never past
-// the end of the counts.
+// Every bucket counted, in random order: the slots of both shares run
+// until they meet, each slot a bucket's alone, announced before its first
+// count, in a few dozen batches that stay within the counts.
 TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
     const auto h = make_histogram(record_write_soon);
     g_announced = Announced{reinterpret_cast<std::uintptr_t>(&h->fine_counts[0][0]), {}};
@@ -154,21 +154,32 @@ TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
                              static_cast<std::uint8_t>(((b >> 5) & 31) << 3 | ((fine >> 3) & 7)),
                              static_cast<std::uint8_t>((b & 31) << 3 | (fine & 7))});
     }
-    size_t slots_announced = 0;
+    std::vector<bool> announced(kBucketCount + 1);
+    size_t calls = 0;
     for (size_t first = 0; first < pixels.size(); first += 1000) {
         const size_t count = std::min<size_t>(1000, pixels.size() - first);
         accumulate_histogram(*h, image_of(static_cast<int>(count), 1,
-                                            std::vector<Rgb>(pixels.begin() + first, pixels.begin() + first + count)));
+                                          std::vector<Rgb>(pixels.begin() + first, pixels.begin() + first + count)));
         for (const auto& [start, bytes] : g_announced.ranges) {
-            ASSERT_EQ(start, (1 + slots_announced) * kSlotBytes);
+            ASSERT_EQ(start % kSlotBytes, 0u);
             ASSERT_EQ(bytes % kSlotBytes, 0u);
-            slots_announced += bytes / kSlotBytes;
+            ASSERT_GE(start, kSlotBytes);  // slot 0 is never written
+            ASSERT_LE(start + bytes, (kBucketCount + 1) * kSlotBytes);
+            for (size_t slot = start / kSlotBytes; slot < (start + bytes) / kSlotBytes; ++slot) announced[slot] = true;
         }
+        calls += g_announced.ranges.size();
         g_announced.ranges.clear();
-        EXPECT_GE(slots_announced, static_cast<size_t>(h->used_slots));
+        std::vector<bool> taken(kBucketCount + 1);
+        for (int b = 0; b < kBucketCount; ++b) {
+            const int slot = h->fine_slot[b];
+            if (slot == 0) continue;
+            ASSERT_TRUE(announced[static_cast<size_t>(slot)]) << "slot " << slot;
+            ASSERT_FALSE(taken[static_cast<size_t>(slot)]) << "slot " << slot;
+            taken[static_cast<size_t>(slot)] = true;
+        }
     }
-    EXPECT_EQ(h->used_slots, kBucketCount);
-    EXPECT_EQ(slots_announced, static_cast<size_t>(kBucketCount));
+    EXPECT_EQ(h->cursors[0].given + h->cursors[1].given, kBucketCount);
+    EXPECT_LE(calls, 80u);  // about 32 a share
     for (int b = 0; b < kBucketCount; ++b) {
         ASSERT_EQ(h->buckets[b].count, 1);
         ASSERT_EQ(fine_count(*h, b, b % kFineCount), 1);

@@ -35,6 +35,24 @@ inline constexpr std::uint16_t kWideMark = 0xFFFF;
 // pages at once (one call instead of a page fault for each page).
 using WriteSoon = void (*)(void* start, std::size_t bytes);
 
+// Each bucket belongs to one of two shares (histogram_share): two threads
+// may count the same images at once, each the pixels of its own share's
+// buckets. Every bucket then still sees its pixels in the images' order,
+// which its representative depends on. A share's buckets come in runs of
+// 32 (the share is fixed by the third bit of red and of green), so the
+// two threads seldom write the same cache line.
+inline constexpr int kShares = 2;
+constexpr int histogram_share(int bucket) { return ((bucket >> 5) ^ (bucket >> 10)) & 1; }
+
+// The slots of exact counts a share has given out and announced. Share 0
+// gives slots upward from 1, share 1 downward from kBucketCount; a cache
+// line each, written by the share's thread only.
+struct alignas(64) SlotCursor {
+    std::int32_t given;
+    std::int32_t announced;
+    std::int32_t wide_buckets;  // how many of the share's buckets have wide counts
+};
+
 // Only ever on the heap, made by make_histogram. Its memory comes zeroed
 // from the system and is not written to make it so. The exact-colour
 // counts are kept apart from the 384 KiB of buckets (reading every
@@ -42,17 +60,17 @@ using WriteSoon = void (*)(void* start, std::size_t bytes);
 // (a slot) when its first pixel is counted, the slots given out one after
 // the other: a folder's textures touch only as many pages as they have
 // buckets, each page full, and those pages are asked for in batches.
+// Not to be copied byte for byte: it knows its own allocation.
 struct ColourHistogram {
-    HistogramBucket buckets[kBucketCount];
+    alignas(64) HistogramBucket buckets[kBucketCount];
     std::int32_t pixel_total;
-    std::int32_t wide_buckets;  // how many buckets have wide counts
-    std::int32_t used_slots;    // the last slot given out (slot 0 never is)
-    std::int32_t ready_slots;   // slots below this were announced to write_soon
-    WriteSoon write_soon;       // null: nothing is announced
+    WriteSoon write_soon;  // null: nothing is announced
+    void* allocation;      // the block from calloc that holds it
+    SlotCursor cursors[kShares];
     // By bucket: its 32-bit counts once it has any (null before), from malloc.
     std::int32_t* wide_counts[kBucketCount];
     // By bucket: the slot of its counts, 0 before its first pixel.
-    std::uint16_t fine_slot[kBucketCount];
+    alignas(64) std::uint16_t fine_slot[kBucketCount];
     // By slot, then fine index: one counter for each colour of the slot's
     // bucket. Slot 0 is never written: buckets without counts read 0 there.
     std::uint16_t fine_counts[kBucketCount + 1][kFineCount];
@@ -72,6 +90,11 @@ constexpr int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + 
 
 // Counts every pixel of a 3-byte-per-pixel image (blue, green, red).
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);
+// Counts the pixels of the image whose buckets are in the share; share 0
+// also adds all of its pixels to pixel_total. Both shares of an image,
+// one after the other or at once on two threads, count it exactly as
+// accumulate_histogram does.
+void accumulate_histogram_share(ColourHistogram& histogram, const SourceImage& image, int share);
 
 // How often the colour (bucket, fine index) has been counted.
 std::int32_t fine_count(const ColourHistogram& histogram, int bucket, int fine);

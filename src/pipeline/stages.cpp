@@ -74,13 +74,13 @@ void choose_and_sort(RunContext& context, ColourHistogram& histogram) {
 
 }  // namespace
 
-void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const Decoded& decoded,
-                  const SourceImage& image) {
+void report_source(Console& console, const TextureSource& source, const Decoded& decoded,
+                   const std::function<void()>& count_colours) {
     if (source.kind == SourceKind::kBitmap) {
         console.write("Loading " + source.name + "...");
         if (decoded && decoded.bits == 8) print_eight_bit_notice(console);
         if (decoded) {
-            accumulate_histogram(histogram, image);
+            count_colours();
             console.write(" OK \n");
         } else {
             console.failure_line("Failed.");
@@ -88,9 +88,14 @@ void count_source(Console& console, ColourHistogram& histogram, const TextureSou
     } else {
         // A TGA the 24-bit reader refuses is taken for a 32-bit one.
         console.write("Loading " + source.name + "\n");
-        if (decoded) accumulate_histogram(histogram, image);
+        if (decoded) count_colours();
         else console.write_in(kYellow, "skipped: 32 bit file.\n");
     }
+}
+
+void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const Decoded& decoded,
+                  const SourceImage& image) {
+    report_source(console, source, decoded, [&] { accumulate_histogram(histogram, image); });
 }
 
 void generate_terrain_palette(RunContext& context) {
