@@ -20,7 +20,8 @@
 // | build_alpha_table, build_black_/fog_     | alpha_table, black_luminance_    | same cell targets, EuclidMatcher per     | fast_paths_test: TablesAgree             |
 // |   luminance_table (two threads)          |   table, fog_luminance_table     |   thread; cells independent              |                                          |
 // | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
-// |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
+// |   per pixel size, into a reused buffer;  |                                  |   (SSE2: the same 16-bit sums, a pair    |                                          |
+// |   SSE2 for three bytes a pixel)          |                                  |   of input pixels at a time)             |                                          |
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | readers_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
 // | accumulate_histogram, accumulate_        | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees (whole, |
