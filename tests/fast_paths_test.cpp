@@ -2,6 +2,7 @@
 // byte for byte the same answers, carried errors and histograms included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -68,6 +69,53 @@ TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
                 ASSERT_EQ(a.error_red, b.error_red);
                 ASSERT_EQ(a.error_green, b.error_green);
                 ASSERT_EQ(a.error_blue, b.error_blue);
+            }
+        }
+    }
+}
+
+// Every cube kernel this processor runs (the portable one always) finds
+// each target of a cube as the straightforward scan does, over the whole
+// range a dithered run can ask for (a target below 0 or above 255 is a
+// channel with its carried error taken off).
+TEST(FastPaths, CubesOfAnswersAgreeOnEveryKernel) {
+    std::vector<WeightedSearch::CubeKernel> kernels = {WeightedSearch::CubeKernel::kPortable};
+    if (WeightedSearch::best_cube_kernel() != kernels.front()) kernels.push_back(WeightedSearch::best_cube_kernel());
+    std::mt19937 random(23);
+    for (const Palette& palette : test_palettes(5)) {
+        for (const WeightedSearch::CubeKernel kernel : kernels) {
+            WeightedSearch search(palette, kernel);
+            std::vector<std::uint8_t> page(4096);
+            for (int trial = 0; trial < 300; ++trial) {
+                // A target within -85..340 a channel; places from -96.
+                const auto place = [&] { return static_cast<std::uint32_t>(11 + random() % 426); };
+                const std::uint32_t r = place(), g = place(), b = place();
+                search.answer_block(r, g, b, page.data());
+                const std::uint32_t r0 = r & ~3u, g0 = g & ~3u, b0 = b & ~3u;
+                for (std::uint32_t i = 0; i < 4; ++i) {
+                    for (std::uint32_t j = 0; j < 4; ++j) {
+                        for (std::uint32_t l = 0; l < 4; ++l) {
+                            // The target as a pixel less its carried error.
+                            const int target[3] = {static_cast<int>(b0 + l) - 96, static_cast<int>(g0 + j) - 96,
+                                                   static_cast<int>(r0 + i) - 96};
+                            std::uint8_t bgr[3];
+                            DitherState dither;
+                            dither.enabled = 1;
+                            for (int c = 0; c < 3; ++c) bgr[c] = static_cast<std::uint8_t>(std::clamp(target[c], 0, 255));
+                            dither.error_blue = bgr[0] - target[0];
+                            dither.error_green = bgr[1] - target[1];
+                            dither.error_red = bgr[2] - target[2];
+                            const std::uint8_t expected = reference::match_colour(palette, dither, bgr);
+                            // The cube's cells are its 64 targets in red,
+                            // green, blue order, wherever the page holds it.
+                            const std::uint32_t cell = ((r0 >> 2) & 3) << 10 | ((g0 >> 2) & 3) << 8 | ((b0 >> 2) & 3) << 6 |
+                                                       i << 4 | j << 2 | l;
+                            ASSERT_EQ(page[cell], expected + 1)
+                                << "kernel " << static_cast<int>(kernel) << " target " << target[2] << ","
+                                << target[1] << "," << target[0];
+                        }
+                    }
+                }
             }
         }
     }
@@ -242,7 +290,8 @@ TEST(FastPaths, TablesAgree) {
 // Several images counted into one histogram: the whole colour cube, a
 // handful of colours in random order (equal counts, where the first to
 // arrive stays the representative), colours around bucket edges, and
-// colours counted more often than 16 bits hold.
+// colours counted more often than 16 bits hold, and every bucket; whole
+// and by shares of buckets, on one thread and on two.
 TEST(FastPaths, HistogramAgrees) {
     std::mt19937 random(20);
     auto fast_h = make_histogram();
@@ -269,8 +318,39 @@ TEST(FastPaths, HistogramAgrees) {
     // with its neighbours in the bucket counted before and after.
     images.push_back(images[3]);
     images.push_back(images[1]);
-    for (const SourceImage& image : images) {
-        accumulate_histogram(*fast_h, image);
+    // Every bucket twice, in random order with random low bits: the slots
+    // of exact counts run out exactly, the last ones given here.
+    SourceImage every;
+    every.width = 2 * kBucketCount;
+    every.height = 1;
+    std::vector<int> order(static_cast<size_t>(every.width));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i % kBucketCount);
+    std::shuffle(order.begin(), order.end(), random);
+    for (const int b : order) {
+        const int low = static_cast<int>(random() % 2 * 7);
+        every.pixels.push_back(static_cast<std::uint8_t>((b & 31) << 3 | low));
+        every.pixels.push_back(static_cast<std::uint8_t>(((b >> 5) & 31) << 3 | low));
+        every.pixels.push_back(static_cast<std::uint8_t>((b >> 10) << 3 | low));
+    }
+    images.push_back(every);
+    // Counted whole, by shares one after the other, or by shares on two
+    // threads at once; the pass beyond 65535 and the first count of every
+    // bucket (both shares' slots running until they meet) on two threads.
+    enum Mode { kWhole, kShares, kThreads };
+    const Mode modes[] = {kWhole, kShares, kThreads, kShares, kThreads, kWhole, kThreads};
+    ASSERT_EQ(std::size(modes), images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const SourceImage& image = images[i];
+        if (modes[i] == kWhole) {
+            accumulate_histogram(*fast_h, image);
+        } else if (modes[i] == kShares) {
+            accumulate_histogram_share(*fast_h, image, 1);
+            accumulate_histogram_share(*fast_h, image, 0);
+        } else {
+            std::thread other([&] { accumulate_histogram_share(*fast_h, image, 1); });
+            accumulate_histogram_share(*fast_h, image, 0);
+            other.join();
+        }
         reference::accumulate_histogram(*ref_h, exact, image);
     }
     EXPECT_EQ(fast_h->pixel_total, ref_h->pixel_total);
@@ -323,7 +403,9 @@ TEST(FastPaths, ChooseColoursAgrees) {
                 // untouched-entry minima change from pick to pick.
                 if (case_number % 2) objects[100 + random() % 100] = Rgb{1, 2, 3};
                 fill_histogram(*fast_h, random, live, scale, objects);
-                std::memcpy(static_cast<void*>(ref_h.get()), fast_h.get(), sizeof(ColourHistogram));
+                // What the selection reads and writes: the buckets and the total.
+                std::memcpy(ref_h->buckets, fast_h->buckets, sizeof fast_h->buckets);
+                ref_h->pixel_total = fast_h->pixel_total;
                 Palette fast_palette = objects, ref_palette = objects;
                 int fast_picks = 0, ref_picks = 0;
                 choose_colours(*fast_h, fast_palette, [&] { ++fast_picks; });

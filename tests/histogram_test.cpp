@@ -2,7 +2,11 @@
 // and each bucket's most frequent colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "palette/palette_generation.hpp"
@@ -120,6 +124,67 @@ TEST(Histogram, EmptyImageChangesNothing) {
     accumulate_histogram(*h, image_of(0, 0, {}));
     accumulate_histogram(*h, image_of(0, 7, {}));
     EXPECT_EQ(std::memcmp(before.data(), h, sizeof(ColourHistogram)), 0);
+}
+
+// What write_soon was told, as offsets into the histogram's exact counts.
+struct Announced {
+    std::uintptr_t counts_start = 0;
+    std::vector<std::pair<std::uintptr_t, size_t>> ranges;  // start, bytes
+};
+Announced g_announced;
+
+void record_write_soon(void* start, size_t bytes) {
+    g_announced.ranges.emplace_back(reinterpret_cast<std::uintptr_t>(start) - g_announced.counts_start, bytes);
+}
+
+// Every bucket counted, in random order: the slots of both shares run
+// until they meet, each slot a bucket's alone, announced before its first
+// count, in a few dozen batches that stay within the counts.
+TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
+    const auto h = make_histogram(record_write_soon);
+    g_announced = Announced{reinterpret_cast<std::uintptr_t>(&h->fine_counts[0][0]), {}};
+    constexpr size_t kSlotBytes = sizeof h->fine_counts[0];
+    std::vector<int> order(kBucketCount);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    std::vector<Rgb> pixels;
+    for (const int b : order) {
+        const int fine = b % kFineCount;
+        pixels.push_back(Rgb{static_cast<std::uint8_t>((b >> 10) << 3 | fine >> 6),
+                             static_cast<std::uint8_t>(((b >> 5) & 31) << 3 | ((fine >> 3) & 7)),
+                             static_cast<std::uint8_t>((b & 31) << 3 | (fine & 7))});
+    }
+    std::vector<bool> announced(kBucketCount + 1);
+    size_t calls = 0;
+    for (size_t first = 0; first < pixels.size(); first += 1000) {
+        const size_t count = std::min<size_t>(1000, pixels.size() - first);
+        accumulate_histogram(*h, image_of(static_cast<int>(count), 1,
+                                          std::vector<Rgb>(pixels.begin() + first, pixels.begin() + first + count)));
+        for (const auto& [start, bytes] : g_announced.ranges) {
+            ASSERT_EQ(start % kSlotBytes, 0u);
+            ASSERT_EQ(bytes % kSlotBytes, 0u);
+            ASSERT_GE(start, kSlotBytes);  // slot 0 is never written
+            ASSERT_LE(start + bytes, (kBucketCount + 1) * kSlotBytes);
+            for (size_t slot = start / kSlotBytes; slot < (start + bytes) / kSlotBytes; ++slot) announced[slot] = true;
+        }
+        calls += g_announced.ranges.size();
+        g_announced.ranges.clear();
+        std::vector<bool> taken(kBucketCount + 1);
+        for (int b = 0; b < kBucketCount; ++b) {
+            const int slot = h->fine_slot[b];
+            if (slot == 0) continue;
+            ASSERT_TRUE(announced[static_cast<size_t>(slot)]) << "slot " << slot;
+            ASSERT_FALSE(taken[static_cast<size_t>(slot)]) << "slot " << slot;
+            taken[static_cast<size_t>(slot)] = true;
+        }
+    }
+    EXPECT_EQ(h->cursors[0].given + h->cursors[1].given, kBucketCount);
+    EXPECT_LE(calls, 80u);  // about 32 a share
+    for (int b = 0; b < kBucketCount; ++b) {
+        ASSERT_EQ(h->buckets[b].count, 1);
+        ASSERT_EQ(fine_count(*h, b, b % kFineCount), 1);
+        ASSERT_EQ(fine_count(*h, b, (b + 1) % kFineCount), 0);
+    }
 }
 
 }  // namespace

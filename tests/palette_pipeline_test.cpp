@@ -94,5 +94,42 @@ TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
     EXPECT_GT(overlapped->pixel_total, 700 * 600);
 }
 
+// Folders of one or two textures, where the helper reads no texture ahead
+// or fails on the only one: the same lines and colours as the one-thread
+// pass.
+TEST(PalettePipeline, FewTexturesAsTheOneThreadPass) {
+    std::mt19937 random(61);
+    const Bytes one = make_bmp24(30, 20, random_bytes(30 * 20 * 3, random));
+    const Bytes other = make_bmp24(25, 25, random_bytes(25 * 25 * 3, random));
+    Bytes cut = one;
+    cut.resize(100);
+    const std::vector<std::vector<std::pair<std::string, Bytes>>> folders = {
+        {{"a.bmp", one}},
+        {{"a.bmp", cut}},
+        {{"a.bmp", one}, {"b.bmp", other}},
+        {{"a.bmp", cut}, {"b.bmp", other}},
+    };
+    for (size_t f = 0; f < folders.size(); ++f) {
+        SCOPED_TRACE(f);
+        TempDir dir;
+        fs::create_directories(dir / "F");
+        for (const auto& [name, bytes] : folders[f]) write_file(dir / "F" / name, bytes);
+        ScopedCurrentDirectory here(dir / "F");
+        std::string lines[2];
+        Palette palettes[2];
+        for (int k = 0; k < 2; ++k) {
+            CaptureConsole console;
+            RunContext context(console, k == 0 ? fast_kernels() : reference::kernels());
+            context.folder.name = "F";
+            context.folder.palette = default_objects_palette();
+            generate_terrain_palette(context);
+            lines[k] = console.transcript();
+            palettes[k] = context.folder.palette;
+        }
+        EXPECT_EQ(lines[0], lines[1]);
+        EXPECT_EQ(palettes[0], palettes[1]);
+    }
+}
+
 }  // namespace
 }  // namespace quorl::testing

@@ -21,6 +21,7 @@
 #include "cli/driver.hpp"
 #include "platform/platform.hpp"
 #include "platform/wide_names.hpp"
+#include "platform/zeroed_memory.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -257,6 +258,33 @@ TEST(PlatformFiles, FolderNameOfTheCurrentDirectory) {
     const std::string at_root = platform::current_directory().value();
     EXPECT_EQ(at_root, root);
     EXPECT_EQ(folder_name_of(at_root, platform::path_separator()), "");
+}
+
+// ---------------------------------------------------------- zeroed memory
+
+// Zero everywhere and writable to its last byte, with and without a part
+// in large pages (whose start is moved to a 2 MiB boundary); a move hands
+// the memory over whole.
+TEST(ZeroedMemory, ZeroWritableAndMovedWhole) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    for (const auto& [bytes, small] :
+         {std::pair{3 * kMiB + 5, kMiB + 1}, std::pair{kMiB, kMiB}, std::pair{size_t{1}, size_t{0}}}) {
+        platform::ZeroedMemory memory(bytes, small);
+        ASSERT_EQ(memory.size(), bytes);
+        std::uint8_t* data = memory.data();
+        for (size_t at = 0; at < bytes; at += 4093) EXPECT_EQ(data[at], 0) << bytes << " at " << at;
+        EXPECT_EQ(data[bytes - 1], 0);
+        data[bytes - 1] = 7;
+        platform::ZeroedMemory moved(std::move(memory));
+        EXPECT_EQ(memory.data(), nullptr);
+        EXPECT_EQ(memory.size(), 0u);
+        ASSERT_EQ(moved.data(), data);
+        EXPECT_EQ(moved.data()[bytes - 1], 7);
+        platform::ZeroedMemory assigned;
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned.data(), data);
+        EXPECT_EQ(moved.data(), nullptr);
+    }
 }
 
 // ------------------------------------------------------ through the tool

@@ -7,7 +7,8 @@
 #   formats      platform           file access, decoders, the game's formats
 #   palette      formats            pure computations: no console, no
 #   textures     formats              platform, nothing they print or read
-#   matching     formats palette
+#   matching     formats palette    (and of the platform only its zeroed
+#                                   memory, for the answer table)
 #   tables       formats palette matching
 #   pipeline     every layer above  reads, writes and tells the user
 #   cli          platform console formats pipeline
@@ -24,9 +25,9 @@ declare -A may_include=(
   [platform]=""
   [console]="platform"
   [formats]="platform"
-  [palette]="formats"
+  [palette]="formats platform"
   [textures]="formats"
-  [matching]="formats palette"
+  [matching]="formats palette platform"
   [tables]="formats palette matching"
   [pipeline]="platform console formats palette textures matching tables"
   [cli]="platform console formats pipeline"
@@ -58,5 +59,13 @@ while IFS=: read -r file _ included; do
     *) echo "$file includes \"$header\": the viewer takes from the pipeline only ${view_may_include[*]}"; status=1 ;;
   esac
 done < <(grep -rn '^#include "pipeline/' src/view || true)
+# Of the platform, the pure layers take only memory that comes zeroed
+# from the system: tables filled sparsely cost the pages they use.
+for dir in src/palette src/matching; do
+  while IFS=: read -r file _ included; do
+    header=${included#*\"}; header=${header%\"*}
+    [ "$header" = platform/zeroed_memory.hpp ] || { echo "$file includes \"$header\": of the platform only platform/zeroed_memory.hpp"; status=1; }
+  done < <(grep -rn '^#include "platform/' "$dir" || true)
+done
 [ $status -eq 0 ] && echo "layers: every include is one its folder may make"
 exit $status

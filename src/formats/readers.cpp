@@ -438,6 +438,14 @@ Decoded decode_tga_reusing(std::vector<std::uint8_t>& file, int depth, SourceIma
     return parsed;
 }
 
+namespace {
+
+// Buffers from this size on come straight from the system (the C
+// library's threshold for that starts at 128 KiB).
+constexpr size_t kAnnouncedReadBytes = size_t{256} << 10;
+
+}  // namespace
+
 bool read_regular_file(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) {
     std::error_code error;
     const std::filesystem::path path = platform::file_path(name);
@@ -447,7 +455,16 @@ bool read_regular_file(const std::string& name, std::uint64_t max_bytes, std::ve
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     std::FILE* in = platform::open_file(name, "rb");
     if (in == nullptr) return false;
-    data.resize(static_cast<size_t>(error ? 0 : std::min<std::uint64_t>(size, max_bytes)));
+    const auto whole = static_cast<size_t>(error ? 0 : std::min<std::uint64_t>(size, max_bytes));
+    if (whole > data.capacity() && whole >= kAnnouncedReadBytes) {
+        // A new large buffer comes from the system untouched: its pages
+        // are asked for in one call rather than a fault each as the bytes
+        // are zeroed and read in. Its old bytes are not kept.
+        data.clear();
+        data.reserve(whole);
+        platform::prepare_for_writing(data.data(), whole);
+    }
+    data.resize(whole);
     size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), in);
     constexpr size_t kChunk = 1 << 16;
     std::uint8_t probe;

@@ -160,7 +160,8 @@ public:
 
     // The candidates of the smallest cube (side kSide[kLevels - 1]) that
     // holds the point, for answering every point of that cube at once: its
-    // list is made whatever the queries so far.
+    // list is made whatever the queries so far, and valid until the next
+    // call (it is not kept unless candidates made it first).
     List finest_candidates(int r, int g, int b) { return descend<true>(r, g, b); }
 
 private:
@@ -186,7 +187,7 @@ private:
                         int count) {
         const int length = padded(count);
         if (blocks_.empty() || used_ + length > kBlockEntries) {
-            blocks_.push_back(std::make_unique<Block>());
+            blocks_.push_back(std::unique_ptr<Block>(new Block));  // not zeroed: lists are written before read
             used_ = 0;
         }
         Block& block = *blocks_.back();
@@ -217,6 +218,14 @@ private:
             }
             const int count = here.count;
             if (level + 1 == kLevels || (!Finest && count <= kEnoughCandidates)) return list_at(here.list, count);
+            if (Finest && level + 2 == kLevels && here.children < 0) {
+                // The whole of a smallest cube is answered at once and
+                // never asked for again: its list is made from this one's
+                // where the next such list will overwrite it, and neither
+                // it nor a node for it is kept.
+                --shift;
+                return build_passing(here.list, count, r >> shift, g >> shift, b >> shift, shift);
+            }
             // Down to the half-size cube that holds the point, once this
             // cube has been asked often enough to repay making the halves.
             if (here.children < 0) {
@@ -232,6 +241,8 @@ private:
             const int octant = ((hr - 2 * cr) << 2) | ((hg - 2 * cg) << 1) | (hb - 2 * cb);
             node = nodes_[static_cast<size_t>(node)].children + octant;
             cr = hr, cg = hg, cb = hb;
+            if (Finest && level + 2 == kLevels && nodes_[static_cast<size_t>(node)].list < 0)
+                return build_passing(source, source_count, cr, cg, cb, shift);  // as above
         }
     }
 
@@ -239,6 +250,27 @@ private:
     // the cube at cell (r, g, b) of side 1 << shift; returns where they
     // start and leaves their number in kept_.
     std::int32_t build(std::int32_t source, int count, int r, int g, int b, int shift) {
+        const int kept = select(source, count, r, g, b, shift);
+        kept_ = kept;
+        return append(passing_.entries, passing_.red, passing_.green, passing_.blue, kept);
+    }
+
+    // The same list, left in passing_ (valid until the next list is made).
+    List build_passing(std::int32_t source, int count, int r, int g, int b, int shift) {
+        const int kept = select(source, count, r, g, b, shift);
+        for (int i = kept; i < padded(kept); ++i) {
+            passing_.entries[i] = passing_.entries[kept - 1];
+            passing_.red[i] = passing_.red[kept - 1];
+            passing_.green[i] = passing_.green[kept - 1];
+            passing_.blue[i] = passing_.blue[kept - 1];
+        }
+        return List{passing_.entries, passing_.red, passing_.green, passing_.blue, kept};
+    }
+
+    // Leaves the candidates among the list at source (count entries) of
+    // the cube at cell (r, g, b) of side 1 << shift in passing_, in the
+    // list's order; returns their number.
+    int select(std::int32_t source, int count, int r, int g, int b, int shift) {
         const int side = 1 << shift;
         const Channel lr = static_cast<Channel>(origin_ + r * side), lg = static_cast<Channel>(origin_ + g * side),
                       lb = static_cast<Channel>(origin_ + b * side);
@@ -266,20 +298,17 @@ private:
                                           L::mul(weight_b, L::mul(fb, fb))));
         }
         const Channel bound = L::smallest(best_farthest);
-        std::uint8_t entries[kMatchableEntries];
-        Channel red[kMatchableEntries], green[kMatchableEntries], blue[kMatchableEntries];
         int kept = 0;
         for (int i = 0; i < count; ++i) {
             if (nearest_[i] <= bound) {
-                entries[kept] = from.entries[i];
-                red[kept] = from.red[i];
-                green[kept] = from.green[i];
-                blue[kept] = from.blue[i];
+                passing_.entries[kept] = from.entries[i];
+                passing_.red[kept] = from.red[i];
+                passing_.green[kept] = from.green[i];
+                passing_.blue[kept] = from.blue[i];
                 ++kept;
             }
         }
-        kept_ = kept;
-        return append(entries, red, green, blue, kept);
+        return kept;
     }
 
     int origin_;
@@ -297,6 +326,11 @@ private:
     std::int32_t all_ = 0;  // the list of every entry
     int kept_ = 0;
     alignas(16) Channel nearest_[256];
+    // The last list made, before it is kept (or instead of keeping it).
+    struct {
+        alignas(16) Channel red[256], green[256], blue[256];
+        std::uint8_t entries[256];
+    } passing_;
 };
 
 // The nearest of a list's candidates to a target given as whole numbers

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <new>
 
+#include "platform/zeroed_memory.hpp"
+
 namespace quorl {
 namespace {
 
@@ -31,19 +33,23 @@ static_assert(CandidateGrid<WeightedGridMetric>::kSide[CandidateGrid<WeightedGri
 constexpr size_t kAnswerCells = size_t{kWeightedSpan} * kWeightedSpan * kWeightedSpan;
 constexpr std::uint32_t kPageBits = 12;
 constexpr std::uint32_t kPages = static_cast<std::uint32_t>(kAnswerCells >> kPageBits);
-constexpr std::uint8_t kPageUntouched = 0, kPageWritten = 1, kPageRefused = 2;
+constexpr std::uint32_t kInPage = (1u << kPageBits) - 1;
 
 // The cell of the target (r, g, b), each 0..511 from the origin: bits
-// 26..12 the page (the high five bits of each channel), bits 11..0 the
-// place in the page (the low four bits of each channel). Looked up a
-// channel at a time: the cell is the three lookups or'ed together.
+// 26..12 the page (the high five bits of each channel), bits 11..6 the
+// cube of 4 × 4 × 4 targets within the page (bits 3..2 of each channel)
+// and bits 5..0 the place in that cube (the low two bits of each
+// channel). A cube of answers, found at once, is one 64-byte line of the
+// processor's cache, and neighbouring targets share lines more often than
+// along a row of blue. Looked up a channel at a time: the cell is the
+// three lookups or'ed together.
 struct CellBits {
     std::uint32_t red[kWeightedSpan], green[kWeightedSpan], blue[kWeightedSpan];
     constexpr CellBits() : red(), green(), blue() {
         for (std::uint32_t v = 0; v < kWeightedSpan; ++v) {
-            red[v] = ((v & 0x1F0u) << 18) | ((v & 15u) << 8);
-            green[v] = ((v & 0x1F0u) << 13) | ((v & 15u) << 4);
-            blue[v] = ((v & 0x1F0u) << 8) | (v & 15u);
+            red[v] = ((v & 0x1F0u) << 18) | ((v & 12u) << 8) | ((v & 3u) << 4);
+            green[v] = ((v & 0x1F0u) << 13) | ((v & 12u) << 6) | ((v & 3u) << 2);
+            blue[v] = ((v & 0x1F0u) << 8) | ((v & 12u) << 4) | (v & 3u);
         }
     }
 };
@@ -67,7 +73,58 @@ inline std::uint8_t load_answer(const std::uint8_t* answers, std::uint32_t cell)
 
 }  // namespace
 
-WeightedSearch::WeightedSearch(const Palette& palette) : palette_(palette), grid_(palette, kWeightedOrigin) {}
+#if defined(QUORL_GRID_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUORL_WIDE_CUBES 1
+#include <immintrin.h>
+// The cube's answers as in find_block, eight targets to an instruction:
+// a red place's sixteen keys are two rows of green places, each with its
+// four blue places, in two registers of eight. Compiled for AVX2 and only
+// called where the processor has it.
+__attribute__((target("avx2"))) static void find_cube_wide(const Palette& palette, const std::uint8_t* candidates,
+                                                            int count, std::int32_t red0, std::int32_t green0,
+                                                            std::int32_t blue0, std::uint8_t* best) {
+    constexpr std::uint32_t kSide = kBlockSide;
+    __m256i best_key[kSide * 2];
+    for (__m256i& key : best_key) key = _mm256_set1_epi32(INT32_MAX);
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t e = candidates[k];
+        const Rgb& c = palette[e];
+        std::int32_t dr[kSide], dg[kSide], db[kSide];
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
+            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
+            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
+            dr[i] = kWeightRed * x * x * 256;
+            dg[i] = kWeightGreen * y * y * 256;
+            db[i] = kWeightBlue * z * z * 256 + e;
+        }
+        const __m256i blues = _mm256_setr_epi32(db[0], db[1], db[2], db[3], db[0], db[1], db[2], db[3]);
+        const __m256i greens[2] = {
+            _mm256_add_epi32(blues, _mm256_setr_epi32(dg[0], dg[0], dg[0], dg[0], dg[1], dg[1], dg[1], dg[1])),
+            _mm256_add_epi32(blues, _mm256_setr_epi32(dg[2], dg[2], dg[2], dg[2], dg[3], dg[3], dg[3], dg[3]))};
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const __m256i red = _mm256_set1_epi32(dr[i]);
+            best_key[2 * i] = _mm256_min_epi32(best_key[2 * i], _mm256_add_epi32(red, greens[0]));
+            best_key[2 * i + 1] = _mm256_min_epi32(best_key[2 * i + 1], _mm256_add_epi32(red, greens[1]));
+        }
+    }
+    // The keys' low bytes, in the order of best (red, green, blue places).
+    alignas(32) std::int32_t keys[kBlockTargets];
+    for (std::uint32_t v = 0; v < kSide * 2; ++v)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys + 8 * v), best_key[v]);
+    for (std::uint32_t q = 0; q < kBlockTargets; ++q) best[q] = static_cast<std::uint8_t>(keys[q] & 0xFF);
+}
+#endif
+
+WeightedSearch::CubeKernel WeightedSearch::best_cube_kernel() {
+#ifdef QUORL_WIDE_CUBES
+    if (__builtin_cpu_supports("avx2")) return CubeKernel::kWide;
+#endif
+    return CubeKernel::kPortable;
+}
+
+WeightedSearch::WeightedSearch(const Palette& palette, CubeKernel kernel)
+    : palette_(palette), grid_(palette, kWeightedOrigin), kernel_(kernel) {}
 
 std::uint8_t WeightedSearch::nearest(std::int32_t red, std::int32_t green, std::int32_t blue) {
     using Grid = CandidateGrid<WeightedGridMetric>;
@@ -106,15 +163,22 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
     const std::int32_t red0 = static_cast<std::int32_t>(r0) + kWeightedOrigin;
     const std::int32_t green0 = static_cast<std::int32_t>(g0) + kWeightedOrigin;
     const std::int32_t blue0 = static_cast<std::int32_t>(b0) + kWeightedOrigin;
-#ifdef QUORL_GRID_SSE2
-    // The four blue places of a row side by side. Every distance is a
-    // whole number below 2^22 (channels within 512 of each other), so the
-    // 32-bit lanes hold them exactly.
-    __m128i best_distance[kSide * kSide], best_entry[kSide * kSide];
-    for (std::uint32_t q = 0; q < kSide * kSide; ++q) {
-        best_distance[q] = _mm_set1_epi32(INT32_MAX);
-        best_entry[q] = _mm_setzero_si128();
+#ifdef QUORL_WIDE_CUBES
+    if (kernel_ == CubeKernel::kWide) {
+        find_cube_wide(palette_, candidates, count, red0, green0, blue0, best);
+        return;
     }
+#endif
+#ifdef QUORL_GRID_SSE2
+    // The four blue places of a row side by side, each as one key: the
+    // distance times 256 plus the entry. Every distance is a whole number
+    // below 2^22 (channels within 512 of each other, weights summing to
+    // 9), so a key is below 2^30 and the 32-bit lanes hold it exactly; the
+    // smallest key is the nearest entry and, among equal distances, the
+    // lowest index, as the full scan.
+    static_assert(kWeightRed + kWeightGreen + kWeightBlue <= 15, "keys stay below 2^31");
+    __m128i best_key[kSide * kSide];
+    for (std::uint32_t q = 0; q < kSide * kSide; ++q) best_key[q] = _mm_set1_epi32(INT32_MAX);
     for (int k = 0; k < count; ++k) {
         const std::uint8_t e = candidates[k];
         const Rgb& c = palette_[e];
@@ -123,27 +187,31 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
             const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
             const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
             const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
-            dr[i] = kWeightRed * x * x;
-            dg[i] = kWeightGreen * y * y;
-            db[i] = kWeightBlue * z * z;
+            dr[i] = kWeightRed * x * x * 256;
+            dg[i] = kWeightGreen * y * y * 256;
+            db[i] = kWeightBlue * z * z * 256 + e;
         }
         const __m128i blues = _mm_setr_epi32(db[0], db[1], db[2], db[3]);
-        const __m128i entry = _mm_set1_epi32(e);
+        const __m128i greens[kSide] = {_mm_set1_epi32(dg[0]), _mm_set1_epi32(dg[1]), _mm_set1_epi32(dg[2]),
+                                       _mm_set1_epi32(dg[3])};
         for (std::uint32_t i = 0; i < kSide; ++i) {
+            const __m128i reds = _mm_add_epi32(_mm_set1_epi32(dr[i]), blues);
             for (std::uint32_t j = 0; j < kSide; ++j) {
-                const std::uint32_t q = i * kSide + j;
-                const __m128i d = _mm_add_epi32(_mm_set1_epi32(dr[i] + dg[j]), blues);
-                const __m128i nearer = _mm_cmplt_epi32(d, best_distance[q]);
-                best_distance[q] = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best_distance[q]));
-                best_entry[q] = _mm_or_si128(_mm_and_si128(nearer, entry), _mm_andnot_si128(nearer, best_entry[q]));
+                __m128i& best = best_key[i * kSide + j];
+                const __m128i key = _mm_add_epi32(reds, greens[j]);
+                const __m128i nearer = _mm_cmplt_epi32(key, best);
+                best = _mm_or_si128(_mm_and_si128(nearer, key), _mm_andnot_si128(nearer, best));
             }
         }
     }
-    // Entries are below 256: packed to bytes without saturating, sixteen
-    // (one red place) at a time.
+    // The entries are the keys' low bytes: packed to bytes without
+    // saturating, sixteen (one red place) at a time.
+    const __m128i low_byte = _mm_set1_epi32(0xFF);
     for (std::uint32_t i = 0; i < kSide; ++i) {
-        const __m128i* rows = &best_entry[i * kSide];
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(rows[0], rows[1]), _mm_packs_epi32(rows[2], rows[3]));
+        const __m128i* rows = &best_key[i * kSide];
+        const __m128i bytes = _mm_packus_epi16(
+            _mm_packs_epi32(_mm_and_si128(rows[0], low_byte), _mm_and_si128(rows[1], low_byte)),
+            _mm_packs_epi32(_mm_and_si128(rows[2], low_byte), _mm_and_si128(rows[3], low_byte)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(best + i * kSide * kSide), bytes);
     }
 #else
@@ -178,25 +246,34 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
 #endif
 }
 
-std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers) {
-    // Textures ask for most targets of the cubes they ask for at all.
+std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* page) {
     constexpr std::uint32_t kSide = kBlockSide;
     const std::uint32_t r0 = r & ~(kSide - 1), g0 = g & ~(kSide - 1), b0 = b & ~(kSide - 1);
     std::uint8_t best[kBlockTargets];
     find_block(r0, g0, b0, best);
-    // A row of four blue places is four neighbouring cells; rows are 16
-    // cells apart, red places 256.
-    const std::uint32_t corner = kCellBits.red[r0] | kCellBits.green[g0] | kCellBits.blue[b0];
-    for (std::uint32_t q = 0; q < kSide * kSide; ++q) {
-        std::uint8_t* const row = answers + corner + ((q / kSide) << 8) + ((q % kSide) << 4);
-        const std::uint8_t* const found = best + q * kSide;
-        std::atomic_ref<std::uint8_t>(row[0]).store(static_cast<std::uint8_t>(found[0] + 1), std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(row[1]).store(static_cast<std::uint8_t>(found[1] + 1), std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(row[2]).store(static_cast<std::uint8_t>(found[2] + 1), std::memory_order_relaxed);
-        std::atomic_ref<std::uint8_t>(row[3]).store(static_cast<std::uint8_t>(found[3] + 1), std::memory_order_relaxed);
-    }
+    // The cube's 64 cells lie side by side in the same order as best.
+    static_assert(kBlockTargets == 64);
+    std::uint8_t* const cube = page + ((kCellBits.red[r0] | kCellBits.green[g0] | kCellBits.blue[b0]) & kInPage);
+    for (std::uint32_t q = 0; q < kBlockTargets; ++q)
+        std::atomic_ref<std::uint8_t>(cube[q]).store(static_cast<std::uint8_t>(best[q] + 1), std::memory_order_relaxed);
     return best[((r - r0) * kSide + (g - g0)) * kSide + (b - b0)];
 }
+
+// The pages of answers and where each page of targets is kept among them.
+struct WeightedMatcher::AnswerTable {
+    // Page 0 is never written: every page of targets not given memory
+    // yet reads from it, all zeros (not asked yet). The first 2 MiB are
+    // small pages, enough for a folder of smooth textures; beyond that a
+    // folder is asking for many colours, and large pages save faults.
+    platform::ZeroedMemory pages{(size_t{kMaxAnswerPages} + 1) << kPageBits, size_t{2} << 20};
+    // By page of targets, its page among pages (0: none yet), then a byte
+    // that is 1 once it was refused (the table was full): zeros from the
+    // system too, touched only where targets are asked for.
+    platform::ZeroedMemory index{size_t{kPages} * 3, size_t{kPages} * 3};
+    std::uint16_t* slot() const { return reinterpret_cast<std::uint16_t*>(index.data()); }
+    std::uint8_t* refused() const { return index.data() + size_t{kPages} * 2; }
+};
+static_assert(WeightedMatcher::kMaxAnswerPages < 65536, "slots are 16-bit");
 
 WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
     for (int e = 0; e < kMatchableEntries; ++e) {
@@ -215,7 +292,7 @@ WeightedMatcher::~WeightedMatcher() {
                      static_cast<unsigned long long>(c.blocks), static_cast<unsigned long long>(c.cached),
                      static_cast<unsigned long long>(c.outside), pages_written_.load());
 #endif
-    std::free(answers_.load());
+    delete answers_.load();
 }
 
 #ifdef QUORL_COUNT_ANSWERS
@@ -232,39 +309,42 @@ WeightedMatcher::Counts WeightedMatcher::counts() const {
 }
 #endif
 
-std::uint8_t* WeightedMatcher::answer_table() {
-    std::uint8_t* table = answers_.load(std::memory_order_acquire);
-    if (table != nullptr) return table;
-    // Zeroed pages from the system, touched only where answers are kept:
-    // the cells, then the state of each page (0: untouched).
-    static_assert(kPageUntouched == 0);
-    auto* made = static_cast<std::uint8_t*>(std::calloc(kAnswerCells + kPages, 1));
-    if (made == nullptr) throw std::bad_alloc();
+WeightedMatcher::AnswerTable& WeightedMatcher::answer_table() {
+    AnswerTable* table = answers_.load(std::memory_order_acquire);
+    if (table != nullptr) return *table;
+    auto* made = new AnswerTable;
     // Two threads may start at once; the first table made is kept, and
     // published whole by this one pointer.
     static_assert(kLanes == 2, "one helper thread at most");
-    if (answers_.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return made;
-    std::free(made);
-    return table;
+    if (answers_.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return *made;
+    delete made;
+    return *table;
 }
 
 std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t cell,
                                    int lane) {
     WeightedSearch& search = *lanes_[lane];
-    std::uint8_t* const answers = answers_.load(std::memory_order_relaxed);
-    std::atomic_ref<std::uint8_t> state(answers[kAnswerCells + (cell >> kPageBits)]);
-    std::uint8_t now = state.load(std::memory_order_relaxed);
-    if (now == kPageUntouched) {
-        const bool room = pages_written_.fetch_add(1, std::memory_order_relaxed) < kMaxAnswerPages;
-        if (!room) pages_written_.fetch_sub(1, std::memory_order_relaxed);
-        const std::uint8_t wanted = room ? kPageWritten : kPageRefused;
-        if (state.compare_exchange_strong(now, wanted, std::memory_order_relaxed)) {
-            now = wanted;
-        } else if (room) {
-            pages_written_.fetch_sub(1, std::memory_order_relaxed);  // another thread decided first
+    AnswerTable& table = *answers_.load(std::memory_order_relaxed);
+    const std::uint32_t target_page = cell >> kPageBits;
+    std::atomic_ref<std::uint16_t> slot(table.slot()[target_page]);
+    std::uint16_t kept = slot.load(std::memory_order_relaxed);
+    if (kept == 0) {
+        std::atomic_ref<std::uint8_t> refused(table.refused()[target_page]);
+        if (refused.load(std::memory_order_relaxed) == 0) {
+            // A page of its own, unless the other thread gives the target
+            // page one first (then this one is never touched).
+            const int claimed = pages_written_.fetch_add(1, std::memory_order_relaxed);
+            if (claimed < kMaxAnswerPages) {
+                std::uint16_t none = 0;
+                const auto mine = static_cast<std::uint16_t>(claimed + 1);
+                kept = slot.compare_exchange_strong(none, mine, std::memory_order_relaxed) ? mine : none;
+            } else {
+                pages_written_.fetch_sub(1, std::memory_order_relaxed);
+                refused.store(1, std::memory_order_relaxed);
+            }
         }
     }
-    if (now == kPageRefused) {
+    if (kept == 0) {
 #ifdef QUORL_COUNT_ANSWERS
         ++counts_[lane].cached;
 #endif
@@ -273,7 +353,7 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
 #ifdef QUORL_COUNT_ANSWERS
     ++counts_[lane].blocks;
 #endif
-    return search.answer_block(r, g, b, answers);
+    return search.answer_block(r, g, b, table.pages.data() + (size_t{kept} << kPageBits));
 }
 
 // One chain of matches: where its pixels and answers are, and its
@@ -299,7 +379,7 @@ struct WeightedMatcher::Chain {
 // Matches the chain's next pixel and moves it on. Without dithering the
 // errors stay what they are (none).
 template <bool Dithered>
-inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int lane) {
+inline void WeightedMatcher::step(Chain& chain, const Answers& answers, int lane) {
     const std::int32_t blue = chain.bgr[0], green = chain.bgr[1], red = chain.bgr[2];
     chain.bgr += 3;
     const auto r = static_cast<std::uint32_t>(red - chain.red);
@@ -310,7 +390,9 @@ inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int
     std::uint32_t kept;
     if (((r | g | b) & ~(kWeightedSpan - 1)) == 0) {
         const std::uint32_t cell = kCellBits.red[r] | kCellBits.green[g] | kCellBits.blue[b];
-        kept = load_answer(answers, cell);
+        const std::uint32_t page =
+            std::atomic_ref<const std::uint16_t>(answers.slot[cell >> kPageBits]).load(std::memory_order_relaxed);
+        kept = load_answer(answers.pages, (page << kPageBits) | (cell & kInPage));
 #ifdef QUORL_COUNT_ANSWERS
         ++counts_[lane].lookups;
         if (kept != 0) ++counts_[lane].kept;
@@ -336,7 +418,8 @@ inline void WeightedMatcher::step(Chain& chain, const std::uint8_t* answers, int
 template <bool Dithered>
 void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out,
                           int lane) {
-    const std::uint8_t* const answers = answer_table();
+    const AnswerTable& table = answer_table();
+    const Answers answers{table.slot(), table.pages.data()};
     if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
     // Without dithering no error is taken off, whatever dither holds.
     Chain chain(Dithered ? dither : DitherState{}, bgr, out);
@@ -346,7 +429,8 @@ void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t c
 
 void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count,
                                       std::uint8_t* out, int lane) {
-    const std::uint8_t* const answers = answer_table();
+    const AnswerTable& table = answer_table();
+    const Answers answers{table.slot(), table.pages.data()};
     if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
     // Chain c takes pixels [c·part, (c + 1)·part); chain 0 starts from the
     // true errors, the others from none. One match of every chain per
@@ -356,8 +440,10 @@ void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* b
     DitherState none;
     none.enabled = dither.enabled;
     Chain chains[kChains] = {Chain(dither, bgr, out), Chain(none, bgr + 3 * part, out + part),
-                             Chain(none, bgr + 6 * part, out + 2 * part), Chain(none, bgr + 9 * part, out + 3 * part)};
-    static_assert(kChains == 4);
+                             Chain(none, bgr + 6 * part, out + 2 * part), Chain(none, bgr + 9 * part, out + 3 * part),
+                             Chain(none, bgr + 12 * part, out + 4 * part), Chain(none, bgr + 15 * part, out + 5 * part),
+                             Chain(none, bgr + 18 * part, out + 6 * part), Chain(none, bgr + 21 * part, out + 7 * part)};
+    static_assert(kChains == 8);
     for (size_t i = 0; i < part; ++i) {
         for (Chain& chain : chains) step<true>(chain, answers, lane);
     }

@@ -20,7 +20,14 @@ namespace quorl {
 // Not for sharing between threads.
 class WeightedSearch {
 public:
-    explicit WeightedSearch(const Palette& palette);
+    // How a cube of answers is found: four targets to an instruction
+    // (SSE2, or one at a time without it), or eight (AVX2, where the
+    // processor has it). The same answers either way.
+    enum class CubeKernel { kPortable, kWide };
+    // The widest kernel this processor runs.
+    static CubeKernel best_cube_kernel();
+
+    explicit WeightedSearch(const Palette& palette, CubeKernel kernel = best_cube_kernel());
     // The nearest entry to the target, any target (outside the grid: the
     // plain scan).
     std::uint8_t nearest(std::int32_t red, std::int32_t green, std::int32_t blue);
@@ -28,9 +35,10 @@ public:
     // inside the grid only, given as places from the origin.
     std::uint8_t nearest_cached(std::uint32_t r, std::uint32_t g, std::uint32_t b);
     // Finds the answers of every target of the grid's smallest cube that
-    // holds (r, g, b) (places from the origin), writes them into the
-    // answer table (answers entry + 1) and returns the asked one's.
-    std::uint8_t answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* answers);
+    // holds (r, g, b) (places from the origin), writes them into page, the
+    // answer table's page of those targets (answers entry + 1), and
+    // returns the asked one's.
+    std::uint8_t answer_block(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint8_t* page);
 
 private:
     // The answers of the 4 × 4 × 4 targets of the cube whose least corner
@@ -40,6 +48,7 @@ private:
 
     const Palette& palette_;
     CandidateGrid<WeightedGridMetric> grid_;
+    [[maybe_unused]] CubeKernel kernel_;  // read only where there is a wide kernel
     // Made on first use. Direct-mapped: key + 1 (0 = empty) and the answer.
     std::vector<std::uint32_t> cache_keys_;
     std::vector<std::uint8_t> cache_values_;
@@ -52,21 +61,24 @@ private:
 //
 // Texture answers are kept in a table with one byte for every target a
 // run can produce (entry + 1; 0 = not asked yet), 16 × 16 × 16 targets to
-// a 4 KiB page. Its memory comes zeroed from the system, so only the pages
-// of the colours that are asked for are ever touched, and no more than
-// kMaxAnswerPages of them are written; answers in further pages (a picture
-// of noise, say) go through the searching thread's cache instead. A target
-// not yet answered has the answers of its whole 4 × 4 × 4 cube of the grid
-// found at once from that cube's candidates: textures ask for most targets
-// of the cubes they ask for at all. Single matches (the translucency
-// table, whose targets spread over the whole palette) search every time.
+// a 4 KiB page. A page is given memory when its first answer is kept: the
+// pages written lie side by side in the order they were first asked for,
+// every other page reads from one page of zeros, so only the pages of the
+// colours that are asked for are ever touched, and touched whole. No more
+// than kMaxAnswerPages of them are written; answers in further pages (a
+// picture of noise, say) go through the searching thread's cache instead.
+// A target not yet answered has the answers of its whole 4 × 4 × 4 cube
+// of the grid found at once from that cube's candidates: textures ask for
+// many targets of the cubes they ask for at all. Single matches (the
+// translucency table, whose targets spread over the whole palette) search
+// every time.
 //
 // With dithering every match waits for the one before. A carried error
 // is a third of the last match's plain error, so it depends only on the
 // entry chosen and the pixel: a run matched from guessed errors agrees
 // with the true run from the first pixel where both choose the same entry
-// (rematch_until_agreeing). Long runs are therefore matched as four
-// stretches side by side, the later three from no errors, and put right
+// (rematch_until_agreeing). Long runs are therefore matched as eight
+// stretches side by side, the later seven from no errors, and put right
 // up to where they agree (on textures a pixel or two).
 //
 // Threads: the table is shared (every cell only ever holds the one exact
@@ -130,24 +142,29 @@ public:
 #endif
 
 private:
-    std::uint8_t* answer_table();
+    struct AnswerTable;
+    AnswerTable& answer_table();
     // The answer for a target inside the table's range whose cell is
     // still empty: searched for, and kept when its page may be written.
     std::uint8_t fill(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t cell, int lane);
     struct Chain;
+    // Where a chain looks its answers up, held apart from the table so
+    // that the two pointers stay in registers.
+    struct Answers {
+        const std::uint16_t* slot;
+        const std::uint8_t* pages;
+    };
     template <bool Dithered>
-    void step(Chain& chain, const std::uint8_t* answers, int lane);
+    void step(Chain& chain, const Answers& answers, int lane);
     template <bool Dithered>
     void run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
     void run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
-    static constexpr int kInterleavedChains = 4;
+    static constexpr int kInterleavedChains = 8;
 
     Palette palette_;
     std::unique_ptr<WeightedSearch> lanes_[kLanes];
-    // The answer table, made on the first texture, followed by the state
-    // of each of its pages: 0 untouched, 1 written, 2 refused (over the
-    // limit).
-    std::atomic<std::uint8_t*> answers_{nullptr};
+    // The answer table, made on the first texture.
+    std::atomic<AnswerTable*> answers_{nullptr};
     std::atomic<int> pages_written_{0};
     // The channels of entry k - 1 at k (0 unused), for the carried errors:
     // the answer table holds entry + 1.

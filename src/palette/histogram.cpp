@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -9,40 +11,54 @@ namespace quorl {
 namespace {
 
 void free_wide_counts(ColourHistogram& histogram) {
-    if (histogram.wide_buckets == 0) return;  // the pointers' pages stay untouched
+    // Without any, the pointers' pages stay untouched.
+    if (histogram.cursors[0].wide_buckets == 0 && histogram.cursors[1].wide_buckets == 0) return;
     for (std::int32_t*& counts : histogram.wide_counts) {
         std::free(counts);
         counts = nullptr;
     }
-    histogram.wide_buckets = 0;
+    for (SlotCursor& cursor : histogram.cursors) cursor.wide_buckets = 0;
 }
 
 }  // namespace
 
 // Histograms come from calloc (make_histogram) and go back to free.
 void ColourHistogram::operator delete(void* memory) {
-    free_wide_counts(*static_cast<ColourHistogram*>(memory));
-    std::free(memory);
+    auto* histogram = static_cast<ColourHistogram*>(memory);
+    free_wide_counts(*histogram);
+    std::free(histogram->allocation);
 }
 
 // No constructor runs (a new-expression would write every bucket's
 // representative, touching all 32 MiB): the histogram is an aggregate, so
-// the zeroed memory from calloc already holds one, all counts zero.
-std::unique_ptr<ColourHistogram> make_histogram() {
-    void* memory = std::calloc(1, sizeof(ColourHistogram));
+// the zeroed memory from calloc already holds one, all counts zero. The
+// block is a cache line longer than the histogram, which starts on the
+// first line boundary in it.
+std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon) {
+    constexpr size_t kAlign = alignof(ColourHistogram);
+    void* memory = std::calloc(1, sizeof(ColourHistogram) + kAlign);
     if (memory == nullptr) throw std::bad_alloc();
-    return std::unique_ptr<ColourHistogram>(static_cast<ColourHistogram*>(memory));
+    const auto start = (reinterpret_cast<std::uintptr_t>(memory) + kAlign - 1) & ~std::uintptr_t{kAlign - 1};
+    std::unique_ptr<ColourHistogram> histogram(reinterpret_cast<ColourHistogram*>(start));
+    histogram->allocation = memory;
+    histogram->write_soon = write_soon;
+    return histogram;
 }
 
 void clear_histogram(ColourHistogram& histogram) {
     free_wide_counts(histogram);
+    void* const allocation = histogram.allocation;
+    const WriteSoon write_soon = histogram.write_soon;
     std::memset(static_cast<void*>(&histogram), 0, sizeof histogram);
+    histogram.allocation = allocation;
+    histogram.write_soon = write_soon;
 }
 
 namespace {
 
 // Where a colour's exact counter lies among all of them, bucket index
-// times kFineCount plus fine index, as the sum of one value a channel.
+// times kFineCount plus fine index, as the sum of one value a channel:
+// red's five high bits, green's, blue's, then their three low bits.
 struct CounterPlaces {
     std::uint32_t red[256], green[256], blue[256];
     constexpr CounterPlaces() : red(), green(), blue() {
@@ -58,16 +74,58 @@ struct CounterPlaces {
 constexpr CounterPlaces kCounterPlaces;
 static_assert(kFineCount == 512, "a counter's place splits into bucket and fine index by its low nine bits");
 
+std::uint32_t counter_place(const std::uint8_t* bgr) {
+    return kCounterPlaces.red[bgr[2]] + kCounterPlaces.green[bgr[1]] + kCounterPlaces.blue[bgr[0]];
+}
+
+// The colour whose counter lies at place.
+Rgb place_colour(std::uint32_t place) {
+    return Rgb{static_cast<std::uint8_t>((place >> 19 & 31) << 3 | (place >> 6 & 7)),
+               static_cast<std::uint8_t>((place >> 14 & 31) << 3 | (place >> 3 & 7)),
+               static_cast<std::uint8_t>((place >> 9 & 31) << 3 | (place & 7))};
+}
+
+// The share of the bucket at place (histogram_share of place >> 9).
+std::uint32_t place_share(std::uint32_t place) { return ((place >> 14) ^ (place >> 19)) & 1; }
+static_assert(histogram_share(1 << 5) == 1 && histogram_share(1 << 10) == 1 && histogram_share(1 << 4) == 0 &&
+                  histogram_share(33 << 5) == 0,
+              "place_share reads the bits histogram_share does");
+
+// Gives bucket the next slot of its share's. The slots' pages are
+// announced a batch at a time, each batch a quarter of the share's slots
+// given so far (32 to 1024 slots: a few dozen calls for a folder that
+// fills every bucket, and never more than a quarter of the memory in use,
+// or 32 KiB, announced and not yet used). Share 0's slots run upward
+// from 1, share 1's downward from kBucketCount; a share never has more
+// buckets than slots are left to it.
+std::uint32_t give_slot(ColourHistogram& histogram, std::uint32_t bucket) {
+    const int share = histogram_share(static_cast<int>(bucket));
+    SlotCursor& cursor = histogram.cursors[share];
+    const std::int32_t given = ++cursor.given;
+    const auto slot_at = [share](std::int32_t n) { return share == 0 ? n : kBucketCount + 1 - n; };
+    if (given > cursor.announced) {
+        const std::int32_t batch = std::min(std::clamp(given / 4, 32, 1024), kBucketCount - cursor.announced);
+        if (histogram.write_soon != nullptr) {
+            const std::int32_t lowest = std::min(slot_at(given), slot_at(given + batch - 1));
+            histogram.write_soon(histogram.fine_counts[lowest], sizeof histogram.fine_counts[0] * static_cast<size_t>(batch));
+        }
+        cursor.announced = given + batch - 1;
+    }
+    const std::int32_t slot = slot_at(given);
+    histogram.fine_slot[bucket] = static_cast<std::uint16_t>(slot);
+    return static_cast<std::uint32_t>(slot);
+}
+
 // The count of (bucket, fine) after one more, for a counter at the mark
 // or one below it: the bucket's counts move to 32 bits first if they have
 // not yet (exactly when this colour reaches the mark).
-std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::uint32_t fine) {
+std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::uint32_t slot, std::uint32_t fine) {
     std::int32_t*& wide = histogram.wide_counts[bucket];
     if (wide == nullptr) {
         wide = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * kFineCount));
         if (wide == nullptr) throw std::bad_alloc();
-        ++histogram.wide_buckets;
-        std::uint16_t* narrow = histogram.fine_counts[bucket];
+        ++histogram.cursors[histogram_share(static_cast<int>(bucket))].wide_buckets;
+        std::uint16_t* narrow = histogram.fine_counts[slot];
         for (int f = 0; f < kFineCount; ++f) {
             wide[f] = narrow[f];
             narrow[f] = kWideMark;
@@ -76,33 +134,56 @@ std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::u
     return ++wide[fine];
 }
 
+void count_place(ColourHistogram& histogram, std::uint32_t place) {
+    const std::uint32_t b = place >> 9;
+    HistogramBucket& bucket = histogram.buckets[b];
+    ++bucket.count;
+    std::uint32_t slot = histogram.fine_slot[b];
+    if (slot == 0) [[unlikely]] slot = give_slot(histogram, b);
+    std::uint16_t& counter = histogram.fine_counts[slot][place & (kFineCount - 1)];
+    const std::int32_t fine =
+        counter < kWideMark - 1 ? ++counter : count_wide(histogram, b, slot, place & (kFineCount - 1));
+    // Only a strictly higher count displaces the representative: among
+    // equally frequent colours the one that got there first stays.
+    if (fine > bucket.peak) {
+        bucket.representative = place_colour(place);
+        bucket.peak = fine;
+    }
+}
+
 }  // namespace
 
 std::int32_t fine_count(const ColourHistogram& histogram, int bucket, int fine) {
     const std::int32_t* wide = histogram.wide_counts[bucket];
-    return wide != nullptr ? wide[fine] : histogram.fine_counts[bucket][fine];
+    return wide != nullptr ? wide[fine] : histogram.fine_counts[histogram.fine_slot[bucket]][fine];
 }
 
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image) {
     const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
     const std::uint8_t* p = image.pixels.data();
-    for (std::int64_t i = 0; i < n; ++i, p += 3) {
-        // Both indices add up channel by channel (bucket_index, fine_index).
-        const std::uint32_t place = kCounterPlaces.red[p[2]] + kCounterPlaces.green[p[1]] + kCounterPlaces.blue[p[0]];
-        const std::uint32_t b = place >> 9;
-        HistogramBucket& bucket = histogram.buckets[b];
-        ++bucket.count;
-        std::uint16_t& counter = histogram.fine_counts[b][place & (kFineCount - 1)];
-        const std::int32_t fine =
-            counter < kWideMark - 1 ? ++counter : count_wide(histogram, b, place & (kFineCount - 1));
-        // Only a strictly higher count displaces the representative: among
-        // equally frequent colours the one that got there first stays.
-        if (fine > bucket.peak) {
-            bucket.representative = Rgb{p[2], p[1], p[0]};
-            bucket.peak = fine;
-        }
-    }
+    for (std::int64_t i = 0; i < n; ++i, p += 3) count_place(histogram, counter_place(p));
     histogram.pixel_total += static_cast<std::int32_t>(n);
+}
+
+void accumulate_histogram_share(ColourHistogram& histogram, const SourceImage& image, int share) {
+    const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
+    const std::uint8_t* p = image.pixels.data();
+    // A block of pixels at a time: their places are listed, those of the
+    // share's buckets kept (without a branch: which share a pixel falls in
+    // is a coin toss on textures with grain), and the kept ones counted.
+    constexpr std::int64_t kBlock = 512;
+    std::uint32_t kept[kBlock];
+    for (std::int64_t first = 0; first < n; first += kBlock) {
+        const std::int64_t end = std::min(n, first + kBlock);
+        std::int64_t k = 0;
+        for (std::int64_t i = first; i < end; ++i, p += 3) {
+            const std::uint32_t place = counter_place(p);
+            kept[k] = place;
+            k += place_share(place) == static_cast<std::uint32_t>(share);
+        }
+        for (std::int64_t i = 0; i < k; ++i) count_place(histogram, kept[i]);
+    }
+    if (share == 0) histogram.pixel_total += static_cast<std::int32_t>(n);
 }
 
 }  // namespace quorl

@@ -2,6 +2,7 @@
 // histogram, the greedy selection and the final ordering.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,26 +30,59 @@ struct HistogramBucket {
 // and its 16-bit counters all hold this mark.
 inline constexpr std::uint16_t kWideMark = 0xFFFF;
 
+// Told that a range of a histogram's memory is about to be written; may do
+// nothing. The pipeline passes the system's call that gives the range its
+// pages at once (one call instead of a page fault for each page).
+using WriteSoon = void (*)(void* start, std::size_t bytes);
+
+// Each bucket belongs to one of two shares (histogram_share): two threads
+// may count the same images at once, each the pixels of its own share's
+// buckets. Every bucket then still sees its pixels in the images' order,
+// which its representative depends on. A share's buckets come in runs of
+// 32 (the share is fixed by the third bit of red and of green), so the
+// two threads seldom write the same cache line.
+inline constexpr int kShares = 2;
+constexpr int histogram_share(int bucket) { return ((bucket >> 5) ^ (bucket >> 10)) & 1; }
+
+// The slots of exact counts a share has given out and announced. Share 0
+// gives slots upward from 1, share 1 downward from kBucketCount; a cache
+// line each, written by the share's thread only.
+struct alignas(64) SlotCursor {
+    std::int32_t given;
+    std::int32_t announced;
+    std::int32_t wide_buckets;  // how many of the share's buckets have wide counts
+};
+
 // Only ever on the heap, made by make_histogram. Its memory comes zeroed
-// from the system and is not written to make it so, and the 32 MiB of
-// exact-colour counts are kept apart from the 384 KiB of buckets: reading
-// every bucket's count touches few pages, and a folder's textures touch
-// only the pages of the colours they use.
+// from the system and is not written to make it so. The exact-colour
+// counts are kept apart from the 384 KiB of buckets (reading every
+// bucket's count touches few pages), and a bucket gets its 1 KiB of them
+// (a slot) when its first pixel is counted, the slots given out one after
+// the other: a folder's textures touch only as many pages as they have
+// buckets, each page full, and those pages are asked for in batches.
+// Not to be copied byte for byte: it knows its own allocation.
 struct ColourHistogram {
-    HistogramBucket buckets[kBucketCount];
+    alignas(64) HistogramBucket buckets[kBucketCount];
     std::int32_t pixel_total;
-    std::int32_t wide_buckets;  // how many buckets have wide counts
+    WriteSoon write_soon;  // null: nothing is announced
+    void* allocation;      // the block from calloc that holds it
+    SlotCursor cursors[kShares];
     // By bucket: its 32-bit counts once it has any (null before), from malloc.
     std::int32_t* wide_counts[kBucketCount];
-    // By bucket index, then fine index: one counter for each 24-bit colour.
-    std::uint16_t fine_counts[kBucketCount][kFineCount];
+    // By bucket: the slot of its counts, 0 before its first pixel.
+    alignas(64) std::uint16_t fine_slot[kBucketCount];
+    // By slot, then fine index: one counter for each colour of the slot's
+    // bucket. Slot 0 is never written: buckets without counts read 0 there.
+    std::uint16_t fine_counts[kBucketCount + 1][kFineCount];
 
     static void* operator new(std::size_t) = delete;  // only make_histogram makes one
     static void operator delete(void* memory);
 };
 
-// An all-zero histogram.
-std::unique_ptr<ColourHistogram> make_histogram();
+// An all-zero histogram, announcing the pages of its counts to write_soon
+// before it first writes them.
+std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon = nullptr);
+// Makes the histogram all zero again; it keeps its write_soon.
 void clear_histogram(ColourHistogram& histogram);
 
 constexpr int bucket_index(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
@@ -56,6 +90,11 @@ constexpr int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + 
 
 // Counts every pixel of a 3-byte-per-pixel image (blue, green, red).
 void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image);
+// Counts the pixels of the image whose buckets are in the share; share 0
+// also adds all of its pixels to pixel_total. Both shares of an image,
+// one after the other or at once on two threads, count it exactly as
+// accumulate_histogram does.
+void accumulate_histogram_share(ColourHistogram& histogram, const SourceImage& image, int share);
 
 // How often the colour (bucket, fine index) has been counted.
 std::int32_t fine_count(const ColourHistogram& histogram, int bucket, int fine);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ void print_when_none(Console& console, const std::vector<TextureSource>& sources
 struct ColourHistogram;
 void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const Decoded& decoded,
                   const SourceImage& image);
+// The same lines, with count_colours called where count_source counts.
+void report_source(Console& console, const TextureSource& source, const Decoded& decoded,
+                   const std::function<void()>& count_colours);
 
 // The texture stage's lines, the same from the one-thread and the
 // two-thread stage.

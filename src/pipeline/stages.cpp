@@ -4,6 +4,7 @@
 #include "formats/settings_fragment.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/stage_support.hpp"
+#include "platform/platform.hpp"
 #include "tables/tables.hpp"
 
 namespace quorl {
@@ -73,13 +74,13 @@ void choose_and_sort(RunContext& context, ColourHistogram& histogram) {
 
 }  // namespace
 
-void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const Decoded& decoded,
-                  const SourceImage& image) {
+void report_source(Console& console, const TextureSource& source, const Decoded& decoded,
+                   const std::function<void()>& count_colours) {
     if (source.kind == SourceKind::kBitmap) {
         console.write("Loading " + source.name + "...");
         if (decoded && decoded.bits == 8) print_eight_bit_notice(console);
         if (decoded) {
-            accumulate_histogram(histogram, image);
+            count_colours();
             console.write(" OK \n");
         } else {
             console.failure_line("Failed.");
@@ -87,17 +88,23 @@ void count_source(Console& console, ColourHistogram& histogram, const TextureSou
     } else {
         // A TGA the 24-bit reader refuses is taken for a 32-bit one.
         console.write("Loading " + source.name + "\n");
-        if (decoded) accumulate_histogram(histogram, image);
+        if (decoded) count_colours();
         else console.write_in(kYellow, "skipped: 32 bit file.\n");
     }
+}
+
+void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const Decoded& decoded,
+                  const SourceImage& image) {
+    report_source(console, source, decoded, [&] { accumulate_histogram(histogram, image); });
 }
 
 void generate_terrain_palette(RunContext& context) {
     Console& console = context.console;
     print_section_header(console, "Creating " + context.folder.name + " terrain palette from textures");
     // Each folder's palette depends on its own textures only: a fresh
-    // histogram, released once the colours are chosen.
-    const auto made = make_histogram();
+    // histogram, released once the colours are chosen, whose pages come
+    // from the system in batches.
+    const auto made = make_histogram(platform::prepare_for_writing);
     ColourHistogram& histogram = *made;
 
     // Nothing is written meanwhile: the TGA files listed now are those

@@ -3,6 +3,7 @@
 // platform_windows.cpp talk to the system for these jobs.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -27,6 +28,14 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // what one thread freed is kept for that thread alone, and the process
 // holds more memory than it uses. A no-op where the allocator shares.
 void share_one_heap();
+
+// Tells the system that the bytes [start, start + bytes) of memory the
+// process owns are about to be written: Linux (5.14 on) gives them their
+// pages now in one call (madvise MADV_POPULATE_WRITE) instead of one page
+// fault each as they are first written; the pages around the range's ends
+// are taken as well. Elsewhere, and on older kernels, nothing is done: the
+// pages come one fault at a time as before. Contents are left as they are.
+void prepare_for_writing(void* start, std::size_t bytes);
 
 // Writes text (UTF-8) to standard output. A Windows console is given the
 // text as UTF-16, so that it shows every name whatever its code page;

@@ -38,6 +38,10 @@ bool is_console(HANDLE handle) {
 
 void share_one_heap() {}  // the process heap serves every thread
 
+// Windows has no call that gives a range its pages for writing without
+// writing them: its pages come one fault at a time.
+void prepare_for_writing(void*, std::size_t) {}
+
 std::vector<std::string> program_arguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide_argv = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -9,9 +9,11 @@
 // |   matching/fast_matching.cpp)            |                                  |                                          |                                          |
 // | WeightedMatcher::quantise, match_pixels  | quantise_image, match_colour     | fast_matching.hpp (answer table, one     | fast_paths_test: QuantiseImage...,       |
 // |   (answer table filled a cube of the     |                                  |   answer per target), candidate_grid.hpp |   QuantiseAgreesBeyondTheKeptAnswers,    |
-// |   grid at a time, four chains side by    |                                  |   (cube lists), fast_matching.hpp        |   GuessedStretchesRematch...,            |
+// |   grid at a time, eight chains side by   |                                  |   (cube lists), fast_matching.hpp        |   GuessedStretchesRematch...,            |
 // |   side, re-matched until they agree)     |                                  |   (speculation: errors depend only on    |   TwoThreadsShareOneMatcher              |
 // |                                          |                                  |   the entry chosen and the pixel)        |                                          |
+// | WeightedSearch::answer_block (a cube of  | match_colour                     | fast_matching.cpp find_block: a key a    | fast_paths_test: CubesOfAnswersAgree...  |
+// |   answers; SSE2 or AVX2 kernel)          |                                  |   target, distance · 256 + entry, exact  |   (every kernel the processor runs)      |
 // | EuclidMatcher::match                     | match_colour_euclid              | matching/candidate_grid.hpp (header)     | fast_paths_test: EuclidMatcher...        |
 // | build_translucency_table(WeightedMatcher)| translucency_table               | tables/table_search.hpp (header: boxes   | fast_paths_test: TablesAgree (random,    |
 // |   (undithered: all cells at once, sorted |                                  |   of targets, candidates narrowed per    |   clustered, repeated and box-edge       |
@@ -25,13 +27,18 @@
 // |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | readers_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
-// | accumulate_histogram (palette/           | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees         |
-// |   histogram.cpp, places by table, 16-bit |   counts of every colour)        |   is the sum of one value a channel; a   |                                          |
-// |   counts widened at 65535)               |                                  |   bucket widens before any count wraps   |                                          |
+// | accumulate_histogram, accumulate_        | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees (whole, |
+// |   histogram_share (palette/histogram.cpp,|   counts of every colour)        |   is the sum of one value a channel; a   |   by shares, on two threads; every       |
+// |   places by table, 16-bit counts widened |                                  |   bucket widens before any count wraps;  |   bucket given a slot); histogram_test:  |
+// |   at 65535, a bucket's counts in a slot  |                                  |   a slot is one bucket's alone, zero     |   SlotsAreAnnounced...                   |
+// |   given at its first pixel, pages asked  |                                  |   until its first count; a bucket is in  |                                          |
+// |   for in batches; two shares of buckets) |                                  |   one share, counted in pixel order      |                                          |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
 // | palette pass and texture stage on two    | count_textures, convert_textures | pipeline/palette_pipeline.cpp and        | palette_pipeline_test (lines and         |
-// |   threads (pipeline/palette_pipeline.cpp,|   (one thread, reference_        |   texture_pipeline.cpp (headers): lines  |   histogram), texture_pipeline_test      |
-// |   texture_pipeline.cpp)                  |   stages.cpp), in kernels()      |   and files in the same order            |   (mixed folders: files and stretches)   |
+// |   threads (pipeline/palette_pipeline.cpp:|   (one thread, reference_        |   texture_pipeline.cpp (headers): lines  |   histogram; folders of one and two      |
+// |   each texture counted by both threads,  |   stages.cpp), in kernels()      |   and files in the same order; each      |   textures), texture_pipeline_test       |
+// |   a share of buckets each;               |                                  |   texture's shares both counted before   |   (mixed folders: files and stretches)   |
+// |   texture_pipeline.cpp)                  |                                  |   the next texture's                     |                                          |
 // | a whole run (fast_kernels)               | kernels()                        | all of the above                         | fast_paths_test: WholeFolders...,        |
 // |                                          |                                  |                                          |   texture_pipeline_test                  |
 #pragma once
