@@ -264,7 +264,15 @@ TEST(FastPaths, HalveImageAgreesIntoAReusedBuffer) {
 }
 
 TEST(FastPaths, TablesAgree) {
-    for (const Palette& palette : test_palettes(4)) {
+    std::vector<Palette> palettes = test_palettes(4);
+    // Channels on and beside the edges of the boxes the targets are sorted
+    // into (multiples of 16 and 32, the ends of the range), many repeated.
+    std::mt19937 random(5);
+    const std::uint8_t edges[] = {0, 1, 15, 16, 17, 31, 32, 63, 64, 127, 128, 129, 191, 240, 254, 255};
+    Palette edge;
+    for (auto& c : edge) c = Rgb{edges[random() % 16], edges[random() % 16], edges[random() % 16]};
+    palettes.push_back(edge);
+    for (const Palette& palette : palettes) {
         for (int enabled = 0; enabled <= 1; ++enabled) {
             DitherState a{enabled, -20, 4, 85}, b = a;
             WeightedMatcher matcher(palette);
@@ -274,8 +282,8 @@ TEST(FastPaths, TablesAgree) {
         }
         EXPECT_EQ(build_alpha_table(palette), reference::alpha_table(palette));
         EXPECT_EQ(build_black_luminance_table(palette), reference::black_luminance_table(palette));
-        EXPECT_EQ(build_fog_luminance_table(palette, Rgb{150, 160, 175}),
-                  reference::fog_luminance_table(palette, Rgb{150, 160, 175}));
+        for (const Rgb fog : {Rgb{150, 160, 175}, Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{255, 0, 128}})
+            EXPECT_EQ(build_fog_luminance_table(palette, fog), reference::fog_luminance_table(palette, fog));
     }
 }
 
