@@ -74,6 +74,53 @@ TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
     }
 }
 
+// Every cube kernel this processor runs (the portable one always) finds
+// each target of a cube as the straightforward scan does, over the whole
+// range a dithered run can ask for (a target below 0 or above 255 is a
+// channel with its carried error taken off).
+TEST(FastPaths, CubesOfAnswersAgreeOnEveryKernel) {
+    std::vector<WeightedSearch::CubeKernel> kernels = {WeightedSearch::CubeKernel::kPortable};
+    if (WeightedSearch::best_cube_kernel() != kernels.front()) kernels.push_back(WeightedSearch::best_cube_kernel());
+    std::mt19937 random(23);
+    for (const Palette& palette : test_palettes(5)) {
+        for (const WeightedSearch::CubeKernel kernel : kernels) {
+            WeightedSearch search(palette, kernel);
+            std::vector<std::uint8_t> page(4096);
+            for (int trial = 0; trial < 300; ++trial) {
+                // A target within -85..340 a channel; places from -96.
+                const auto place = [&] { return static_cast<std::uint32_t>(11 + random() % 426); };
+                const std::uint32_t r = place(), g = place(), b = place();
+                search.answer_block(r, g, b, page.data());
+                const std::uint32_t r0 = r & ~3u, g0 = g & ~3u, b0 = b & ~3u;
+                for (std::uint32_t i = 0; i < 4; ++i) {
+                    for (std::uint32_t j = 0; j < 4; ++j) {
+                        for (std::uint32_t l = 0; l < 4; ++l) {
+                            // The target as a pixel less its carried error.
+                            const int target[3] = {static_cast<int>(b0 + l) - 96, static_cast<int>(g0 + j) - 96,
+                                                   static_cast<int>(r0 + i) - 96};
+                            std::uint8_t bgr[3];
+                            DitherState dither;
+                            dither.enabled = 1;
+                            for (int c = 0; c < 3; ++c) bgr[c] = static_cast<std::uint8_t>(std::clamp(target[c], 0, 255));
+                            dither.error_blue = bgr[0] - target[0];
+                            dither.error_green = bgr[1] - target[1];
+                            dither.error_red = bgr[2] - target[2];
+                            const std::uint8_t expected = reference::match_colour(palette, dither, bgr);
+                            // The cube's cells are its 64 targets in red,
+                            // green, blue order, wherever the page holds it.
+                            const std::uint32_t cell = ((r0 >> 2) & 3) << 10 | ((g0 >> 2) & 3) << 8 | ((b0 >> 2) & 3) << 6 |
+                                                       i << 4 | j << 2 | l;
+                            ASSERT_EQ(page[cell], expected + 1)
+                                << "kernel " << static_cast<int>(kernel) << " target " << target[2] << ","
+                                << target[1] << "," << target[0];
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FastPaths, EuclidMatcherAgreesIncludingTruncatedTies) {
     std::mt19937 random(12);
     for (const Palette& palette : test_palettes(2)) {
@@ -217,7 +264,15 @@ TEST(FastPaths, HalveImageAgreesIntoAReusedBuffer) {
 }
 
 TEST(FastPaths, TablesAgree) {
-    for (const Palette& palette : test_palettes(4)) {
+    std::vector<Palette> palettes = test_palettes(4);
+    // Channels on and beside the edges of the boxes the targets are sorted
+    // into (multiples of 16 and 32, the ends of the range), many repeated.
+    std::mt19937 random(5);
+    const std::uint8_t edges[] = {0, 1, 15, 16, 17, 31, 32, 63, 64, 127, 128, 129, 191, 240, 254, 255};
+    Palette edge;
+    for (auto& c : edge) c = Rgb{edges[random() % 16], edges[random() % 16], edges[random() % 16]};
+    palettes.push_back(edge);
+    for (const Palette& palette : palettes) {
         for (int enabled = 0; enabled <= 1; ++enabled) {
             DitherState a{enabled, -20, 4, 85}, b = a;
             WeightedMatcher matcher(palette);
@@ -227,8 +282,8 @@ TEST(FastPaths, TablesAgree) {
         }
         EXPECT_EQ(build_alpha_table(palette), reference::alpha_table(palette));
         EXPECT_EQ(build_black_luminance_table(palette), reference::black_luminance_table(palette));
-        EXPECT_EQ(build_fog_luminance_table(palette, Rgb{150, 160, 175}),
-                  reference::fog_luminance_table(palette, Rgb{150, 160, 175}));
+        for (const Rgb fog : {Rgb{150, 160, 175}, Rgb{0, 0, 0}, Rgb{255, 255, 255}, Rgb{255, 0, 128}})
+            EXPECT_EQ(build_fog_luminance_table(palette, fog), reference::fog_luminance_table(palette, fog));
     }
 }
 

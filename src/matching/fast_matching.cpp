@@ -58,7 +58,7 @@ constexpr CellBits kCellBits;
 // A matching chain keeps each carried error plus the origin: a pixel's
 // channel less it is then the target's place from the origin. The error
 // is a third of the difference chosen - pixel (-255..255), truncated
-// toward zero as carry_errors divides.
+// toward zero as carry_errors divides; of[d + 255] for the difference d.
 struct ThirdsFromOrigin {
     std::int16_t of[511];
     constexpr ThirdsFromOrigin() : of() {
@@ -73,7 +73,58 @@ inline std::uint8_t load_answer(const std::uint8_t* answers, std::uint32_t cell)
 
 }  // namespace
 
-WeightedSearch::WeightedSearch(const Palette& palette) : palette_(palette), grid_(palette, kWeightedOrigin) {}
+#if defined(QUORL_GRID_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define QUORL_WIDE_CUBES 1
+#include <immintrin.h>
+// The cube's answers as in find_block, eight targets to an instruction:
+// a red place's sixteen keys are two rows of green places, each with its
+// four blue places, in two registers of eight. Compiled for AVX2 and only
+// called where the processor has it.
+__attribute__((target("avx2"))) static void find_cube_wide(const Palette& palette, const std::uint8_t* candidates,
+                                                            int count, std::int32_t red0, std::int32_t green0,
+                                                            std::int32_t blue0, std::uint8_t* best) {
+    constexpr std::uint32_t kSide = kBlockSide;
+    __m256i best_key[kSide * 2];
+    for (__m256i& key : best_key) key = _mm256_set1_epi32(INT32_MAX);
+    for (int k = 0; k < count; ++k) {
+        const std::uint8_t e = candidates[k];
+        const Rgb& c = palette[e];
+        std::int32_t dr[kSide], dg[kSide], db[kSide];
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
+            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
+            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
+            dr[i] = kWeightRed * x * x * 256;
+            dg[i] = kWeightGreen * y * y * 256;
+            db[i] = kWeightBlue * z * z * 256 + e;
+        }
+        const __m256i blues = _mm256_setr_epi32(db[0], db[1], db[2], db[3], db[0], db[1], db[2], db[3]);
+        const __m256i greens[2] = {
+            _mm256_add_epi32(blues, _mm256_setr_epi32(dg[0], dg[0], dg[0], dg[0], dg[1], dg[1], dg[1], dg[1])),
+            _mm256_add_epi32(blues, _mm256_setr_epi32(dg[2], dg[2], dg[2], dg[2], dg[3], dg[3], dg[3], dg[3]))};
+        for (std::uint32_t i = 0; i < kSide; ++i) {
+            const __m256i red = _mm256_set1_epi32(dr[i]);
+            best_key[2 * i] = _mm256_min_epi32(best_key[2 * i], _mm256_add_epi32(red, greens[0]));
+            best_key[2 * i + 1] = _mm256_min_epi32(best_key[2 * i + 1], _mm256_add_epi32(red, greens[1]));
+        }
+    }
+    // The keys' low bytes, in the order of best (red, green, blue places).
+    alignas(32) std::int32_t keys[kBlockTargets];
+    for (std::uint32_t v = 0; v < kSide * 2; ++v)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys + 8 * v), best_key[v]);
+    for (std::uint32_t q = 0; q < kBlockTargets; ++q) best[q] = static_cast<std::uint8_t>(keys[q] & 0xFF);
+}
+#endif
+
+WeightedSearch::CubeKernel WeightedSearch::best_cube_kernel() {
+#ifdef QUORL_WIDE_CUBES
+    if (__builtin_cpu_supports("avx2")) return CubeKernel::kWide;
+#endif
+    return CubeKernel::kPortable;
+}
+
+WeightedSearch::WeightedSearch(const Palette& palette, CubeKernel kernel)
+    : palette_(palette), grid_(palette, kWeightedOrigin), kernel_(kernel) {}
 
 std::uint8_t WeightedSearch::nearest(std::int32_t red, std::int32_t green, std::int32_t blue) {
     using Grid = CandidateGrid<WeightedGridMetric>;
@@ -112,6 +163,12 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
     const std::int32_t red0 = static_cast<std::int32_t>(r0) + kWeightedOrigin;
     const std::int32_t green0 = static_cast<std::int32_t>(g0) + kWeightedOrigin;
     const std::int32_t blue0 = static_cast<std::int32_t>(b0) + kWeightedOrigin;
+#ifdef QUORL_WIDE_CUBES
+    if (kernel_ == CubeKernel::kWide) {
+        find_cube_wide(palette_, candidates, count, red0, green0, blue0, best);
+        return;
+    }
+#endif
 #ifdef QUORL_GRID_SSE2
     // The four blue places of a row side by side, each as one key: the
     // distance times 256 plus the entry. Every distance is a whole number
@@ -220,9 +277,9 @@ static_assert(WeightedMatcher::kMaxAnswerPages < 65536, "slots are 16-bit");
 
 WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
     for (int e = 0; e < kMatchableEntries; ++e) {
-        red_after_[e + 1] = palette_[static_cast<size_t>(e)].red;
-        green_after_[e + 1] = palette_[static_cast<size_t>(e)].green;
-        blue_after_[e + 1] = palette_[static_cast<size_t>(e)].blue;
+        red_after_[e + 1] = palette_[static_cast<size_t>(e)].red + 255u;
+        green_after_[e + 1] = palette_[static_cast<size_t>(e)].green + 255u;
+        blue_after_[e + 1] = palette_[static_cast<size_t>(e)].blue + 255u;
     }
 }
 
@@ -299,7 +356,7 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
     return search.answer_block(r, g, b, table.pages.data() + (size_t{kept} << kPageBits));
 }
 
-// One chain of matches: where its pixels and answers are, and its
+// One chain of matches: where its pixels and answers start, and its
 // carried errors plus the origin.
 struct WeightedMatcher::Chain {
     const std::uint8_t* bgr;
@@ -319,12 +376,12 @@ struct WeightedMatcher::Chain {
     }
 };
 
-// Matches the chain's next pixel and moves it on. Without dithering the
-// errors stay what they are (none).
+// Matches the chain's pixel i. Without dithering the errors stay what
+// they are (none).
 template <bool Dithered>
-inline void WeightedMatcher::step(Chain& chain, const Answers& answers, int lane) {
-    const std::int32_t blue = chain.bgr[0], green = chain.bgr[1], red = chain.bgr[2];
-    chain.bgr += 3;
+inline void WeightedMatcher::step(Chain& chain, size_t i, const Answers& answers, int lane) {
+    const std::uint8_t* const bgr = chain.bgr + 3 * i;
+    const std::int32_t blue = bgr[0], green = bgr[1], red = bgr[2];
     const auto r = static_cast<std::uint32_t>(red - chain.red);
     const auto g = static_cast<std::uint32_t>(green - chain.green);
     const auto b = static_cast<std::uint32_t>(blue - chain.blue);
@@ -349,12 +406,13 @@ inline void WeightedMatcher::step(Chain& chain, const Answers& answers, int lane
                              static_cast<std::int32_t>(g) + kWeightedOrigin,
                              static_cast<std::int32_t>(b) + kWeightedOrigin) + 1u;
     }
-    *chain.out++ = static_cast<std::uint8_t>(kept - 1);
+    chain.out[i] = static_cast<std::uint8_t>(kept - 1);
     if constexpr (Dithered) {
-        const std::int16_t* thirds = kThirds.of + 255;
-        chain.red = thirds[red_after_[kept] - red];
-        chain.green = thirds[green_after_[kept] - green];
-        chain.blue = thirds[blue_after_[kept] - blue];
+        // Unsigned throughout: the differences are 0..510 from the first
+        // third, and need no widening as an index.
+        chain.red = kThirds.of[red_after_[kept] - static_cast<std::uint32_t>(red)];
+        chain.green = kThirds.of[green_after_[kept] - static_cast<std::uint32_t>(green)];
+        chain.blue = kThirds.of[blue_after_[kept] - static_cast<std::uint32_t>(blue)];
     }
 }
 
@@ -366,7 +424,7 @@ void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t c
     if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
     // Without dithering no error is taken off, whatever dither holds.
     Chain chain(Dithered ? dither : DitherState{}, bgr, out);
-    for (size_t i = 0; i < count; ++i) step<Dithered>(chain, answers, lane);
+    for (size_t i = 0; i < count; ++i) step<Dithered>(chain, i, answers, lane);
     if constexpr (Dithered) chain.carried(dither);
 }
 
@@ -388,7 +446,7 @@ void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* b
                              Chain(none, bgr + 18 * part, out + 6 * part), Chain(none, bgr + 21 * part, out + 7 * part)};
     static_assert(kChains == 8);
     for (size_t i = 0; i < part; ++i) {
-        for (Chain& chain : chains) step<true>(chain, answers, lane);
+        for (Chain& chain : chains) step<true>(chain, i, answers, lane);
     }
     // Chain by chain, the true errors meet the guesses.
     chains[0].carried(dither);

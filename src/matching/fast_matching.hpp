@@ -20,7 +20,14 @@ namespace quorl {
 // Not for sharing between threads.
 class WeightedSearch {
 public:
-    explicit WeightedSearch(const Palette& palette);
+    // How a cube of answers is found: four targets to an instruction
+    // (SSE2, or one at a time without it), or eight (AVX2, where the
+    // processor has it). The same answers either way.
+    enum class CubeKernel { kPortable, kWide };
+    // The widest kernel this processor runs.
+    static CubeKernel best_cube_kernel();
+
+    explicit WeightedSearch(const Palette& palette, CubeKernel kernel = best_cube_kernel());
     // The nearest entry to the target, any target (outside the grid: the
     // plain scan).
     std::uint8_t nearest(std::int32_t red, std::int32_t green, std::int32_t blue);
@@ -41,6 +48,7 @@ private:
 
     const Palette& palette_;
     CandidateGrid<WeightedGridMetric> grid_;
+    [[maybe_unused]] CubeKernel kernel_;  // read only where there is a wide kernel
     // Made on first use. Direct-mapped: key + 1 (0 = empty) and the answer.
     std::vector<std::uint32_t> cache_keys_;
     std::vector<std::uint8_t> cache_values_;
@@ -147,7 +155,7 @@ private:
         const std::uint8_t* pages;
     };
     template <bool Dithered>
-    void step(Chain& chain, const Answers& answers, int lane);
+    void step(Chain& chain, size_t i, const Answers& answers, int lane);
     template <bool Dithered>
     void run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
     void run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
@@ -158,9 +166,9 @@ private:
     // The answer table, made on the first texture.
     std::atomic<AnswerTable*> answers_{nullptr};
     std::atomic<int> pages_written_{0};
-    // The channels of entry k - 1 at k (0 unused), for the carried errors:
-    // the answer table holds entry + 1.
-    std::int32_t red_after_[256] = {}, green_after_[256] = {}, blue_after_[256] = {};
+    // The channels of entry k - 1 at k (0 unused), plus 255, for the
+    // carried errors: the answer table holds entry + 1.
+    std::uint32_t red_after_[256] = {}, green_after_[256] = {}, blue_after_[256] = {};
 #ifdef QUORL_COUNT_ANSWERS
     Counts counts_[kLanes];
 #endif

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "matching/fast_matching.hpp"
+#include "tables/table_search.hpp"
 
 namespace quorl {
 namespace {
@@ -34,62 +35,47 @@ const Rgb kAlphaScaledColour = {255, 160, 64};
 constexpr int kFirstScaledRow = 14 * 16;
 constexpr double kScaleRed = 2.8, kScaleGreen = 2.5, kScaleBlue = 2.0;
 
-// Fills rows 0..rows-1 of a table from their cell targets (the rest stay
-// 0) on two threads, each taking half of the entries in every row: no cell
-// depends on another, and the targets of one entry stay near each other
-// from row to row, so each thread's matcher makes the candidate lists of
-// its own part of the colour space.
+// Rows 0..rows-1 of a table from their cell targets (the rest stay 0),
+// the matched cells all together: no cell depends on another.
 template <class TargetOf>
 LookupTable build_matched_table(const Palette& palette, int rows, TargetOf target_of) {
     LookupTable table{};
-    auto fill = [&](int first_entry, int end_entry) {
-        EuclidMatcher matcher(palette);  // one per thread: it fills in lists as it goes
-        for (int row = 0; row < rows; ++row) {
-            for (int e = first_entry; e < end_entry; ++e) {
-                const CellTarget t = target_of(row, e);
-                table[static_cast<size_t>(row * kTableSide + e)] =
-                    t.matched ? matcher.match(t.red, t.green, t.blue) : t.fixed;
-            }
-        }
-    };
-    std::thread helper(fill, 0, kTableSide / 2);
-    fill(kTableSide / 2, kTableSide);
-    helper.join();
+    match_euclid_cells(palette, rows,
+                       [&](int row, CellTarget* cells) {
+                           for (int e = 0; e < kTableSide; ++e) cells[e] = target_of(row, e);
+                       },
+                       table.data());
     return table;
 }
 
 }  // namespace
 
-std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int cell) {
-    const Rgb& row = palette[static_cast<size_t>(cell >> 8)];
-    const Rgb& column = palette[static_cast<size_t>(cell & 0xff)];
-    return {static_cast<std::uint8_t>((column.blue + 2 * row.blue) / 3),
-            static_cast<std::uint8_t>((column.green + 2 * row.green) / 3),
-            static_cast<std::uint8_t>((column.red + 2 * row.red) / 3)};
-}
-
 LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither) {
     LookupTable table{};
     const Palette& palette = matcher.palette();
+    if (dither.enabled == 0) {
+        // Every cell by itself, all together.
+        match_translucency_cells(palette, table.data());
+        return table;
+    }
     auto fill = [&](DitherState& state, int first, int end, int lane) {
         for (int i = first; i < end; ++i) {
             const auto mix = translucency_mix(palette, i);
             table[static_cast<size_t>(i)] = matcher.match(state, mix.data(), lane);
         }
     };
-    // The cells in order, in two halves on two threads. With dithering each
-    // match takes off the errors the one before left; but those errors
-    // depend only on the entry chosen and the colour matched, so the second
-    // half, matched from no errors, agrees with the true chain from the
-    // first cell where both choose the same entry. The true errors then
-    // re-match the second half only up to there.
+    // The cells in order, in two halves on two threads. Each match takes
+    // off the errors the one before left; but those errors depend only on
+    // the entry chosen and the colour matched, so the second half, matched
+    // from no errors, agrees with the true chain from the first cell where
+    // both choose the same entry. The true errors then re-match the second
+    // half only up to there.
     constexpr int kHalf = kTableCells / 2;
     DitherState guessed;
     guessed.enabled = dither.enabled;
     std::thread helper([&] { fill(guessed, kHalf, kTableCells, 1); });
     fill(dither, 0, kHalf, 0);
     helper.join();
-    if (dither.enabled == 0) return table;
     std::vector<std::uint8_t> second_half(3 * kHalf);
     for (int i = 0; i < kHalf; ++i) {
         const auto mix = translucency_mix(palette, kHalf + i);

@@ -31,7 +31,13 @@ CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int en
 
 // The colour cell i of the translucency table is matched to, as blue,
 // green, red: the row entry weighted two to one over the column entry.
-std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int cell);
+inline std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int cell) {
+    const Rgb& row = palette[static_cast<size_t>(cell >> 8)];
+    const Rgb& column = palette[static_cast<size_t>(cell & 0xff)];
+    return {static_cast<std::uint8_t>((column.blue + 2 * row.blue) / 3),
+            static_cast<std::uint8_t>((column.green + 2 * row.green) / 3),
+            static_cast<std::uint8_t>((column.red + 2 * row.red) / 3)};
+}
 
 // Translucency, matched with the weighted matcher, so with dithering the
 // carried errors run through the cells in order and on into whatever is

@@ -12,13 +12,20 @@
 // |   grid at a time, eight chains side by   |                                  |   (cube lists), fast_matching.hpp        |   GuessedStretchesRematch...,            |
 // |   side, re-matched until they agree)     |                                  |   (speculation: errors depend only on    |   TwoThreadsShareOneMatcher              |
 // |                                          |                                  |   the entry chosen and the pixel)        |                                          |
+// | WeightedSearch::answer_block (a cube of  | match_colour                     | fast_matching.cpp find_block: a key a    | fast_paths_test: CubesOfAnswersAgree...  |
+// |   answers; SSE2 or AVX2 kernel)          |                                  |   target, distance · 256 + entry, exact  |   (every kernel the processor runs)      |
 // | EuclidMatcher::match                     | match_colour_euclid              | matching/candidate_grid.hpp (header)     | fast_paths_test: EuclidMatcher...        |
-// | build_translucency_table(WeightedMatcher)| translucency_table               | one weighted match per cell; the second  | fast_paths_test: TablesAgree             |
-// |   (two halves on two threads)            |                                  |   half re-matched until it agrees        |                                          |
-// | build_alpha_table, build_black_/fog_     | alpha_table, black_luminance_    | same cell targets, EuclidMatcher per     | fast_paths_test: TablesAgree             |
-// |   luminance_table (two threads)          |   table, fog_luminance_table     |   thread; cells independent              |                                          |
+// | build_translucency_table(WeightedMatcher)| translucency_table               | tables/table_search.hpp (header: boxes   | fast_paths_test: TablesAgree (random,    |
+// |   (undithered: all cells at once, sorted |                                  |   of targets, candidates narrowed per    |   clustered, repeated and box-edge       |
+// |   into boxes, tables/table_search.cpp;   |                                  |   box); dithered: one weighted match per |   palettes, dithered and not)            |
+// |   dithered: two halves on two threads)   |                                  |   cell, second half re-matched until it  |                                          |
+// |                                          |                                  |   agrees                                 |                                          |
+// | build_alpha_table, build_black_/fog_     | alpha_table, black_luminance_    | the same cell targets, each matched once | fast_paths_test: TablesAgree (fog        |
+// |   luminance_table (all matched cells at  |   table, fog_luminance_table     |   against its box's candidates:          |   colours at the extremes too)           |
+// |   once, tables/table_search.cpp)         |                                  |   tables/table_search.hpp (header)       |                                          |
 // | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
-// |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
+// |   per pixel size, into a reused buffer;  |                                  |   (SSE2: the same 16-bit sums, a pair    |                                          |
+// |   SSE2 for three bytes a pixel)          |                                  |   of input pixels at a time)             |                                          |
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | readers_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
 // | accumulate_histogram, accumulate_        | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees (whole, |

@@ -1,0 +1,478 @@
+#include "tables/table_search.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <thread>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define QUORL_TABLE_SSE2 1
+#endif
+
+#include "formats/game_layout.hpp"
+#include "matching/matching.hpp"
+
+namespace quorl {
+namespace {
+
+// Channel weights of the two distances.
+struct Weighted {
+    static constexpr float kRed = kWeightRed, kGreen = kWeightGreen, kBlue = kWeightBlue;
+};
+struct Euclid {
+    static constexpr float kRed = 1, kGreen = 1, kBlue = 1;
+};
+
+// Candidates are scanned four at a time; a list is padded to a multiple of
+// four with copies of its last entry, which change no bound and, coming
+// after it, are never the first nearest.
+constexpr int kWidth = 4;
+constexpr int padded(int count) { return (count + kWidth - 1) / kWidth * kWidth; }
+
+// A list of candidates in increasing index order, their channels as
+// single-precision whole numbers (exact, like every bound and weighted
+// distance made of them below: all whole numbers under 2^24).
+struct List {
+    const std::uint8_t* entries;
+    const float* red;
+    const float* green;
+    const float* blue;
+    int count;
+};
+
+struct Candidates {
+    alignas(16) float red[kMatchableEntries + kWidth];
+    alignas(16) float green[kMatchableEntries + kWidth];
+    alignas(16) float blue[kMatchableEntries + kWidth];
+    std::uint8_t entries[kMatchableEntries + kWidth];
+    int count = 0;
+
+    List list() const { return List{entries, red, green, blue, count}; }
+    void pad() {
+        for (int i = count; i < padded(count); ++i) {
+            entries[i] = entries[count - 1];
+            red[i] = red[count - 1];
+            green[i] = green[count - 1];
+            blue[i] = blue[count - 1];
+        }
+    }
+};
+
+void all_entries(const Palette& palette, Candidates& all) {
+    for (int e = 0; e < kMatchableEntries; ++e) {
+        const Rgb& c = palette[static_cast<size_t>(e)];
+        all.entries[e] = static_cast<std::uint8_t>(e);
+        all.red[e] = c.red;
+        all.green[e] = c.green;
+        all.blue[e] = c.blue;
+    }
+    all.count = kMatchableEntries;
+    all.pad();
+}
+
+// A closed box: low corner and side, whole numbers.
+struct Cube {
+    std::int32_t red, green, blue, side;
+};
+
+// The candidates among from for the closed box from (lr, lg, lb) to
+// (hr, hg, hb), whole numbers.
+template <class Metric>
+void narrow(const List& from, float lr, float lg, float lb, float hr, float hg, float hb, Candidates& to) {
+    int kept = 0;
+#ifdef QUORL_TABLE_SSE2
+    const __m128 zero = _mm_setzero_ps(), low_r = _mm_set1_ps(lr), low_g = _mm_set1_ps(lg), low_b = _mm_set1_ps(lb),
+                 high_r = _mm_set1_ps(hr), high_g = _mm_set1_ps(hg), high_b = _mm_set1_ps(hb),
+                 wr = _mm_set1_ps(Metric::kRed), wg = _mm_set1_ps(Metric::kGreen), wb = _mm_set1_ps(Metric::kBlue);
+    // The smallest farthest distance first, then the entries whose
+    // nearest distance is within it, four at a time.
+    __m128 bound = _mm_set1_ps(1e30f);
+    for (int i = 0; i < from.count; i += kWidth) {
+        const __m128 vr = _mm_loadu_ps(from.red + i), vg = _mm_loadu_ps(from.green + i), vb = _mm_loadu_ps(from.blue + i);
+        const __m128 fr = _mm_max_ps(_mm_sub_ps(vr, low_r), _mm_sub_ps(high_r, vr));
+        const __m128 fg = _mm_max_ps(_mm_sub_ps(vg, low_g), _mm_sub_ps(high_g, vg));
+        const __m128 fb = _mm_max_ps(_mm_sub_ps(vb, low_b), _mm_sub_ps(high_b, vb));
+        bound = _mm_min_ps(bound, _mm_add_ps(_mm_add_ps(_mm_mul_ps(wr, _mm_mul_ps(fr, fr)), _mm_mul_ps(wg, _mm_mul_ps(fg, fg))),
+                                             _mm_mul_ps(wb, _mm_mul_ps(fb, fb))));
+    }
+    bound = _mm_min_ps(bound, _mm_shuffle_ps(bound, bound, _MM_SHUFFLE(1, 0, 3, 2)));
+    bound = _mm_min_ps(bound, _mm_shuffle_ps(bound, bound, _MM_SHUFFLE(2, 3, 0, 1)));
+    for (int i = 0; i < from.count; i += kWidth) {
+        const __m128 vr = _mm_loadu_ps(from.red + i), vg = _mm_loadu_ps(from.green + i), vb = _mm_loadu_ps(from.blue + i);
+        const __m128 nr = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_r, vr), _mm_sub_ps(vr, high_r)));
+        const __m128 ng = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_g, vg), _mm_sub_ps(vg, high_g)));
+        const __m128 nb = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_b, vb), _mm_sub_ps(vb, high_b)));
+        const __m128 nearest = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(wr, _mm_mul_ps(nr, nr)), _mm_mul_ps(wg, _mm_mul_ps(ng, ng))), _mm_mul_ps(wb, _mm_mul_ps(nb, nb)));
+        // Padding copies come after their entry: a kept copy would only
+        // repeat it, so lanes past the end are not taken.
+        int mask = _mm_movemask_ps(_mm_cmple_ps(nearest, bound));
+        if (from.count - i < kWidth) mask &= (1 << (from.count - i)) - 1;
+        while (mask != 0) {
+            const int j = i + std::countr_zero(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+            to.entries[kept] = from.entries[j];
+            to.red[kept] = from.red[j];
+            to.green[kept] = from.green[j];
+            to.blue[kept] = from.blue[j];
+            ++kept;
+        }
+    }
+#else
+    float bound = 1e30f;
+    for (int i = 0; i < from.count; ++i) {
+        const float vr = from.red[i], vg = from.green[i], vb = from.blue[i];
+        const float fr = std::max(vr - lr, hr - vr), fg = std::max(vg - lg, hg - vg), fb = std::max(vb - lb, hb - vb);
+        bound = std::min(bound, Metric::kRed * fr * fr + Metric::kGreen * fg * fg + Metric::kBlue * fb * fb);
+    }
+    for (int i = 0; i < from.count; ++i) {
+        const float vr = from.red[i], vg = from.green[i], vb = from.blue[i];
+        const float nr = std::max(0.0f, std::max(lr - vr, vr - hr)), ng = std::max(0.0f, std::max(lg - vg, vg - hg)),
+                    nb = std::max(0.0f, std::max(lb - vb, vb - hb));
+        if (Metric::kRed * nr * nr + Metric::kGreen * ng * ng + Metric::kBlue * nb * nb > bound) continue;
+        to.entries[kept] = from.entries[i];
+        to.red[kept] = from.red[i];
+        to.green[kept] = from.green[i];
+        to.blue[kept] = from.blue[i];
+        ++kept;
+    }
+#endif
+    to.count = kept;
+    to.pad();
+}
+
+// The nearest candidates to several targets at once, four side by side:
+// the candidates come in index order, and a target's best changes only
+// to a strictly nearer one, so among equal distances the lowest index
+// stays, as in the full scan. found[i] is target i's answer.
+void nearest_weighted_each(const List& list, const std::int32_t* red, const std::int32_t* green,
+                           const std::int32_t* blue, int count, std::uint8_t* found) {
+    for (int i = 0; i < count; i += kWidth) {
+        const int n = std::min(kWidth, count - i);
+        alignas(16) float tr[kWidth], tg[kWidth], tb[kWidth];
+        for (int j = 0; j < kWidth; ++j) {
+            const int from = i + std::min(j, n - 1);
+            tr[j] = static_cast<float>(red[from]);
+            tg[j] = static_cast<float>(green[from]);
+            tb[j] = static_cast<float>(blue[from]);
+        }
+        alignas(16) std::int32_t best[kWidth];
+#ifdef QUORL_TABLE_SSE2
+        const __m128 vr = _mm_load_ps(tr), vg = _mm_load_ps(tg), vb = _mm_load_ps(tb), wr = _mm_set1_ps(kWeightRed),
+                     wg = _mm_set1_ps(kWeightGreen), wb = _mm_set1_ps(kWeightBlue);
+        __m128 best_distance = _mm_set1_ps(1e30f);
+        __m128i best_entry = _mm_setzero_si128();
+        for (int k = 0; k < list.count; ++k) {
+            const __m128 dr = _mm_sub_ps(_mm_set1_ps(list.red[k]), vr), dg = _mm_sub_ps(_mm_set1_ps(list.green[k]), vg),
+                         db = _mm_sub_ps(_mm_set1_ps(list.blue[k]), vb);
+            const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(wr, _mm_mul_ps(dr, dr)), _mm_mul_ps(wg, _mm_mul_ps(dg, dg))),
+                                        _mm_mul_ps(wb, _mm_mul_ps(db, db)));
+            const __m128i nearer = _mm_castps_si128(_mm_cmplt_ps(d, best_distance));
+            best_distance = _mm_min_ps(d, best_distance);
+            best_entry = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(list.entries[k])),
+                                      _mm_andnot_si128(nearer, best_entry));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(best), best_entry);
+#else
+        for (int j = 0; j < kWidth; ++j) {
+            float best_distance = 1e30f;
+            best[j] = 0;
+            for (int k = 0; k < list.count; ++k) {
+                const float dr = list.red[k] - tr[j], dg = list.green[k] - tg[j], db = list.blue[k] - tb[j];
+                const float d = kWeightRed * dr * dr + kWeightGreen * dg * dg + kWeightBlue * db * db;
+                if (d < best_distance) {
+                    best_distance = d;
+                    best[j] = list.entries[k];
+                }
+            }
+        }
+#endif
+        for (int j = 0; j < n; ++j) found[i + j] = static_cast<std::uint8_t>(best[j]);
+    }
+}
+
+// The same for the Euclidean distance of the tables (each distance
+// computed as the full scan computes it, truncated, then compared).
+void nearest_euclid_each(const List& list, const float* red, const float* green, const float* blue, int count,
+                         std::uint8_t* found) {
+    for (int i = 0; i < count; i += kWidth) {
+        const int n = std::min(kWidth, count - i);
+        alignas(16) double tr[kWidth], tg[kWidth], tb[kWidth];
+        for (int j = 0; j < kWidth; ++j) {
+            const int from = i + std::min(j, n - 1);
+            tr[j] = red[from];
+            tg[j] = green[from];
+            tb[j] = blue[from];
+        }
+        alignas(16) std::int32_t best[kWidth];
+#ifdef QUORL_TABLE_SSE2
+        const __m128d r0 = _mm_load_pd(tr), r1 = _mm_load_pd(tr + 2), g0 = _mm_load_pd(tg), g1 = _mm_load_pd(tg + 2),
+                      b0 = _mm_load_pd(tb), b1 = _mm_load_pd(tb + 2);
+        __m128i best_distance = _mm_set1_epi32(INT32_MAX);
+        __m128i best_entry = _mm_setzero_si128();
+        for (int k = 0; k < list.count; ++k) {
+            // Whole-number channels, widened exactly.
+            const __m128d er = _mm_set1_pd(list.red[k]), eg = _mm_set1_pd(list.green[k]), eb = _mm_set1_pd(list.blue[k]);
+            const __m128d dr0 = _mm_sub_pd(er, r0), dg0 = _mm_sub_pd(eg, g0), db0 = _mm_sub_pd(eb, b0);
+            const __m128d dr1 = _mm_sub_pd(er, r1), dg1 = _mm_sub_pd(eg, g1), db1 = _mm_sub_pd(eb, b1);
+            const __m128d d0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(db0, db0), _mm_mul_pd(dr0, dr0)), _mm_mul_pd(dg0, dg0));
+            const __m128d d1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(db1, db1), _mm_mul_pd(dr1, dr1)), _mm_mul_pd(dg1, dg1));
+            const __m128i d = _mm_unpacklo_epi64(_mm_cvttpd_epi32(d0), _mm_cvttpd_epi32(d1));
+            const __m128i nearer = _mm_cmplt_epi32(d, best_distance);
+            best_distance = _mm_or_si128(_mm_and_si128(nearer, d), _mm_andnot_si128(nearer, best_distance));
+            best_entry = _mm_or_si128(_mm_and_si128(nearer, _mm_set1_epi32(list.entries[k])),
+                                      _mm_andnot_si128(nearer, best_entry));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(best), best_entry);
+#else
+        for (int j = 0; j < kWidth; ++j) {
+            std::int32_t best_distance = INT32_MAX;
+            best[j] = 0;
+            for (int k = 0; k < list.count; ++k) {
+                const double dr = static_cast<double>(list.red[k]) - tr[j],
+                             dg = static_cast<double>(list.green[k]) - tg[j],
+                             db = static_cast<double>(list.blue[k]) - tb[j];
+                const auto d = static_cast<std::int32_t>((db * db + dr * dr) + dg * dg);
+                if (d < best_distance) {
+                    best_distance = d;
+                    best[j] = list.entries[k];
+                }
+            }
+        }
+#endif
+        for (int j = 0; j < n; ++j) found[i + j] = static_cast<std::uint8_t>(best[j]);
+    }
+}
+
+// The candidates among from for the box cube.
+template <class Metric>
+void narrow(const List& from, const Cube& cube, Candidates& to) {
+    const float lr = static_cast<float>(cube.red), lg = static_cast<float>(cube.green),
+                lb = static_cast<float>(cube.blue), side = static_cast<float>(cube.side);
+    narrow<Metric>(from, lr, lg, lb, lr + side, lg + side, lb + side, to);
+}
+
+// A target packed into one word: the whole parts of its channels (each
+// 0..511; bits 34.., 25.., 16..) and the cell it fills (bits 0..15). The
+// boxes' corners are whole numbers, so the whole part of a channel is
+// enough to tell which half of a box the channel lies in: t >= m exactly
+// when floor(t) >= m.
+constexpr int kRedShift = 34, kGreenShift = 25, kBlueShift = 16;
+
+std::uint64_t pack(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t cell) {
+    return (std::uint64_t{red} << kRedShift) | (std::uint64_t{green} << kGreenShift) |
+           (std::uint64_t{blue} << kBlueShift) | cell;
+}
+std::uint32_t cell_of(std::uint64_t t) { return static_cast<std::uint32_t>(t & 0xFFFFu); }
+std::int32_t red_of(std::uint64_t t) { return static_cast<std::int32_t>((t >> kRedShift) & 511u); }
+std::int32_t green_of(std::uint64_t t) { return static_cast<std::int32_t>((t >> kGreenShift) & 511u); }
+std::int32_t blue_of(std::uint64_t t) { return static_cast<std::int32_t>((t >> kBlueShift) & 511u); }
+
+// Boxes come from halving a box of side a power of two at the origin, so
+// a box of side 2s has its corners at multiples of 2s, and the half a
+// channel lies in is bit log2(s) of its whole part. Octant: red 4, green
+// 2, blue 1, the upper half 1.
+int octant(std::uint64_t t, int half_bit) {
+    return static_cast<int>(((t >> (kRedShift + half_bit)) & 1u) << 2 | ((t >> (kGreenShift + half_bit)) & 1u) << 1 |
+                            ((t >> (kBlueShift + half_bit)) & 1u));
+}
+
+Cube octant_cube(const Cube& cube, int o) {
+    const std::int32_t half = cube.side / 2;
+    return Cube{cube.red + ((o >> 2) & 1) * half, cube.green + ((o >> 1) & 1) * half, cube.blue + (o & 1) * half,
+                half};
+}
+
+int log2_of(std::int32_t side) {
+    int bits = 0;
+    while ((std::int32_t{1} << (bits + 1)) <= side) ++bits;
+    return bits;
+}
+
+// Moves the targets from into to, sorted by octant of the box; starts[o]
+// is where octant o begins (starts[8] = count).
+void split(const std::uint64_t* from, std::uint64_t* to, size_t count, const Cube& cube, size_t starts[9]) {
+    const int half_bit = log2_of(cube.side) - 1;
+    size_t sizes[8] = {};
+    for (size_t i = 0; i < count; ++i) ++sizes[octant(from[i], half_bit)];
+    size_t next[8];
+    size_t at = 0;
+    for (int o = 0; o < 8; ++o) {
+        starts[o] = next[o] = at;
+        at += sizes[o];
+    }
+    starts[8] = count;
+    for (size_t i = 0; i < count; ++i) to[next[octant(from[i], half_bit)]++] = from[i];
+}
+
+// A box is halved while it holds at least halve_from targets and more
+// than kShortList candidates, down to side kSmallestSide. Below either, a
+// scan of its list per target costs less than narrowing eight new lists.
+constexpr size_t kHalveFrom = 48;
+constexpr size_t kHalveEuclidFrom = 48;
+constexpr int kShortList = 8;
+constexpr std::int32_t kSmallestSide = 2;
+
+// Goes down the boxes from cube (whose candidates are list), and hands
+// every box where the halving stops to leaf(list, targets, count);
+// spare[0..count) is free for halving the targets.
+template <class Metric, class Leaf>
+void descend(const List& list, const Cube& cube, size_t halve_from, std::uint64_t* targets, std::uint64_t* spare,
+             size_t count, const Leaf& leaf) {
+    if (count < halve_from || list.count <= kShortList || cube.side <= kSmallestSide) {
+        leaf(list, targets, count);
+        return;
+    }
+    size_t starts[9];
+    split(targets, spare, count, cube, starts);
+    Candidates narrower;
+    for (int o = 0; o < 8; ++o) {
+        const size_t n = starts[o + 1] - starts[o];
+        if (n == 0) continue;
+        const Cube half = octant_cube(cube, o);
+        narrow<Metric>(list, half, narrower);
+        descend<Metric>(narrower.list(), half, halve_from, spare + starts[o], targets + starts[o], n, leaf);
+    }
+}
+
+// The candidates among list for the smallest box of whole-number corners
+// around the targets (their whole parts; a target with a fraction lies
+// below its whole part + 1): often far fewer than the box's.
+template <class Metric>
+void narrow_to_targets(const List& list, const std::uint64_t* targets, size_t count, bool fractions,
+                       Candidates& to) {
+    std::int32_t low[3] = {511, 511, 511}, high[3] = {0, 0, 0};
+    for (size_t i = 0; i < count; ++i) {
+        const std::int32_t c[3] = {red_of(targets[i]), green_of(targets[i]), blue_of(targets[i])};
+        for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], c[k]), high[k] = std::max(high[k], c[k]);
+    }
+    const std::int32_t up = fractions ? 1 : 0;
+    narrow<Metric>(list, static_cast<float>(low[0]), static_cast<float>(low[1]), static_cast<float>(low[2]),
+                   static_cast<float>(high[0] + up), static_cast<float>(high[1] + up), static_cast<float>(high[2] + up),
+                   to);
+}
+
+// Tables are matched a group of rows at a time: 4096 targets of 8 bytes
+// stay in the processor's cache, and a group needs no memory beyond its
+// thread's stack (fresh pages cost more than the searches they hold).
+constexpr int kGroupRows = 16;
+constexpr int kGroupCells = kGroupRows * kTableSide;
+// A box's targets are matched this many at a time.
+constexpr size_t kLeafChunk = 64;
+
+// Below this many groups (a luminance table has two) a second thread
+// costs more than it saves.
+constexpr int kTwoThreadsFrom = 4;
+
+// Runs work(group) for groups 0..groups-1 on two threads, each taking the
+// next group as it comes free.
+template <class Work>
+void groups_on_two_threads(int groups, const Work& work) {
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (int g = next.fetch_add(1, std::memory_order_relaxed); g < groups;
+             g = next.fetch_add(1, std::memory_order_relaxed))
+            work(g);
+    };
+    if (groups < kTwoThreadsFrom) {
+        worker();
+        return;
+    }
+    std::thread helper(worker);
+    worker();
+    helper.join();
+}
+
+// Whole-number targets (translucency mixes) lie in 0..255.
+constexpr Cube kByteRoot{0, 0, 0, 256};
+
+std::uint64_t mix_target(const Palette& palette, int cell) {
+    const auto mix = translucency_mix(palette, cell);
+    return pack(mix[2], mix[1], mix[0], static_cast<std::uint32_t>(cell));
+}
+
+}  // namespace
+
+void match_euclid_cells(const Palette& palette, int rows, const EuclidTargetsOfRow& targets_of_row,
+                        std::uint8_t* table) {
+    Candidates all;
+    all_entries(palette, all);
+    groups_on_two_threads((rows + kGroupRows - 1) / kGroupRows, [&](int group) {
+        const int first = group * kGroupCells;
+        const int end = std::min(rows, (group + 1) * kGroupRows) * kTableSide;
+        // The targets as they are matched, by cell of the group.
+        float red[kGroupCells], green[kGroupCells], blue[kGroupCells];
+        std::uint64_t targets[kGroupCells], spare[kGroupCells];
+        size_t count = 0;
+        std::uint32_t largest = 0;
+        CellTarget row[kTableSide];
+        for (int cell = first; cell < end; ++cell) {
+            if ((cell & 0xff) == 0) targets_of_row(cell >> 8, row);
+            const CellTarget& t = row[cell & 0xff];
+            // Every target the tables make lies in 0..~485 (the alpha
+            // table's scaled colour). Anything else (there is nothing
+            // else) takes the plain scan.
+            if (!t.matched) {
+                table[cell] = t.fixed;
+            } else if (t.red >= 0 && t.green >= 0 && t.blue >= 0 && t.red < 512 && t.green < 512 && t.blue < 512) {
+                red[cell - first] = t.red, green[cell - first] = t.green, blue[cell - first] = t.blue;
+                const auto r = static_cast<std::uint32_t>(t.red), g = static_cast<std::uint32_t>(t.green),
+                           b = static_cast<std::uint32_t>(t.blue);
+                largest = std::max(largest, std::max(r, std::max(g, b)));
+                targets[count++] = pack(r, g, b, static_cast<std::uint32_t>(cell));
+            } else {
+                table[cell] = scan_euclid(palette, t.red, t.green, t.blue);
+            }
+        }
+        // Mostly the palette's own range: a box of side 256 holds them.
+        const Cube root{0, 0, 0, largest < 256 ? 256 : 512};
+        const auto leaf = [&](const List& box_list, const std::uint64_t* ts, size_t count) {
+            Candidates tight;
+            narrow_to_targets<Euclid>(box_list, ts, count, true, tight);
+            const List list = tight.list();
+            for (size_t from = 0; from < count; from += kLeafChunk) {
+                const size_t n = std::min(count - from, kLeafChunk);
+                float r[kLeafChunk], g[kLeafChunk], b[kLeafChunk];
+                std::uint8_t found[kLeafChunk];
+                for (size_t i = 0; i < n; ++i) {
+                    const std::uint32_t at = cell_of(ts[from + i]) - static_cast<std::uint32_t>(first);
+                    r[i] = red[at], g[i] = green[at], b[i] = blue[at];
+                }
+                nearest_euclid_each(list, r, g, b, static_cast<int>(n), found);
+                for (size_t i = 0; i < n; ++i) table[cell_of(ts[from + i])] = found[i];
+            }
+        };
+        Candidates list;
+        narrow<Euclid>(all.list(), root, list);
+        descend<Euclid>(list.list(), root, kHalveEuclidFrom, targets, spare, count, leaf);
+    });
+}
+
+void match_translucency_cells(const Palette& palette, std::uint8_t* table) {
+    Candidates all;
+    all_entries(palette, all);
+    groups_on_two_threads(kTableSide / kGroupRows, [&](int group) {
+        std::uint64_t targets[kGroupCells], spare[kGroupCells];
+        for (int i = 0; i < kGroupCells; ++i) targets[i] = mix_target(palette, group * kGroupCells + i);
+        const auto leaf = [table](const List& box_list, const std::uint64_t* ts, size_t count) {
+            Candidates tight;
+            narrow_to_targets<Weighted>(box_list, ts, count, false, tight);
+            const List list = tight.list();
+            for (size_t from = 0; from < count; from += kLeafChunk) {
+                const size_t n = std::min(count - from, kLeafChunk);
+                std::int32_t r[kLeafChunk], g[kLeafChunk], b[kLeafChunk];
+                std::uint8_t found[kLeafChunk];
+                for (size_t i = 0; i < n; ++i)
+                    r[i] = red_of(ts[from + i]), g[i] = green_of(ts[from + i]), b[i] = blue_of(ts[from + i]);
+                nearest_weighted_each(list, r, g, b, static_cast<int>(n), found);
+                for (size_t i = 0; i < n; ++i) table[cell_of(ts[from + i])] = found[i];
+            }
+        };
+        Candidates list;
+        narrow<Weighted>(all.list(), kByteRoot, list);
+        descend<Weighted>(list.list(), kByteRoot, kHalveFrom, targets, spare, kGroupCells, leaf);
+    });
+}
+
+}  // namespace quorl
