@@ -13,7 +13,9 @@
 #include "bench_folder.hpp"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    // The folder comes first; an option there is a mistake (a folder named
+    // "--help" is not made).
+    if (argc < 2 || argv[1][0] == '-') {
         std::fprintf(stderr,
                      "usage: %s DIR [--look smooth|photo|random] [--textures N] [--size S] [--big S] [--no-sky] "
                      "[--no-fog] [--no-dither]\n       %s DIR --many-small N [--plain-names]\n",

@@ -126,23 +126,25 @@ TEST(Histogram, EmptyImageChangesNothing) {
     EXPECT_EQ(std::memcmp(before.data(), h, sizeof(ColourHistogram)), 0);
 }
 
-// What write_soon was told, as offsets into the histogram's exact counts.
-struct Announced {
-    std::uintptr_t counts_start = 0;
-    std::vector<std::pair<std::uintptr_t, size_t>> ranges;  // start, bytes
-};
-Announced g_announced;
+// The ranges write_soon was told of: start address, bytes.
+std::vector<std::pair<std::uintptr_t, size_t>> g_announced;
 
 void record_write_soon(void* start, size_t bytes) {
-    g_announced.ranges.emplace_back(reinterpret_cast<std::uintptr_t>(start) - g_announced.counts_start, bytes);
+    g_announced.emplace_back(reinterpret_cast<std::uintptr_t>(start), bytes);
 }
 
 // Every bucket counted, in random order: the slots of both shares run
 // until they meet, each slot a bucket's alone, announced before its first
 // count, in a few dozen batches that stay within the counts.
 TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
+    g_announced.clear();
     const auto h = make_histogram(record_write_soon);
-    g_announced = Announced{reinterpret_cast<std::uintptr_t>(&h->fine_counts[0][0]), {}};
+    // The buckets and their slots at once, from the start.
+    ASSERT_EQ(g_announced.size(), 1u);
+    EXPECT_EQ(g_announced[0].first, reinterpret_cast<std::uintptr_t>(h->buckets));
+    EXPECT_EQ(g_announced[0].second, sizeof h->buckets + sizeof h->fine_slot);
+    g_announced.clear();
+    const std::uintptr_t counts_start = reinterpret_cast<std::uintptr_t>(&h->fine_counts[0][0]);
     constexpr size_t kSlotBytes = sizeof h->fine_counts[0];
     std::vector<int> order(kBucketCount);
     std::iota(order.begin(), order.end(), 0);
@@ -160,15 +162,16 @@ TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
         const size_t count = std::min<size_t>(1000, pixels.size() - first);
         accumulate_histogram(*h, image_of(static_cast<int>(count), 1,
                                           std::vector<Rgb>(pixels.begin() + first, pixels.begin() + first + count)));
-        for (const auto& [start, bytes] : g_announced.ranges) {
+        for (const auto& [address, bytes] : g_announced) {
+            const std::uintptr_t start = address - counts_start;
             ASSERT_EQ(start % kSlotBytes, 0u);
             ASSERT_EQ(bytes % kSlotBytes, 0u);
             ASSERT_GE(start, kSlotBytes);  // slot 0 is never written
             ASSERT_LE(start + bytes, (kBucketCount + 1) * kSlotBytes);
             for (size_t slot = start / kSlotBytes; slot < (start + bytes) / kSlotBytes; ++slot) announced[slot] = true;
         }
-        calls += g_announced.ranges.size();
-        g_announced.ranges.clear();
+        calls += g_announced.size();
+        g_announced.clear();
         std::vector<bool> taken(kBucketCount + 1);
         for (int b = 0; b < kBucketCount; ++b) {
             const int slot = h->fine_slot[b];

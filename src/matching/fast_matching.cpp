@@ -58,7 +58,7 @@ constexpr CellBits kCellBits;
 // A matching chain keeps each carried error plus the origin: a pixel's
 // channel less it is then the target's place from the origin. The error
 // is a third of the difference chosen - pixel (-255..255), truncated
-// toward zero as carry_errors divides.
+// toward zero as carry_errors divides; of[d + 255] for the difference d.
 struct ThirdsFromOrigin {
     std::int16_t of[511];
     constexpr ThirdsFromOrigin() : of() {
@@ -277,9 +277,9 @@ static_assert(WeightedMatcher::kMaxAnswerPages < 65536, "slots are 16-bit");
 
 WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
     for (int e = 0; e < kMatchableEntries; ++e) {
-        red_after_[e + 1] = palette_[static_cast<size_t>(e)].red;
-        green_after_[e + 1] = palette_[static_cast<size_t>(e)].green;
-        blue_after_[e + 1] = palette_[static_cast<size_t>(e)].blue;
+        red_after_[e + 1] = palette_[static_cast<size_t>(e)].red + 255u;
+        green_after_[e + 1] = palette_[static_cast<size_t>(e)].green + 255u;
+        blue_after_[e + 1] = palette_[static_cast<size_t>(e)].blue + 255u;
     }
 }
 
@@ -356,7 +356,7 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
     return search.answer_block(r, g, b, table.pages.data() + (size_t{kept} << kPageBits));
 }
 
-// One chain of matches: where its pixels and answers are, and its
+// One chain of matches: where its pixels and answers start, and its
 // carried errors plus the origin.
 struct WeightedMatcher::Chain {
     const std::uint8_t* bgr;
@@ -376,12 +376,12 @@ struct WeightedMatcher::Chain {
     }
 };
 
-// Matches the chain's next pixel and moves it on. Without dithering the
-// errors stay what they are (none).
+// Matches the chain's pixel i. Without dithering the errors stay what
+// they are (none).
 template <bool Dithered>
-inline void WeightedMatcher::step(Chain& chain, const Answers& answers, int lane) {
-    const std::int32_t blue = chain.bgr[0], green = chain.bgr[1], red = chain.bgr[2];
-    chain.bgr += 3;
+inline void WeightedMatcher::step(Chain& chain, size_t i, const Answers& answers, int lane) {
+    const std::uint8_t* const bgr = chain.bgr + 3 * i;
+    const std::int32_t blue = bgr[0], green = bgr[1], red = bgr[2];
     const auto r = static_cast<std::uint32_t>(red - chain.red);
     const auto g = static_cast<std::uint32_t>(green - chain.green);
     const auto b = static_cast<std::uint32_t>(blue - chain.blue);
@@ -406,12 +406,13 @@ inline void WeightedMatcher::step(Chain& chain, const Answers& answers, int lane
                              static_cast<std::int32_t>(g) + kWeightedOrigin,
                              static_cast<std::int32_t>(b) + kWeightedOrigin) + 1u;
     }
-    *chain.out++ = static_cast<std::uint8_t>(kept - 1);
+    chain.out[i] = static_cast<std::uint8_t>(kept - 1);
     if constexpr (Dithered) {
-        const std::int16_t* thirds = kThirds.of + 255;
-        chain.red = thirds[red_after_[kept] - red];
-        chain.green = thirds[green_after_[kept] - green];
-        chain.blue = thirds[blue_after_[kept] - blue];
+        // Unsigned throughout: the differences are 0..510 from the first
+        // third, and need no widening as an index.
+        chain.red = kThirds.of[red_after_[kept] - static_cast<std::uint32_t>(red)];
+        chain.green = kThirds.of[green_after_[kept] - static_cast<std::uint32_t>(green)];
+        chain.blue = kThirds.of[blue_after_[kept] - static_cast<std::uint32_t>(blue)];
     }
 }
 
@@ -423,7 +424,7 @@ void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t c
     if (!lanes_[lane]) lanes_[lane] = std::make_unique<WeightedSearch>(palette_);
     // Without dithering no error is taken off, whatever dither holds.
     Chain chain(Dithered ? dither : DitherState{}, bgr, out);
-    for (size_t i = 0; i < count; ++i) step<Dithered>(chain, answers, lane);
+    for (size_t i = 0; i < count; ++i) step<Dithered>(chain, i, answers, lane);
     if constexpr (Dithered) chain.carried(dither);
 }
 
@@ -445,7 +446,7 @@ void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* b
                              Chain(none, bgr + 18 * part, out + 6 * part), Chain(none, bgr + 21 * part, out + 7 * part)};
     static_assert(kChains == 8);
     for (size_t i = 0; i < part; ++i) {
-        for (Chain& chain : chains) step<true>(chain, answers, lane);
+        for (Chain& chain : chains) step<true>(chain, i, answers, lane);
     }
     // Chain by chain, the true errors meet the guesses.
     chains[0].carried(dither);

@@ -155,7 +155,7 @@ private:
         const std::uint8_t* pages;
     };
     template <bool Dithered>
-    void step(Chain& chain, const Answers& answers, int lane);
+    void step(Chain& chain, size_t i, const Answers& answers, int lane);
     template <bool Dithered>
     void run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
     void run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int lane);
@@ -166,9 +166,9 @@ private:
     // The answer table, made on the first texture.
     std::atomic<AnswerTable*> answers_{nullptr};
     std::atomic<int> pages_written_{0};
-    // The channels of entry k - 1 at k (0 unused), for the carried errors:
-    // the answer table holds entry + 1.
-    std::int32_t red_after_[256] = {}, green_after_[256] = {}, blue_after_[256] = {};
+    // The channels of entry k - 1 at k (0 unused), plus 255, for the
+    // carried errors: the answer table holds entry + 1.
+    std::uint32_t red_after_[256] = {}, green_after_[256] = {}, blue_after_[256] = {};
 #ifdef QUORL_COUNT_ANSWERS
     Counts counts_[kLanes];
 #endif

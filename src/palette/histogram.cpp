@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,7 @@ std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon) {
     std::unique_ptr<ColourHistogram> histogram(reinterpret_cast<ColourHistogram*>(start));
     histogram->allocation = memory;
     histogram->write_soon = write_soon;
+    if (write_soon != nullptr) write_soon(histogram->buckets, offsetof(ColourHistogram, pixel_total));
     return histogram;
 }
 

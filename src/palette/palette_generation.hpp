@@ -62,15 +62,17 @@ struct alignas(64) SlotCursor {
 // buckets, each page full, and those pages are asked for in batches.
 // Not to be copied byte for byte: it knows its own allocation.
 struct ColourHistogram {
+    // The buckets and their slots first: the selection reads every
+    // bucket, so their pages are all used, and are asked for in one go.
     alignas(64) HistogramBucket buckets[kBucketCount];
+    // By bucket: the slot of its counts, 0 before its first pixel.
+    alignas(64) std::uint16_t fine_slot[kBucketCount];
     std::int32_t pixel_total;
     WriteSoon write_soon;  // null: nothing is announced
     void* allocation;      // the block from calloc that holds it
     SlotCursor cursors[kShares];
     // By bucket: its 32-bit counts once it has any (null before), from malloc.
     std::int32_t* wide_counts[kBucketCount];
-    // By bucket: the slot of its counts, 0 before its first pixel.
-    alignas(64) std::uint16_t fine_slot[kBucketCount];
     // By slot, then fine index: one counter for each colour of the slot's
     // bucket. Slot 0 is never written: buckets without counts read 0 there.
     std::uint16_t fine_counts[kBucketCount + 1][kFineCount];

@@ -1,5 +1,11 @@
 #include "textures/textures.hpp"
 
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
+
 #include "formats/directory.hpp"
 
 namespace quorl {
@@ -50,6 +56,38 @@ void halve_rows(const std::uint8_t* source, std::uint8_t* half, size_t w, size_t
     }
 }
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// Three bytes a pixel, a pair of input pixels at a time: their eight bytes
+// from each row widened to 16 bits, the rows added, then each pixel's
+// three sums to its neighbour's (six bytes on): the same four-byte sums,
+// shifted, as halve_rows. Each output is written as four bytes, the
+// fourth overwritten by the next output; a row's last pixel, whose eight
+// bytes would reach past the row, is done one byte at a time.
+void halve_rows_of_three(const std::uint8_t* source, std::uint8_t* half, size_t w, size_t h) {
+    const size_t half_w = w / 2;
+    if (half_w == 0) return;
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t i = 0; i + 1 < h; i += 2) {
+        const std::uint8_t* top = source + i * w * 3;
+        const std::uint8_t* bottom = top + w * 3;
+        std::uint8_t* out = half + (i / 2) * half_w * 3;
+        for (size_t j = 0; j + 1 < half_w; ++j, top += 6, bottom += 6, out += 3) {
+            const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
+            const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
+            const __m128i rows = _mm_add_epi16(t, b);
+            const __m128i sums = _mm_srli_epi16(_mm_add_epi16(rows, _mm_srli_si128(rows, 6)), 2);
+            const auto bytes = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sums, sums)));
+            std::memcpy(out, &bytes, 4);
+        }
+        for (size_t k = 0; k < 3; ++k) {
+            const unsigned sum = top[k] + top[3 + k] + bottom[k] + bottom[3 + k];
+            out[k] = static_cast<std::uint8_t>(sum >> 2);
+        }
+    }
+}
+#define QUORL_HALVE_SSE2 1
+#endif
+
 }  // namespace
 
 void halve_image(const SourceImage& from, SourceImage& to, int bytes_per_pixel) {
@@ -58,7 +96,11 @@ void halve_image(const SourceImage& from, SourceImage& to, int bytes_per_pixel) 
     to.width = static_cast<std::int32_t>(w / 2);
     to.height = static_cast<std::int32_t>(h / 2);
     to.pixels.resize((w / 2) * (h / 2) * p);
+#ifdef QUORL_HALVE_SSE2
+    if (p == 3) halve_rows_of_three(from.pixels.data(), to.pixels.data(), w, h);
+#else
     if (p == 3) halve_rows<3>(from.pixels.data(), to.pixels.data(), w, h);
+#endif
     else halve_rows<4>(from.pixels.data(), to.pixels.data(), w, h);
 }
 

@@ -24,7 +24,8 @@
 // |   build_black_/fog_luminance_table       |   table, fog_luminance_table     |   against its cube's or box's            |   colours at the extremes too)           |
 // |   (targets sorted into boxes)            |                                  |   candidates: tables/table_search.hpp    |                                          |
 // | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
-// |   per pixel size, into a reused buffer)  |                                  |                                          |                                          |
+// |   per pixel size, into a reused buffer;  |                                  |   (SSE2: the same 16-bit sums, a pair    |                                          |
+// |   SSE2 for three bytes a pixel)          |                                  |   of input pixels at a time)             |                                          |
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | readers_test: DecodeReusing...; fuzz     |
 // |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
 // | accumulate_histogram, accumulate_        | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees (whole, |
