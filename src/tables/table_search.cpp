@@ -1,7 +1,6 @@
 #include "tables/table_search.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <thread>
 
@@ -296,19 +295,17 @@ void descend(const List& list, const Cube& cube, size_t halve_from, std::uint64_
 }
 
 // The candidates among list for the smallest box of whole-number corners
-// around the targets (their whole parts; a target with a fraction lies
-// below its whole part + 1): often far fewer than the box's.
+// around the targets (from their whole parts to their whole parts + 1,
+// which holds their fractions): often far fewer than the box's.
 template <class Metric>
-void narrow_to_targets(const List& list, const std::uint64_t* targets, size_t count, bool fractions,
-                       Candidates& to) {
+void narrow_to_targets(const List& list, const std::uint64_t* targets, size_t count, Candidates& to) {
     std::int32_t low[3] = {511, 511, 511}, high[3] = {0, 0, 0};
     for (size_t i = 0; i < count; ++i) {
         const std::int32_t c[3] = {red_of(targets[i]), green_of(targets[i]), blue_of(targets[i])};
         for (int k = 0; k < 3; ++k) low[k] = std::min(low[k], c[k]), high[k] = std::max(high[k], c[k]);
     }
-    const std::int32_t up = fractions ? 1 : 0;
     narrow<Metric>(list, static_cast<float>(low[0]), static_cast<float>(low[1]), static_cast<float>(low[2]),
-                   static_cast<float>(high[0] + up), static_cast<float>(high[1] + up), static_cast<float>(high[2] + up),
+                   static_cast<float>(high[0] + 1), static_cast<float>(high[1] + 1), static_cast<float>(high[2] + 1),
                    to);
 }
 
@@ -355,12 +352,12 @@ void match_euclid_by_boxes(const Palette& palette, int rows, const EuclidTargets
         }
         // Mostly the palette's own range: a box of side 256 holds them.
         const Cube root{0, 0, 0, largest < 256 ? 256 : 512};
-        const auto leaf = [&](const List& box_list, const std::uint64_t* ts, size_t count) {
+        const auto leaf = [&](const List& box_list, const std::uint64_t* ts, size_t in_box) {
             Candidates tight;
-            narrow_to_targets<Euclid>(box_list, ts, count, true, tight);
+            narrow_to_targets<Euclid>(box_list, ts, in_box, tight);
             const List list = tight.list();
-            for (size_t from = 0; from < count; from += kLeafChunk) {
-                const size_t n = std::min(count - from, kLeafChunk);
+            for (size_t from = 0; from < in_box; from += kLeafChunk) {
+                const size_t n = std::min(in_box - from, kLeafChunk);
                 float r[kLeafChunk], g[kLeafChunk], b[kLeafChunk];
                 std::uint8_t found[kLeafChunk];
                 for (size_t i = 0; i < n; ++i) {
