@@ -272,6 +272,13 @@ TEST(FastPaths, TablesAgree) {
     Palette edge;
     for (auto& c : edge) c = Rgb{edges[random() % 16], edges[random() % 16], edges[random() % 16]};
     palettes.push_back(edge);
+    // Entries 0 and 1 equally far from (16, 16, 16), a corner of the
+    // searches' cubes, by either distance: the lower index must win there
+    // (the mix of entries 0 and 2, black row 16 and alpha row 56 of entry 1).
+    Palette tie;
+    tie.fill(Rgb{255, 255, 255});
+    tie[0] = Rgb{0, 0, 0}, tie[1] = Rgb{32, 32, 32}, tie[2] = Rgb{48, 48, 48};
+    palettes.push_back(tie);
     for (const Palette& palette : palettes) {
         for (int enabled = 0; enabled <= 1; ++enabled) {
             DitherState a{enabled, -20, 4, 85}, b = a;

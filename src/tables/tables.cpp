@@ -1,9 +1,5 @@
 #include "tables/tables.hpp"
 
-#include <algorithm>
-#include <thread>
-#include <vector>
-
 #include "matching/fast_matching.hpp"
 #include "tables/table_search.hpp"
 
@@ -35,17 +31,12 @@ const Rgb kAlphaScaledColour = {255, 160, 64};
 constexpr int kFirstScaledRow = 14 * 16;
 constexpr double kScaleRed = 2.8, kScaleGreen = 2.5, kScaleBlue = 2.0;
 
-// Rows 0..rows-1 of a table from their cell targets (the rest stay 0),
-// the matched cells all together: no cell depends on another.
+// The targets of a table's rows, from the target of each cell.
 template <class TargetOf>
-LookupTable build_matched_table(const Palette& palette, int rows, TargetOf target_of) {
-    LookupTable table{};
-    match_euclid_cells(palette, rows,
-                       [&](int row, CellTarget* cells) {
-                           for (int e = 0; e < kTableSide; ++e) cells[e] = target_of(row, e);
-                       },
-                       table.data());
-    return table;
+EuclidTargetsOfRow rows_of(TargetOf target_of) {
+    return [target_of](int row, CellTarget* cells) {
+        for (int e = 0; e < kTableSide; ++e) cells[e] = target_of(row, e);
+    };
 }
 
 }  // namespace
@@ -53,35 +44,8 @@ LookupTable build_matched_table(const Palette& palette, int rows, TargetOf targe
 LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither) {
     LookupTable table{};
     const Palette& palette = matcher.palette();
-    if (dither.enabled == 0) {
-        // Every cell by itself, all together.
-        match_translucency_cells(palette, table.data());
-        return table;
-    }
-    auto fill = [&](DitherState& state, int first, int end, int lane) {
-        for (int i = first; i < end; ++i) {
-            const auto mix = translucency_mix(palette, i);
-            table[static_cast<size_t>(i)] = matcher.match(state, mix.data(), lane);
-        }
-    };
-    // The cells in order, in two halves on two threads. Each match takes
-    // off the errors the one before left; but those errors depend only on
-    // the entry chosen and the colour matched, so the second half, matched
-    // from no errors, agrees with the true chain from the first cell where
-    // both choose the same entry. The true errors then re-match the second
-    // half only up to there.
-    constexpr int kHalf = kTableCells / 2;
-    DitherState guessed;
-    guessed.enabled = dither.enabled;
-    std::thread helper([&] { fill(guessed, kHalf, kTableCells, 1); });
-    fill(dither, 0, kHalf, 0);
-    helper.join();
-    std::vector<std::uint8_t> second_half(3 * kHalf);
-    for (int i = 0; i < kHalf; ++i) {
-        const auto mix = translucency_mix(palette, kHalf + i);
-        std::copy(mix.begin(), mix.end(), second_half.begin() + 3 * i);
-    }
-    matcher.rematch_until_agreeing(dither, guessed, second_half.data(), kHalf, table.data() + kHalf, 0);
+    if (dither.enabled == 0) match_translucency_by_grid(palette, table.data());
+    else match_translucency_chain(palette, dither, table.data());
     return table;
 }
 
@@ -137,18 +101,28 @@ CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int en
 }
 
 LookupTable build_alpha_table(const Palette& palette) {
-    return build_matched_table(palette, 256, [&](int row, int e) { return alpha_target(palette, row, e); });
+    LookupTable table{};
+    match_euclid_by_grid(palette, 256, rows_of([&](int row, int e) { return alpha_target(palette, row, e); }),
+                         table.data());
+    return table;
 }
 
 LookupTable build_black_luminance_table(const Palette& palette) {
     // Rows 32..255 are all 0.
-    return build_matched_table(palette, 32, [&](int row, int e) { return black_luminance_target(palette, row, e); });
+    LookupTable table{};
+    match_euclid_by_boxes(palette, 32,
+                          rows_of([&](int row, int e) { return black_luminance_target(palette, row, e); }),
+                          table.data());
+    return table;
 }
 
 LookupTable build_fog_luminance_table(const Palette& palette, Rgb fog) {
     // Rows 32..255 are all 0.
-    return build_matched_table(palette, 32,
-                               [&](int row, int e) { return fog_luminance_target(palette, fog, row, e); });
+    LookupTable table{};
+    match_euclid_by_boxes(palette, 32,
+                          rows_of([&](int row, int e) { return fog_luminance_target(palette, fog, row, e); }),
+                          table.data());
+    return table;
 }
 
 }  // namespace quorl

@@ -39,14 +39,14 @@ inline std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int 
             static_cast<std::uint8_t>((column.red + 2 * row.red) / 3)};
 }
 
-// Translucency, matched with the weighted matcher, so with dithering the
-// carried errors run through the cells in order and on into whatever is
-// matched next.
-// Uses the matcher's lanes 0 (the calling thread) and 1 (a helper).
+// Translucency, matched by the weighted distance of the matcher's palette,
+// so with dithering the carried errors run through the cells in order and
+// on into whatever is matched next. One thread; the matcher's lanes are
+// not used.
 LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither);
 
 // Sixteen bands of sixteen rows blending every entry with fixed colours;
-// rows 160..175 are the identity.
+// rows 160..175 are the identity. Two threads.
 LookupTable build_alpha_table(const Palette& palette);
 
 // Rows 0..31 darken every entry toward black; rows 32..255 are zero.

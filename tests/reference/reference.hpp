@@ -15,14 +15,14 @@
 // | WeightedSearch::answer_block (a cube of  | match_colour                     | fast_matching.cpp find_block: a key a    | fast_paths_test: CubesOfAnswersAgree...  |
 // |   answers; SSE2 or AVX2 kernel)          |                                  |   target, distance · 256 + entry, exact  |   (every kernel the processor runs)      |
 // | EuclidMatcher::match                     | match_colour_euclid              | matching/candidate_grid.hpp (header)     | fast_paths_test: EuclidMatcher...        |
-// | build_translucency_table(WeightedMatcher)| translucency_table               | tables/table_search.hpp (header: boxes   | fast_paths_test: TablesAgree (random,    |
-// |   (undithered: all cells at once, sorted |                                  |   of targets, candidates narrowed per    |   clustered, repeated and box-edge       |
-// |   into boxes, tables/table_search.cpp;   |                                  |   box); dithered: one weighted match per |   palettes, dithered and not)            |
-// |   dithered: two halves on two threads)   |                                  |   cell, second half re-matched until it  |                                          |
-// |                                          |                                  |   agrees                                 |                                          |
-// | build_alpha_table, build_black_/fog_     | alpha_table, black_luminance_    | the same cell targets, each matched once | fast_paths_test: TablesAgree (fog        |
-// |   luminance_table (all matched cells at  |   table, fog_luminance_table     |   against its box's candidates:          |   colours at the extremes too)           |
-// |   once, tables/table_search.cpp)         |                                  |   tables/table_search.hpp (header)       |                                          |
+// | build_translucency_table(WeightedMatcher)| translucency_table               | tables/table_search.hpp (header: cube    | fast_paths_test: TablesAgree (random,    |
+// |   (tables/table_search.cpp: one grid of  |                                  |   lists); dithered: a carried error      |   clustered, repeated, box-edge and tie  |
+// |   lists made as targets need them;       |                                  |   depends only on the entry chosen and   |   palettes, dithered and not)            |
+// |   dithered: four stretches side by side, |                                  |   the mix, so a stretch agrees with the  |                                          |
+// |   re-matched until they agree)           |                                  |   true chain from its first agreement    |                                          |
+// | build_alpha_table (grid, two threads),   | alpha_table, black_luminance_    | the same cell targets, each matched once | fast_paths_test: TablesAgree (fog        |
+// |   build_black_/fog_luminance_table       |   table, fog_luminance_table     |   against its cube's or box's            |   colours at the extremes too)           |
+// |   (targets sorted into boxes)            |                                  |   candidates: tables/table_search.hpp    |                                          |
 // | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
 // |   per pixel size, into a reused buffer;  |                                  |   (SSE2: the same 16-bit sums, a pair    |                                          |
 // |   SSE2 for three bytes a pixel)          |                                  |   of input pixels at a time)             |                                          |
