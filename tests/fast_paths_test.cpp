@@ -342,7 +342,7 @@ TEST(FastPaths, HistogramAgrees) {
     images.push_back(every);
     // Counted whole, by shares one after the other, or by shares on two
     // threads at once; the pass beyond 65535 and the first count of every
-    // bucket (both shares' slots running until they meet) on two threads.
+    // bucket (every slot of both shares given) on two threads.
     enum Mode { kWhole, kShares, kThreads };
     const Mode modes[] = {kWhole, kShares, kThreads, kShares, kThreads, kWhole, kThreads};
     ASSERT_EQ(std::size(modes), images.size());

@@ -133,12 +133,18 @@ void record_write_soon(void* start, size_t bytes) {
     g_announced.emplace_back(reinterpret_cast<std::uintptr_t>(start), bytes);
 }
 
-// Every bucket counted, in random order: the slots of both shares run
-// until they meet, each slot a bucket's alone, announced before its first
-// count, in a few dozen batches that stay within the counts.
+// The ranges offered large pages.
+std::vector<std::pair<std::uintptr_t, size_t>> g_large;
+
+void record_large_pages(void* start, size_t bytes) { g_large.emplace_back(reinterpret_cast<std::uintptr_t>(start), bytes); }
+
+// Every bucket counted, in random order: every slot of both shares given,
+// each a bucket's alone, announced before its first count, in a few dozen
+// batches that stay within the counts.
 TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
     g_announced.clear();
-    const auto h = make_histogram(record_write_soon);
+    g_large.clear();
+    const auto h = make_histogram(record_write_soon, record_large_pages);
     // The buckets and their slots at once, from the start.
     ASSERT_EQ(g_announced.size(), 1u);
     EXPECT_EQ(g_announced[0].first, reinterpret_cast<std::uintptr_t>(h->buckets));
@@ -146,6 +152,12 @@ TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
     g_announced.clear();
     const std::uintptr_t counts_start = reinterpret_cast<std::uintptr_t>(&h->fine_counts[0][0]);
     constexpr size_t kSlotBytes = sizeof h->fine_counts[0];
+    // Each share's slots past its first 1 MiB, to the end of its own.
+    ASSERT_EQ(g_large.size(), 2u);
+    for (size_t share = 0; share < 2; ++share) {
+        EXPECT_EQ(g_large[share].first - counts_start, (share * kShareSlots + 1 + 1024) * kSlotBytes);
+        EXPECT_EQ(g_large[share].first - counts_start + g_large[share].second, (share + 1) * kShareSlots * kSlotBytes + kSlotBytes);
+    }
     std::vector<int> order(kBucketCount);
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(5));
@@ -176,6 +188,7 @@ TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
         for (int b = 0; b < kBucketCount; ++b) {
             const int slot = h->fine_slot[b];
             if (slot == 0) continue;
+            ASSERT_EQ((slot - 1) / kShareSlots, histogram_share(b)) << "slot " << slot;  // its share's own
             ASSERT_TRUE(announced[static_cast<size_t>(slot)]) << "slot " << slot;
             ASSERT_FALSE(taken[static_cast<size_t>(slot)]) << "slot " << slot;
             taken[static_cast<size_t>(slot)] = true;

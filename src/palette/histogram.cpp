@@ -35,7 +35,7 @@ void ColourHistogram::operator delete(void* memory) {
 // the zeroed memory from calloc already holds one, all counts zero. The
 // block is a cache line longer than the histogram, which starts on the
 // first line boundary in it.
-std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon) {
+std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon, WriteSoon large_pages) {
     constexpr size_t kAlign = alignof(ColourHistogram);
     void* memory = std::calloc(1, sizeof(ColourHistogram) + kAlign);
     if (memory == nullptr) throw std::bad_alloc();
@@ -44,6 +44,12 @@ std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon) {
     histogram->allocation = memory;
     histogram->write_soon = write_soon;
     if (write_soon != nullptr) write_soon(histogram->buckets, offsetof(ColourHistogram, pixel_total));
+    if (large_pages != nullptr) {
+        constexpr int kSmallSlots = 1024;  // 1 MiB a share on small pages
+        for (int share = 0; share < kShares; ++share)
+            large_pages(histogram->fine_counts[share * kShareSlots + 1 + kSmallSlots],
+                        sizeof histogram->fine_counts[0] * static_cast<size_t>(kShareSlots - kSmallSlots));
+    }
     return histogram;
 }
 
@@ -97,23 +103,20 @@ static_assert(histogram_share(1 << 5) == 1 && histogram_share(1 << 10) == 1 && h
 // announced a batch at a time, each batch a quarter of the share's slots
 // given so far (32 to 1024 slots: a few dozen calls for a folder that
 // fills every bucket, and never more than a quarter of the memory in use,
-// or 32 KiB, announced and not yet used). Share 0's slots run upward
-// from 1, share 1's downward from kBucketCount; a share never has more
-// buckets than slots are left to it.
+// or 32 KiB, announced and not yet used).
 std::uint32_t give_slot(ColourHistogram& histogram, std::uint32_t bucket) {
     const int share = histogram_share(static_cast<int>(bucket));
     SlotCursor& cursor = histogram.cursors[share];
+    const std::int32_t first = share * kShareSlots + 1;
     const std::int32_t given = ++cursor.given;
-    const auto slot_at = [share](std::int32_t n) { return share == 0 ? n : kBucketCount + 1 - n; };
     if (given > cursor.announced) {
-        const std::int32_t batch = std::min(std::clamp(given / 4, 32, 1024), kBucketCount - cursor.announced);
-        if (histogram.write_soon != nullptr) {
-            const std::int32_t lowest = std::min(slot_at(given), slot_at(given + batch - 1));
-            histogram.write_soon(histogram.fine_counts[lowest], sizeof histogram.fine_counts[0] * static_cast<size_t>(batch));
-        }
+        const std::int32_t batch = std::min(std::clamp(given / 4, 32, 1024), kShareSlots - cursor.announced);
+        if (histogram.write_soon != nullptr)
+            histogram.write_soon(histogram.fine_counts[first + given - 1],
+                                 sizeof histogram.fine_counts[0] * static_cast<size_t>(batch));
         cursor.announced = given + batch - 1;
     }
-    const std::int32_t slot = slot_at(given);
+    const std::int32_t slot = first + given - 1;
     histogram.fine_slot[bucket] = static_cast<std::uint16_t>(slot);
     return static_cast<std::uint32_t>(slot);
 }

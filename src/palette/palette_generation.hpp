@@ -44,9 +44,11 @@ using WriteSoon = void (*)(void* start, std::size_t bytes);
 inline constexpr int kShares = 2;
 constexpr int histogram_share(int bucket) { return ((bucket >> 5) ^ (bucket >> 10)) & 1; }
 
-// The slots of exact counts a share has given out and announced. Share 0
-// gives slots upward from 1, share 1 downward from kBucketCount; a cache
-// line each, written by the share's thread only.
+// The slots of exact counts a share has given out and announced: share 0
+// gives slots upward from 1, share 1 upward from kShareSlots + 1 (a share
+// has kShareSlots buckets). A cache line each, written by the share's
+// thread only.
+inline constexpr int kShareSlots = kBucketCount / kShares;
 struct alignas(64) SlotCursor {
     std::int32_t given;
     std::int32_t announced;
@@ -82,8 +84,10 @@ struct ColourHistogram {
 };
 
 // An all-zero histogram, announcing the pages of its counts to write_soon
-// before it first writes them.
-std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon = nullptr);
+// before it first writes them. The slots of each share past its first
+// 1 MiB are told to large_pages when it is made: a folder that counts that
+// many buckets fills them densely.
+std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon = nullptr, WriteSoon large_pages = nullptr);
 // Makes the histogram all zero again; it keeps its write_soon.
 void clear_histogram(ColourHistogram& histogram);
 

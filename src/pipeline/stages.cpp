@@ -103,8 +103,8 @@ void generate_terrain_palette(RunContext& context) {
     print_section_header(console, "Creating " + context.folder.name + " terrain palette from textures");
     // Each folder's palette depends on its own textures only: a fresh
     // histogram, released once the colours are chosen, whose pages come
-    // from the system in batches.
-    const auto made = make_histogram(platform::prepare_for_writing);
+    // from the system in batches (large ones where it fills many).
+    const auto made = make_histogram(platform::prepare_for_writing, platform::prefer_large_pages);
     ColourHistogram& histogram = *made;
 
     // Nothing is written meanwhile: the TGA files listed now are those

@@ -37,6 +37,13 @@ void share_one_heap();
 // pages come one fault at a time as before. Contents are left as they are.
 void prepare_for_writing(void* start, std::size_t bytes);
 
+// Asks the system to back the memory [start, start + bytes) by large
+// pages (2 MiB) as it is first touched: for tables that are filled densely
+// and read at random, where small pages would cost a fault and an address
+// translation miss each. Only the whole large pages inside the range are
+// asked for. Linux (transparent huge pages); elsewhere nothing is done.
+void prefer_large_pages(void* start, std::size_t bytes);
+
 // Writes text (UTF-8) to standard output. A Windows console is given the
 // text as UTF-16, so that it shows every name whatever its code page;
 // anywhere else the bytes go out as they are (through the C library, so

@@ -73,6 +73,19 @@ void prepare_for_writing(void* start, std::size_t bytes) {
 #endif
 }
 
+void prefer_large_pages(void* start, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto first = (reinterpret_cast<std::uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kLargePage - 1);
+    // Only advice: where the system keeps no large pages, small ones serve.
+    if (first < end) (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
 void write_output(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 bool set_console_colour(unsigned foreground, unsigned background) {

@@ -42,6 +42,9 @@ void share_one_heap() {}  // the process heap serves every thread
 // writing them: its pages come one fault at a time.
 void prepare_for_writing(void*, std::size_t) {}
 
+// Large pages on Windows need a privilege ordinary users lack.
+void prefer_large_pages(void*, std::size_t) {}
+
 std::vector<std::string> program_arguments(int argc, char** argv) {
     int count = 0;
     LPWSTR* wide_argv = CommandLineToArgvW(GetCommandLineW(), &count);
