@@ -45,7 +45,10 @@ std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon, WriteSoon 
     histogram->write_soon = write_soon;
     if (write_soon != nullptr) write_soon(histogram->buckets, offsetof(ColourHistogram, pixel_total));
     if (large_pages != nullptr) {
-        constexpr int kSmallSlots = 1024;  // 1 MiB a share on small pages
+        // 2 MiB a share on small pages: a large page is used whole as soon
+        // as it is touched, and up to 4096 small ones stay within what the
+        // processor keeps of address translations.
+        constexpr int kSmallSlots = 2048;
         for (int share = 0; share < kShares; ++share)
             large_pages(histogram->fine_counts[share * kShareSlots + 1 + kSmallSlots],
                         sizeof histogram->fine_counts[0] * static_cast<size_t>(kShareSlots - kSmallSlots));
