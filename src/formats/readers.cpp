@@ -440,9 +440,10 @@ Decoded decode_tga_reusing(std::vector<std::uint8_t>& file, int depth, SourceIma
 
 namespace {
 
-// Buffers from this size on come straight from the system (the C
-// library's threshold for that starts at 128 KiB).
-constexpr size_t kAnnouncedReadBytes = size_t{256} << 10;
+// Buffers from this size on may come straight from the system (the C
+// library's first threshold for that); for memory already in use, asking
+// costs a call and no more.
+constexpr size_t kAnnouncedReadBytes = size_t{128} << 10;
 
 }  // namespace
 
