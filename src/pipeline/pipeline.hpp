@@ -40,6 +40,10 @@ struct Kernels {
     void (*count_textures)(Console&, ColourHistogram&, const std::vector<TextureSource>& sources,
                            std::vector<std::uint8_t>& spare);
     void (*convert_textures)(RunContext&, const FolderSnapshot& listing, const std::vector<TextureSource>& sources);
+    // Whether the missing tables are made side by side (the translucency
+    // table on a second thread while this one makes the others), their
+    // lines printed and files written in the usual order all the same.
+    bool tables_side_by_side = false;
 };
 
 const Kernels& fast_kernels();
