@@ -25,7 +25,7 @@ const Kernels& fast_kernels() {
     static const Kernels kernels = {fast_translucency,          build_alpha_table,
                                     build_black_luminance_table, build_fog_luminance_table,
                                     choose_colours,             count_textures_overlapped,
-                                    convert_textures_overlapped, true};
+                                    convert_textures_overlapped, true};  // steps side by side
     return kernels;
 }
 
@@ -115,6 +115,17 @@ void generate_terrain_palette(RunContext& context) {
     print_when_none(console, sources, SourceKind::kBitmap);
     context.kernels->count_textures(console, histogram, sources, context.folder.spare_buffer);
     print_when_none(console, sources, SourceKind::kTarga);
+    if (context.kernels->steps_side_by_side && !sources.empty()) {
+        // The texture stage starts with the same first file: read on a
+        // second thread while the colours are chosen and the tables made.
+        // Only textures are read, and nothing written meanwhile is one.
+        context.folder.read_ahead =
+            std::async(std::launch::async, [name = sources.front().name, buffer = std::move(context.folder.spare_buffer)]() mutable {
+                ReadAhead read{name, false, std::move(buffer)};
+                read.readable = read_regular_file(name, kMaxSourceFileBytes, read.bytes);
+                return read;
+            });
+    }
     choose_and_sort(context, histogram);
 }
 
@@ -186,7 +197,7 @@ void build_missing_tables(RunContext& context) {
                   kTableKinds[2] == TableKind::kLuminance);
     // Side by side, the translucency table (the longest to make) is made
     // on a second thread while this one makes the other two.
-    const bool side_by_side = context.kernels->tables_side_by_side;
+    const bool side_by_side = context.kernels->steps_side_by_side;
     std::future<LookupTable> translucency, alpha;
     std::future<Luminance> luminance;
     if (missing[0])
@@ -219,6 +230,7 @@ void build_missing_tables(RunContext& context) {
 void process_folder(RunContext& context) {
     Console& console = context.console;
     context.folder.fragment.clear();
+    context.folder.read_ahead = {};  // an earlier folder's, never of this one
     if (entry_exists("dither")) {
         console.line("dither enabled");
         context.dither.enabled = 1;
