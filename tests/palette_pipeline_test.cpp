@@ -56,6 +56,16 @@ TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
         generate_terrain_palette(context);
         transcript = console.transcript();
         spare = context.folder.spare_buffer.capacity();
+        // Side by side, the buffer goes on holding the texture stage's
+        // first file, read while the colours were chosen.
+        EXPECT_EQ(context.folder.read_ahead.valid(), kernels.steps_side_by_side);
+        if (context.folder.read_ahead.valid()) {
+            ReadAhead ahead = context.folder.read_ahead.get();
+            EXPECT_EQ(ahead.name, find_texture_sources().front().name);
+            EXPECT_TRUE(ahead.readable);
+            EXPECT_EQ(Bytes(ahead.bytes.begin(), ahead.bytes.end()), read_file(ahead.name));
+            spare = ahead.bytes.capacity();
+        }
         return context.folder.palette;
     };
     std::string fast_lines, plain_lines;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -65,6 +66,8 @@ struct Plain {
     static V max(V a, V b) { return a < b ? b : a; }
     static V min(V a, V b) { return b < a ? b : a; }
     static T smallest(V v) { return v; }
+    // Bit k set where lane k of a is at most b's.
+    static int at_most(V a, V b) { return a <= b ? 1 : 0; }
 };
 
 #ifdef QUORL_GRID_SSE2
@@ -79,6 +82,7 @@ struct Floats {
     static V mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V max(V a, V b) { return _mm_max_ps(a, b); }
     static V min(V a, V b) { return _mm_min_ps(a, b); }
+    static int at_most(V a, V b) { return _mm_movemask_ps(_mm_cmple_ps(a, b)); }
     static float smallest(V v) {
         v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
         v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -298,13 +302,20 @@ private:
                                           L::mul(weight_b, L::mul(fb, fb))));
         }
         const Channel bound = L::smallest(best_farthest);
+        // The kept ones found a few at a time, by the bits of a mask; the
+        // padding past count is never taken.
         int kept = 0;
-        for (int i = 0; i < count; ++i) {
-            if (nearest_[i] <= bound) {
-                passing_.entries[kept] = from.entries[i];
-                passing_.red[kept] = from.red[i];
-                passing_.green[kept] = from.green[i];
-                passing_.blue[kept] = from.blue[i];
+        const typename L::V bounds = L::set(bound);
+        for (int i = 0; i < count; i += kWidth) {
+            int mask = L::at_most(L::load(nearest_ + i), bounds);
+            if (count - i < kWidth) mask &= (1 << (count - i)) - 1;
+            while (mask != 0) {
+                const int j = i + std::countr_zero(static_cast<unsigned>(mask));
+                mask &= mask - 1;
+                passing_.entries[kept] = from.entries[j];
+                passing_.red[kept] = from.red[j];
+                passing_.green[kept] = from.green[j];
+                passing_.blue[kept] = from.blue[j];
                 ++kept;
             }
         }

@@ -73,6 +73,37 @@ inline std::uint8_t load_answer(const std::uint8_t* answers, std::uint32_t cell)
 
 }  // namespace
 
+namespace {
+
+// A cube of answers is found by keys: a target's key for a candidate is
+// the weighted distance times 256 plus the entry, so the smallest key is
+// the nearest entry and, among equal distances, the lowest index, as the
+// full scan. Every distance is a whole number below 2^22 (channels within
+// 512 of each other, weights summing to 9), so a key is below 2^30: 32
+// bits hold it exactly. The key of the target (red0 + i, green0 + j,
+// blue0 + l) is red[i] + green[j] + blue[l].
+struct KeyTerms {
+    std::int32_t red[kBlockSide], green[kBlockSide], blue[kBlockSide];
+};
+static_assert(kWeightRed + kWeightGreen + kWeightBlue <= 15, "keys stay below 2^31");
+
+KeyTerms key_terms(const Palette& palette, std::uint8_t e, std::int32_t red0, std::int32_t green0,
+                   std::int32_t blue0) {
+    const Rgb& c = palette[e];
+    KeyTerms t;
+    for (std::uint32_t i = 0; i < kBlockSide; ++i) {
+        const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
+        const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
+        const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
+        t.red[i] = kWeightRed * x * x * 256;
+        t.green[i] = kWeightGreen * y * y * 256;
+        t.blue[i] = kWeightBlue * z * z * 256 + e;
+    }
+    return t;
+}
+
+}  // namespace
+
 #if defined(QUORL_GRID_SSE2) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define QUORL_WIDE_CUBES 1
 #include <immintrin.h>
@@ -87,17 +118,8 @@ __attribute__((target("avx2"))) static void find_cube_wide(const Palette& palett
     __m256i best_key[kSide * 2];
     for (__m256i& key : best_key) key = _mm256_set1_epi32(INT32_MAX);
     for (int k = 0; k < count; ++k) {
-        const std::uint8_t e = candidates[k];
-        const Rgb& c = palette[e];
-        std::int32_t dr[kSide], dg[kSide], db[kSide];
-        for (std::uint32_t i = 0; i < kSide; ++i) {
-            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
-            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
-            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
-            dr[i] = kWeightRed * x * x * 256;
-            dg[i] = kWeightGreen * y * y * 256;
-            db[i] = kWeightBlue * z * z * 256 + e;
-        }
+        const KeyTerms t = key_terms(palette, candidates[k], red0, green0, blue0);
+        const std::int32_t *dr = t.red, *dg = t.green, *db = t.blue;
         const __m256i blues = _mm256_setr_epi32(db[0], db[1], db[2], db[3], db[0], db[1], db[2], db[3]);
         const __m256i greens[2] = {
             _mm256_add_epi32(blues, _mm256_setr_epi32(dg[0], dg[0], dg[0], dg[0], dg[1], dg[1], dg[1], dg[1])),
@@ -152,10 +174,9 @@ std::uint8_t WeightedSearch::nearest_cached(std::uint32_t r, std::uint32_t g, st
 
 void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_t b0, std::uint8_t* best) {
     // One list of candidates serves the whole cube: the smallest cube of
-    // the grid. Each candidate's distance to a target is the sum of three
-    // terms, one a channel (weighted_distance), and the candidates come in
-    // index order, kept only when strictly nearer: among equal distances
-    // the lowest index, as the full scan.
+    // the grid. Each candidate's key for a target is the sum of three
+    // terms, one a channel (key_terms), and each target keeps its
+    // smallest key.
     constexpr std::uint32_t kSide = kBlockSide;
     const auto list = grid_.finest_candidates(static_cast<int>(r0), static_cast<int>(g0), static_cast<int>(b0));
     const int count = list.count;
@@ -170,27 +191,12 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
     }
 #endif
 #ifdef QUORL_GRID_SSE2
-    // The four blue places of a row side by side, each as one key: the
-    // distance times 256 plus the entry. Every distance is a whole number
-    // below 2^22 (channels within 512 of each other, weights summing to
-    // 9), so a key is below 2^30 and the 32-bit lanes hold it exactly; the
-    // smallest key is the nearest entry and, among equal distances, the
-    // lowest index, as the full scan.
-    static_assert(kWeightRed + kWeightGreen + kWeightBlue <= 15, "keys stay below 2^31");
+    // The four blue places of a row side by side, a key each (key_terms).
     __m128i best_key[kSide * kSide];
     for (std::uint32_t q = 0; q < kSide * kSide; ++q) best_key[q] = _mm_set1_epi32(INT32_MAX);
     for (int k = 0; k < count; ++k) {
-        const std::uint8_t e = candidates[k];
-        const Rgb& c = palette_[e];
-        std::int32_t dr[kSide], dg[kSide], db[kSide];
-        for (std::uint32_t i = 0; i < kSide; ++i) {
-            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
-            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
-            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
-            dr[i] = kWeightRed * x * x * 256;
-            dg[i] = kWeightGreen * y * y * 256;
-            db[i] = kWeightBlue * z * z * 256 + e;
-        }
+        const KeyTerms t = key_terms(palette_, candidates[k], red0, green0, blue0);
+        const std::int32_t *dr = t.red, *dg = t.green, *db = t.blue;
         const __m128i blues = _mm_setr_epi32(db[0], db[1], db[2], db[3]);
         const __m128i greens[kSide] = {_mm_set1_epi32(dg[0]), _mm_set1_epi32(dg[1]), _mm_set1_epi32(dg[2]),
                                        _mm_set1_epi32(dg[3])};
@@ -215,34 +221,18 @@ void WeightedSearch::find_block(std::uint32_t r0, std::uint32_t g0, std::uint32_
         _mm_storeu_si128(reinterpret_cast<__m128i*>(best + i * kSide * kSide), bytes);
     }
 #else
-    std::int32_t best_distance[kBlockTargets];
-    std::fill(std::begin(best_distance), std::end(best_distance), INT32_MAX);
-    std::fill(best, best + kBlockTargets, std::uint8_t{0});
+    std::int32_t best_key[kBlockTargets];
+    std::fill(std::begin(best_key), std::end(best_key), INT32_MAX);
     for (int k = 0; k < count; ++k) {
-        const std::uint8_t e = candidates[k];
-        const Rgb& c = palette_[e];
-        std::int32_t dr[kSide], dg[kSide], db[kSide];
-        for (std::uint32_t i = 0; i < kSide; ++i) {
-            const std::int32_t x = c.red - (red0 + static_cast<std::int32_t>(i));
-            const std::int32_t y = c.green - (green0 + static_cast<std::int32_t>(i));
-            const std::int32_t z = c.blue - (blue0 + static_cast<std::int32_t>(i));
-            dr[i] = kWeightRed * x * x;
-            dg[i] = kWeightGreen * y * y;
-            db[i] = kWeightBlue * z * z;
-        }
-        for (std::uint32_t i = 0; i < kSide; ++i) {
-            for (std::uint32_t j = 0; j < kSide; ++j) {
+        const KeyTerms t = key_terms(palette_, candidates[k], red0, green0, blue0);
+        for (std::uint32_t i = 0; i < kSide; ++i)
+            for (std::uint32_t j = 0; j < kSide; ++j)
                 for (std::uint32_t l = 0; l < kSide; ++l) {
-                    const std::int32_t d = dr[i] + dg[j] + db[l];
-                    const std::uint32_t at = (i * kSide + j) * kSide + l;
-                    if (d < best_distance[at]) {
-                        best_distance[at] = d;
-                        best[at] = e;
-                    }
+                    std::int32_t& key = best_key[(i * kSide + j) * kSide + l];
+                    key = std::min(key, t.red[i] + t.green[j] + t.blue[l]);
                 }
-            }
-        }
     }
+    for (std::uint32_t q = 0; q < kBlockTargets; ++q) best[q] = static_cast<std::uint8_t>(best_key[q] & 0xFF);
 #endif
 }
 

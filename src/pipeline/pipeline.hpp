@@ -3,6 +3,7 @@
 // told what happened; the layers below it compute.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,9 +41,23 @@ struct Kernels {
     void (*count_textures)(Console&, ColourHistogram&, const std::vector<TextureSource>& sources,
                            std::vector<std::uint8_t>& spare);
     void (*convert_textures)(RunContext&, const FolderSnapshot& listing, const std::vector<TextureSource>& sources);
+    // Whether later steps start early on a second thread: the missing
+    // tables are made side by side (the translucency table on a second
+    // thread while this one makes the others), and the texture stage's
+    // first file is read while the colours are chosen. Lines are printed
+    // and files written in the usual order all the same.
+    bool steps_side_by_side = false;
 };
 
 const Kernels& fast_kernels();
+
+// A file read ahead of its turn: its name, whether it could be read, and
+// its bytes.
+struct ReadAhead {
+    std::string name;
+    bool readable = false;
+    std::vector<std::uint8_t> bytes;
+};
 
 // What belongs to the folder being processed; each folder starts afresh.
 struct FolderState {
@@ -53,6 +68,9 @@ struct FolderState {
     // to the texture stage, which reads the same textures again: its pages
     // are touched once, not twice.
     std::vector<std::uint8_t> spare_buffer;
+    // The texture stage's first file, read early (into the spare buffer)
+    // when steps go side by side; not valid otherwise.
+    std::future<ReadAhead> read_ahead;
 };
 
 // What lives for the whole run.

@@ -1,3 +1,5 @@
+#include <future>
+
 #include "console/console.hpp"
 #include "formats/formats.hpp"
 #include "formats/directory.hpp"
@@ -23,7 +25,7 @@ const Kernels& fast_kernels() {
     static const Kernels kernels = {fast_translucency,          build_alpha_table,
                                     build_black_luminance_table, build_fog_luminance_table,
                                     choose_colours,             count_textures_overlapped,
-                                    convert_textures_overlapped};
+                                    convert_textures_overlapped, true};  // steps side by side
     return kernels;
 }
 
@@ -113,6 +115,17 @@ void generate_terrain_palette(RunContext& context) {
     print_when_none(console, sources, SourceKind::kBitmap);
     context.kernels->count_textures(console, histogram, sources, context.folder.spare_buffer);
     print_when_none(console, sources, SourceKind::kTarga);
+    if (context.kernels->steps_side_by_side && !sources.empty()) {
+        // The texture stage starts with the same first file: read on a
+        // second thread while the colours are chosen and the tables made.
+        // Only textures are read, and nothing written meanwhile is one.
+        context.folder.read_ahead =
+            std::async(std::launch::async, [name = sources.front().name, buffer = std::move(context.folder.spare_buffer)]() mutable {
+                ReadAhead read{name, false, std::move(buffer)};
+                read.readable = read_regular_file(name, kMaxSourceFileBytes, read.bytes);
+                return read;
+            });
+    }
     choose_and_sort(context, histogram);
 }
 
@@ -122,14 +135,28 @@ bool save_table(RunContext& context, const std::string& extension, const LookupT
     return save_table(context.console, make_output_name(context, extension), table);
 }
 
-void build_luminance(RunContext& context, const std::string& name) {
+// The luminance table and the fog it was made for.
+struct Luminance {
+    Fog fog;
+    LookupTable table;
+};
+
+// Reads fog.bmp and makes the table; prints nothing.
+Luminance make_luminance(const RunContext& context) {
+    Luminance made{read_fog(), {}};
+    made.table = made.fog.found
+                     ? context.kernels->fog_luminance(context.folder.palette, made.fog.colour.value_or(Rgb{0, 0, 0}))
+                     : context.kernels->black_luminance(context.folder.palette);
+    return made;
+}
+
+void save_luminance(RunContext& context, const std::string& name, const Luminance& made) {
     Console& console = context.console;
-    const Fog fog = read_fog();
+    const Fog& fog = made.fog;
     if (!fog.found) {
         console.line("fog.bmp not found.");
         console.line_in(kWhite, "generating fog direction 0 (black)");
-        if (save_table(context, table_extension(TableKind::kLuminance),
-                       context.kernels->black_luminance(context.folder.palette)))
+        if (save_table(context, table_extension(TableKind::kLuminance), made.table))
             context.folder.fragment += table_line(TableKind::kLuminance, name) + fog_direction_lines(false);
         return;
     }
@@ -137,28 +164,64 @@ void build_luminance(RunContext& context, const std::string& name) {
     if (fog.decoded && fog.decoded.bits == 8) print_eight_bit_notice(console);
     if (!fog.colour) console.failure_line("fog.bmp could not be read; using black fog.");
     console.line_in(kWhite, "generating fog direction 1 (coloured)");
-    if (save_table(context, table_extension(TableKind::kLuminance),
-                   context.kernels->fog_luminance(context.folder.palette, fog.colour.value_or(Rgb{0, 0, 0}))))
+    if (save_table(context, table_extension(TableKind::kLuminance), made.table))
         context.folder.fragment += table_line(TableKind::kLuminance, name) + fog_direction_lines(true);
+}
+
+// A table to be made: now, on a second thread, or when asked for. Its
+// failure (no memory) comes out where it is asked for, as if it were
+// made there.
+template <class T, class Make>
+std::future<T> table_to_make(Make make, bool side_by_side, bool on_second_thread) {
+    if (!side_by_side) return std::async(std::launch::deferred, std::move(make));
+    if (on_second_thread) return std::async(std::launch::async, std::move(make));
+    std::packaged_task<T()> task(std::move(make));
+    std::future<T> made = task.get_future();
+    task();
+    return made;
 }
 
 }  // namespace
 
 void build_missing_tables(RunContext& context) {
     Console& console = context.console;
-    for (const TableKind kind : kTableKinds) {
+    // Which tables are missing, asked in order before any is written:
+    // each has a name of its own, so writing one changes no answer.
+    std::string names[3];
+    bool missing[3];
+    for (size_t k = 0; k < 3; ++k) {
+        names[k] = make_output_name(context, table_extension(kTableKinds[k]));
+        missing[k] = !entry_exists(names[k]);
+    }
+    static_assert(kTableKinds[0] == TableKind::kTranslucency && kTableKinds[1] == TableKind::kAlpha &&
+                  kTableKinds[2] == TableKind::kLuminance);
+    // Side by side, the translucency table (the longest to make) is made
+    // on a second thread while this one makes the other two.
+    const bool side_by_side = context.kernels->steps_side_by_side;
+    std::future<LookupTable> translucency, alpha;
+    std::future<Luminance> luminance;
+    if (missing[0])
+        translucency = table_to_make<LookupTable>([&context] { return context.kernels->translucency(context); },
+                                                  side_by_side, true);
+    if (missing[1])
+        alpha = table_to_make<LookupTable>([&context] { return context.kernels->alpha(context.folder.palette); },
+                                           side_by_side, false);
+    if (missing[2])
+        luminance = table_to_make<Luminance>([&context] { return make_luminance(context); }, side_by_side, false);
+
+    for (size_t k = 0; k < 3; ++k) {
+        const TableKind kind = kTableKinds[k];
         const char* what = kind == TableKind::kTranslucency ? "translucency" : kind == TableKind::kAlpha ? "alpha blend" : "luminance";
-        const std::string name = make_output_name(context, table_extension(kind));
-        if (entry_exists(name)) {
+        const std::string& name = names[k];
+        if (!missing[k]) {
             console.write(name + " exists, skipping " + what + " table creation\n");
             continue;
         }
         console.write(name + " not found, generating " + what + " table\n");
         if (kind == TableKind::kLuminance) {
-            build_luminance(context, name);
+            save_luminance(context, name, luminance.get());
         } else {
-            const LookupTable table = kind == TableKind::kTranslucency ? context.kernels->translucency(context)
-                                                                        : context.kernels->alpha(context.folder.palette);
+            const LookupTable table = kind == TableKind::kTranslucency ? translucency.get() : alpha.get();
             if (save_table(context, table_extension(kind), table)) context.folder.fragment += table_line(kind, name);
         }
     }
@@ -167,6 +230,7 @@ void build_missing_tables(RunContext& context) {
 void process_folder(RunContext& context) {
     Console& console = context.console;
     context.folder.fragment.clear();
+    context.folder.read_ahead = {};  // an earlier folder's, never of this one
     if (entry_exists("dither")) {
         console.line("dither enabled");
         context.dither.enabled = 1;

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -279,7 +280,21 @@ private:
     // previous memory coming back for the next file).
     void read(Job& job) {
         SourceImage& image = job.levels[0].image;
-        const bool readable = read_regular_file(job.source.name, kMaxSourceFileBytes, file_buffer_);
+        bool readable = false;
+        std::future<ReadAhead>& ahead = context_.folder.read_ahead;
+        if (ahead.valid()) {
+            // Read while the colours were chosen: the first file, as a rule.
+            ReadAhead read = ahead.get();
+            if (read.name == job.source.name) {
+                std::swap(read.bytes, file_buffer_);
+                readable = read.readable;
+            } else {
+                if (read.bytes.capacity() > file_buffer_.capacity()) std::swap(read.bytes, file_buffer_);
+                readable = read_regular_file(job.source.name, kMaxSourceFileBytes, file_buffer_);
+            }
+        } else {
+            readable = read_regular_file(job.source.name, kMaxSourceFileBytes, file_buffer_);
+        }
         job.bytes_per_pixel = 3;
         if (job.source.kind == SourceKind::kBitmap) {
             const Decoded decoded =

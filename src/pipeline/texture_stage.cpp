@@ -33,6 +33,7 @@ void convert_all_textures(RunContext& context) {
     const auto sources = find_texture_sources();
     print_when_none(console, sources, SourceKind::kBitmap);
     context.kernels->convert_textures(context, listing, sources);
+    context.folder.read_ahead = {};  // read for nothing if the stage found no textures after all
     print_when_none(console, sources, SourceKind::kTarga);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -539,22 +538,15 @@ private:
 
 void match_euclid_by_grid(const Palette& palette, int rows, const EuclidTargetsOfRow& targets_of_row,
                           std::uint8_t* table) {
-    // Two halves of the rows on two threads, each with its own lists:
-    // their targets lie mostly in different parts of the colour space.
-    const auto match_rows = [&](int first, int end) {
-        LazyGrid<Euclid> grid(palette);
-        CellTarget row[kTableSide];
-        for (int r = first; r < end; ++r) {
-            targets_of_row(r, row);
-            for (int e = 0; e < kTableSide; ++e) {
-                const CellTarget& t = row[e];
-                table[r * kTableSide + e] = t.matched ? grid.nearest_euclid(t.red, t.green, t.blue) : t.fixed;
-            }
+    LazyGrid<Euclid> grid(palette);
+    CellTarget row[kTableSide];
+    for (int r = 0; r < rows; ++r) {
+        targets_of_row(r, row);
+        for (int e = 0; e < kTableSide; ++e) {
+            const CellTarget& t = row[e];
+            table[r * kTableSide + e] = t.matched ? grid.nearest_euclid(t.red, t.green, t.blue) : t.fixed;
         }
-    };
-    std::thread helper(match_rows, rows / 2, rows);
-    match_rows(0, rows / 2);
-    helper.join();
+    }
 }
 
 void match_translucency_by_grid(const Palette& palette, std::uint8_t* table) {

@@ -42,8 +42,9 @@ using EuclidTargetsOfRow = std::function<void(int row, CellTarget* cells)>;
 
 // Both fill rows 0..rows-1 of table: each cell its fixed index, or
 // scan_euclid of its target. By boxes (above) for a table of few targets
-// (the luminance tables' 7520 or so), on one thread; by a grid of lists
-// (below) for one of many (the alpha table's 61440), on two threads.
+// (the luminance tables' 7520 or so); by a grid of lists (below) for one
+// of many (the alpha table's 61440). Both on the calling thread: a second
+// thread would make its own lists, and a table takes a few milliseconds.
 void match_euclid_by_boxes(const Palette& palette, int rows, const EuclidTargetsOfRow& targets_of_row,
                            std::uint8_t* table);
 void match_euclid_by_grid(const Palette& palette, int rows, const EuclidTargetsOfRow& targets_of_row,

@@ -46,7 +46,7 @@ inline std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int 
 LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither);
 
 // Sixteen bands of sixteen rows blending every entry with fixed colours;
-// rows 160..175 are the identity. Two threads.
+// rows 160..175 are the identity.
 LookupTable build_alpha_table(const Palette& palette);
 
 // Rows 0..31 darken every entry toward black; rows 32..255 are zero.

@@ -20,7 +20,7 @@
 // |   lists made as targets need them;       |                                  |   depends only on the entry chosen and   |   palettes, dithered and not)            |
 // |   dithered: four stretches side by side, |                                  |   the mix, so a stretch agrees with the  |                                          |
 // |   re-matched until they agree)           |                                  |   true chain from its first agreement    |                                          |
-// | build_alpha_table (grid, two threads),   | alpha_table, black_luminance_    | the same cell targets, each matched once | fast_paths_test: TablesAgree (fog        |
+// | build_alpha_table (grid of lists),       | alpha_table, black_luminance_    | the same cell targets, each matched once | fast_paths_test: TablesAgree (fog        |
 // |   build_black_/fog_luminance_table       |   table, fog_luminance_table     |   against its cube's or box's            |   colours at the extremes too)           |
 // |   (targets sorted into boxes)            |                                  |   candidates: tables/table_search.hpp    |                                          |
 // | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
