@@ -308,10 +308,11 @@ void narrow_to_targets(const List& list, const std::uint64_t* targets, size_t co
                    to);
 }
 
-// The rows are taken a group at a time: 4096 targets of 8 bytes stay in
+// The rows are taken a group at a time: 1024 targets of 8 bytes stay in
 // the processor's cache, and a group needs no memory beyond the stack
-// (fresh pages cost more than the searches they would hold).
-constexpr int kGroupRows = 16;
+// (fresh pages cost more than the searches they would hold), and only
+// about 28 KiB of that: a stack's pages stay with the process.
+constexpr int kGroupRows = 4;
 constexpr int kGroupCells = kGroupRows * kTableSide;
 // A box's targets are matched this many at a time.
 constexpr size_t kLeafChunk = 64;
