@@ -25,7 +25,7 @@ declare -A may_include=(
   [platform]=""
   [console]="platform"
   [formats]="platform"
-  [palette]="formats platform"
+  [palette]="formats"
   [textures]="formats"
   [matching]="formats palette platform"
   [tables]="formats palette matching"
@@ -59,9 +59,9 @@ while IFS=: read -r file _ included; do
     *) echo "$file includes \"$header\": the viewer takes from the pipeline only ${view_may_include[*]}"; status=1 ;;
   esac
 done < <(grep -rn '^#include "pipeline/' src/view || true)
-# Of the platform, the pure layers take only memory that comes zeroed
-# from the system: tables filled sparsely cost the pages they use.
-for dir in src/palette src/matching; do
+# Of the platform, the matcher takes only memory that comes zeroed from
+# the system: its answer table, filled sparsely, costs the pages it uses.
+for dir in src/matching; do
   while IFS=: read -r file _ included; do
     header=${included#*\"}; header=${header%\"*}
     [ "$header" = platform/zeroed_memory.hpp ] || { echo "$file includes \"$header\": of the platform only platform/zeroed_memory.hpp"; status=1; }
