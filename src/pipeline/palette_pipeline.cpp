@@ -1,8 +1,9 @@
-// The palette pass on two threads: a helper reads and decodes the textures
-// in order, one ahead, and both threads count each texture's colours, each
-// the pixels of its own share of the buckets (so that every bucket still
-// sees its pixels in order), while the calling thread prints the lines in
-// order, exactly as the one-thread pass does. Nothing is written.
+// The palette pass on two threads: both read and decode the textures (a
+// couple ahead, whichever thread would otherwise wait), and both count
+// each texture's colours, each the pixels of its own share of the buckets
+// (so that every bucket still sees its pixels in order), while the calling
+// thread prints the lines in order, exactly as the one-thread pass does.
+// Nothing is written.
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -16,14 +17,18 @@
 namespace quorl {
 namespace {
 
-// Textures held at once: the one being counted and the one read ahead.
-constexpr int kSlots = 2;
+// Textures held at once: the one being counted and two read ahead, so
+// that reading is shared by the threads instead of one thread reading while
+// the other waits.
+constexpr size_t kSlots = 3;
 
 struct Slot {
     SourceImage image;
     Decoded decoded;
-    bool ready = false;           // read and decoded, not yet given back
-    bool helper_counted = false;  // the helper's share is counted
+    size_t texture = 0;           // which, once taken
+    bool taken = false;           // being read or held, until both shares are counted
+    bool ready = false;           // read and decoded
+    bool counted[kShares] = {};  // each share's pixels counted
 };
 
 class PalettePass {
@@ -35,27 +40,30 @@ public:
     std::vector<std::uint8_t> largest;
 
     void run() {
-        const size_t total = sources_.size();
-        if (total == 0) return;
-        std::thread helper([this, total] { load_and_count(total); });
+        if (sources_.empty()) return;
+        std::thread helper([this] { work(1); });
         try {
-            for (size_t k = 0; k < total; ++k) count(k);
+            work(0);
         } catch (...) {
-            {
-                std::lock_guard lock(mutex_);
-                stop_ = true;
-            }
-            changed_.notify_all();
+            stop();
             helper.join();
             throw;
         }
         helper.join();
         if (failure_) std::rethrow_exception(failure_);
         for (Slot& slot : slots_) keep_if_largest(slot.image.pixels);
-        keep_if_largest(file_);
+        for (std::vector<std::uint8_t>& file : files_) keep_if_largest(file);
     }
 
 private:
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+
     // Keeps buffer in largest if it is larger; gives back a large one that
     // is not kept.
     void keep_if_largest(std::vector<std::uint8_t>& buffer) {
@@ -63,75 +71,75 @@ private:
         give_back_if_large(buffer);
     }
 
-    // Reads and decodes texture k into its slot once the slot is free;
-    // false when told to stop.
-    bool load(size_t k) {
-        Slot& slot = slots_[k % kSlots];
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return !slot.ready || stop_; });
-            if (stop_) return false;
-        }
-        const TextureSource& source = sources_[k];
-        const bool readable = read_regular_file(source.name, kMaxSourceFileBytes, file_);
-        if (!readable) slot.decoded = Decoded{0, Refusal::kUnreadable};
-        else if (source.kind == SourceKind::kBitmap) slot.decoded = decode_bmp_reusing(file_, slot.image);
-        else slot.decoded = decode_tga_reusing(file_, 24, slot.image);
-        give_back_if_large(file_);
-        {
-            std::lock_guard lock(mutex_);
-            slot.ready = true;
-            slot.helper_counted = false;
-        }
-        changed_.notify_all();
-        return true;
-    }
-
-    // The helper: texture k + 1 is read before k's share is counted, so
-    // that the calling thread finds it ready when it is done with k.
-    void load_and_count(size_t total) {
+    // Share 0 on the calling thread, which prints; share 1 on the helper.
+    // Each counts every texture in order; while the next is not read yet,
+    // it reads one itself.
+    void work(int share) {
         try {
-            if (!load(0)) return;
-            for (size_t k = 0; k < total; ++k) {
-                if (k + 1 < total && !load(k + 1)) return;
-                Slot& slot = slots_[k % kSlots];
-                if (slot.decoded) accumulate_histogram_share(histogram_, slot.image, 1);
-                {
-                    std::lock_guard lock(mutex_);
-                    slot.helper_counted = true;
+            for (size_t k = 0; k < sources_.size(); ++k) {
+                Slot* slot = wait_until_read(k, share);
+                if (slot == nullptr) return;
+                if (share == 0) {
+                    report_source(console_, sources_[k], slot->decoded,
+                                  [&] { accumulate_histogram_share(histogram_, slot->image, 0); });
+                } else if (slot->decoded) {
+                    accumulate_histogram_share(histogram_, slot->image, 1);
                 }
-                changed_.notify_all();
+                std::lock_guard lock(mutex_);
+                slot->counted[share] = true;
+                if (slot->counted[0] && slot->counted[1]) {
+                    // Both shares are in: the slot is free for a later texture.
+                    keep_if_largest(slot->image.pixels);
+                    slot->taken = slot->ready = false;
+                    slot->counted[0] = slot->counted[1] = false;
+                    changed_.notify_all();
+                }
             }
         } catch (...) {
-            std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
-            stop_ = true;
+            {
+                std::lock_guard lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+                stop_ = true;
+            }
             changed_.notify_all();
+            if (share == 0) throw;
         }
     }
 
-    // Prints texture k's lines and counts its share of colours, as the
-    // one-thread pass does; gives the slot back once both shares are in.
-    void count(size_t k) {
-        Slot& slot = slots_[k % kSlots];
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return slot.ready || stop_; });
-            if (!slot.ready) return;  // the helper failed; run() rethrows
+    // The slot of texture k once it is read and decoded, reading the next
+    // texture not yet taken meanwhile whenever there is a slot for it;
+    // null when told to stop.
+    Slot* wait_until_read(size_t k, int share) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (stop_) return nullptr;
+            Slot& wanted = slots_[k % kSlots];
+            if (wanted.ready && wanted.texture == k) return &wanted;
+            Slot& next = slots_[next_read_ % kSlots];
+            if (next_read_ < sources_.size() && !next.taken) {
+                const size_t texture = next_read_++;
+                next.taken = true;
+                next.texture = texture;
+                lock.unlock();
+                read(texture, next, files_[share]);
+                lock.lock();
+                next.ready = true;
+                changed_.notify_all();
+                continue;
+            }
+            changed_.wait(lock);
         }
-        report_source(console_, sources_[k], slot.decoded,
-                      [&] { accumulate_histogram_share(histogram_, slot.image, 0); });
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return slot.helper_counted || stop_; });
-            if (!slot.helper_counted) return;
-        }
-        keep_if_largest(slot.image.pixels);
-        {
-            std::lock_guard lock(mutex_);
-            slot.ready = false;
-        }
-        changed_.notify_all();
+    }
+
+    // Reads and decodes texture k into slot, through file (the reading
+    // thread's own buffer).
+    void read(size_t k, Slot& slot, std::vector<std::uint8_t>& file) {
+        const TextureSource& source = sources_[k];
+        const bool readable = read_regular_file(source.name, kMaxSourceFileBytes, file);
+        if (!readable) slot.decoded = Decoded{0, Refusal::kUnreadable};
+        else if (source.kind == SourceKind::kBitmap) slot.decoded = decode_bmp_reusing(file, slot.image);
+        else slot.decoded = decode_tga_reusing(file, 24, slot.image);
+        give_back_if_large(file);
     }
 
     Console& console_;
@@ -140,7 +148,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Slot slots_[kSlots];
-    std::vector<std::uint8_t> file_;  // the helper's
+    size_t next_read_ = 0;                  // the next texture to read
+    std::vector<std::uint8_t> files_[kShares];  // each thread's
     bool stop_ = false;
     std::exception_ptr failure_;
 };
