@@ -152,10 +152,12 @@ TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
     g_announced.clear();
     const std::uintptr_t counts_start = reinterpret_cast<std::uintptr_t>(&h->fine_counts[0][0]);
     constexpr size_t kSlotBytes = sizeof h->fine_counts[0];
-    // Each share's slots past its first 2 MiB, to the end of its own.
+    // Each share's slots past its first 512 KiB, to the end of its own,
+    // starting on a large page's boundary.
     ASSERT_EQ(g_large.size(), 2u);
     for (size_t share = 0; share < 2; ++share) {
-        EXPECT_EQ(g_large[share].first - counts_start, (share * kShareSlots + 1 + 2048) * kSlotBytes);
+        EXPECT_EQ(g_large[share].first - counts_start, (share * kShareSlots + 1 + 512) * kSlotBytes);
+        EXPECT_EQ(g_large[share].first % (std::uintptr_t{2} << 20), 0u);
         EXPECT_EQ(g_large[share].first - counts_start + g_large[share].second, (share + 1) * kShareSlots * kSlotBytes + kSlotBytes);
     }
     std::vector<int> order(kBucketCount);

@@ -252,10 +252,11 @@ std::uint8_t WeightedSearch::answer_block(std::uint32_t r, std::uint32_t g, std:
 // The pages of answers and where each page of targets is kept among them.
 struct WeightedMatcher::AnswerTable {
     // Page 0 is never written: every page of targets not given memory
-    // yet reads from it, all zeros (not asked yet). The first 2 MiB are
-    // small pages, enough for a folder of smooth textures; beyond that a
-    // folder is asking for many colours, and large pages save faults.
-    platform::ZeroedMemory pages{(size_t{kMaxAnswerPages} + 1) << kPageBits, size_t{2} << 20};
+    // yet reads from it, all zeros (not asked yet). The first 1 MiB is
+    // small pages (256 of them, more than a folder of smooth textures
+    // uses); beyond that a folder is asking for many colours, and large
+    // pages save faults.
+    platform::ZeroedMemory pages{(size_t{kMaxAnswerPages} + 1) << kPageBits, size_t{1} << 20};
     // By page of targets, its page among pages (0: none yet), then a byte
     // that is 1 once it was refused (the table was full): zeros from the
     // system too, touched only where targets are asked for.

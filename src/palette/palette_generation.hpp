@@ -85,8 +85,8 @@ struct ColourHistogram {
 
 // An all-zero histogram, announcing the pages of its counts to write_soon
 // before it first writes them. The slots of each share past its first
-// 2 MiB are told to large_pages when it is made: a folder that counts that
-// many buckets fills them densely.
+// 512 KiB are told to large_pages when it is made: a folder that counts
+// that many buckets fills them densely.
 std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon = nullptr, WriteSoon large_pages = nullptr);
 // Makes the histogram all zero again; it keeps its write_soon.
 void clear_histogram(ColourHistogram& histogram);
