@@ -49,8 +49,11 @@ void write_folder(const fs::path& dir, const Recipe& recipe, unsigned seed) {
     if (!recipe.mixed) return;
     // Two stretches of the dither chain, and mips below them.
     write_file(dir / "wide0.bmp", make_bmp24(320, 256, terrain_rows(320, 256, random)));
-    // A chain that stops at 3 x 5, a texture of no pixels, an 8-bit bitmap.
+    // A chain that stops at 3 x 5, one that stops at once (its level 0 is
+    // matched before its halving is tried), a texture of no pixels, an
+    // 8-bit bitmap.
     write_file(dir / "odd0.bmp", make_bmp24(12, 20, terrain_rows(12, 20, random)));
+    write_file(dir / "dot0.bmp", make_bmp24(1, 1, terrain_rows(1, 1, random)));
     write_file(dir / "empty0.bmp", make_bmp24(0, 0, {}));
     Bytes table, indices;
     for (int e = 0; e < 256 * 3; ++e) table.push_back(static_cast<std::uint8_t>(random()));
@@ -108,6 +111,7 @@ TEST_P(TexturePipeline, WritesWhatTheOneThreadStageWritesAndSaysTheSame) {
     if (fast.find("wide") != std::string::npos) {
         EXPECT_NE(fast.find("could not write wall2.map"), std::string::npos);
         EXPECT_NE(fast.find("mip chain stopped: 3 x 5 cannot be halved"), std::string::npos);
+        EXPECT_NE(fast.find("mip chain stopped: 1 x 1 cannot be halved"), std::string::npos);
         EXPECT_NE(fast.find("saved 16 bit sky3.map"), std::string::npos);
     }
 }

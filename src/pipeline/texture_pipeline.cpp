@@ -6,6 +6,10 @@
 // stage says, in the same order, and every file is written whole through
 // write_file_replacing as before.
 //
+// A texture with mip levels is read in two steps: level 0, whose pixels
+// can be matched at once, then its halvings, made meanwhile on the other
+// thread.
+//
 // Matching runs as one long chain over the levels of every texture in
 // order, since with dithering each match takes off the error the one
 // before left. A carried error depends only on the entry a match chose and
@@ -55,6 +59,7 @@ struct Job {
     int bytes_per_pixel = 3;
     std::vector<Level> levels;  // the first level_count are this texture's
     int level_count = 0;
+    bool levels_made = false;    // every level there is (level 0 alone until then)
     bool chain_stopped = false;  // and the size that could not be halved
     std::int32_t stop_width = 0, stop_height = 0;
     size_t bytes = 0;
@@ -93,7 +98,7 @@ public:
     }
 
 private:
-    enum class Task { kNone, kFinish, kMatchFront, kFixFront, kSave, kLoad, kGuess };
+    enum class Task { kNone, kFinish, kMatchFront, kFixFront, kSave, kLoad, kMakeLevels, kGuess };
 
     void work(int lane) {
         std::unique_lock lock(mutex_);
@@ -134,6 +139,10 @@ private:
                 return Task::kMatchFront;
             }
         }
+        if (levels_wanted_ != nullptr && !making_levels_) {
+            making_levels_ = true;
+            return Task::kMakeLevels;
+        }
         if (!saving_ && save_ready()) {
             saving_ = true;
             return Task::kSave;
@@ -172,6 +181,7 @@ private:
             }
             case Task::kSave: save(); break;
             case Task::kLoad: load(); break;
+            case Task::kMakeLevels: make_mip_levels(*levels_wanted_); break;
             case Task::kNone:
             case Task::kFinish: break;
         }
@@ -200,7 +210,8 @@ private:
             case Task::kSave:
                 saving_ = false;
                 while (!live_.empty() && live_.front()->announced &&
-                       live_.front()->saved_levels == (live_.front()->failed ? 0 : live_.front()->level_count)) {
+                       (live_.front()->failed ||
+                        (live_.front()->levels_made && live_.front()->saved_levels == live_.front()->level_count))) {
                     live_bytes_ -= live_.front()->bytes;
                     for (Level& level : live_.front()->levels) {
                         give_back_if_large(level.image.pixels);
@@ -212,25 +223,45 @@ private:
                 }
                 break;
             case Task::kLoad: {
-                loading_ = false;
                 live_.push_back(std::move(loaded_job_));
                 Job& job = *live_.back();
-                live_bytes_ += job.bytes;
                 ++loaded_;
-                if (job.failed || job.bytes_per_pixel != 3) break;
-                for (int l = 0; l < job.level_count; ++l) {
-                    Level& level = job.levels[static_cast<size_t>(l)];
-                    const size_t pixels = static_cast<size_t>(level.image.width) * static_cast<size_t>(level.image.height);
-                    for (size_t first = 0; first < pixels; first += kStretchPixels) {
-                        chain_.push_back(Stretch{&job, &level, first, std::min(kStretchPixels, pixels - first),
-                                                 Stretch::State::kWaiting, DitherState{}});
-                        ++level.stretches_left;
-                    }
-                }
+                add_stretches(job, 0);
+                // Its halvings next, before any later texture is read.
+                if (job.levels_made) loading_ = false;
+                else levels_wanted_ = &job;
+                break;
+            }
+            case Task::kMakeLevels: {
+                Job& job = *levels_wanted_;
+                levels_wanted_ = nullptr;
+                making_levels_ = false;
+                loading_ = false;
+                add_stretches(job, 1);
                 break;
             }
             case Task::kNone:
             case Task::kFinish: break;
+        }
+    }
+
+    // Counts the bytes of the job's levels from level first on and puts
+    // their pixels on the chain (with the lock held).
+    void add_stretches(Job& job, int first) {
+        for (int l = first; l < job.level_count; ++l) {
+            const Level& level = job.levels[static_cast<size_t>(l)];
+            job.bytes += level.image.pixels.size() + level.file.size();
+            live_bytes_ += level.image.pixels.size() + level.file.size();
+        }
+        if (job.failed || job.bytes_per_pixel != 3) return;
+        for (int l = first; l < job.level_count; ++l) {
+            Level& level = job.levels[static_cast<size_t>(l)];
+            const size_t pixels = static_cast<size_t>(level.image.width) * static_cast<size_t>(level.image.height);
+            for (size_t at = 0; at < pixels; at += kStretchPixels) {
+                chain_.push_back(
+                    Stretch{&job, &level, at, std::min(kStretchPixels, pixels - at), Stretch::State::kWaiting, DitherState{}});
+                ++level.stretches_left;
+            }
         }
     }
 
@@ -242,7 +273,7 @@ private:
         if (live_.empty()) return false;
         const Job& job = *live_.front();
         if (!job.announced) return true;
-        return !job.failed && job.saved_levels < job.level_count &&
+        return !job.failed && job.levels_made && job.saved_levels < job.level_count &&
                job.levels[static_cast<size_t>(job.saved_levels)].stretches_left == 0;
     }
 
@@ -264,6 +295,7 @@ private:
         job.failed = false;
         job.eight_bit = false;
         job.level_count = 0;
+        job.levels_made = false;
         job.chain_stopped = false;
         job.bytes = 0;
         job.saved_levels = 0;
@@ -271,7 +303,15 @@ private:
         if (job.levels.size() < 4) job.levels.resize(4);
         read(job);
         give_back_if_large(file_buffer_);
-        if (!job.failed) make_levels(job);
+        if (job.failed) {
+            job.levels_made = true;
+        } else {
+            job.level_count = 1;
+            job.levels[0].name = job.names.level0;
+            prepare_level(job.levels[0], job.bytes_per_pixel);
+            // A 4-byte texture is not matched: nothing to start on early.
+            if (!job.names.auto_mip || job.bytes_per_pixel != 3) make_mip_levels(job);
+        }
         loaded_job_ = std::move(made);  // finish() takes it in
     }
 
@@ -307,33 +347,36 @@ private:
         }
     }
 
-    // Level 0 and the mip levels, each with its .map buffer (the header
-    // filled in; the words too for 4-byte pixels).
-    void make_levels(Job& job) {
+    // The mip levels after level 0, each with its .map buffer (the header
+    // filled in; the words too for 4-byte pixels), made from level 0's
+    // pixels, which matching meanwhile only reads.
+    void make_mip_levels(Job& job) {
         const int bpp = job.bytes_per_pixel;
-        job.level_count = 1;
-        job.levels[0].name = job.names.level0;
+        int count = job.level_count;  // told to the others once all are made
         if (job.names.auto_mip) {
             for (const std::string& name : job.names.levels) {
-                const SourceImage& from = job.levels[static_cast<size_t>(job.level_count - 1)].image;
+                const SourceImage& from = job.levels[static_cast<size_t>(count - 1)].image;
                 if (!can_halve(from)) {
                     job.chain_stopped = true;
                     job.stop_width = from.width;
                     job.stop_height = from.height;
                     break;
                 }
-                Level& level = job.levels[static_cast<size_t>(job.level_count)];
+                Level& level = job.levels[static_cast<size_t>(count)];
                 halve_image(from, level.image, bpp);
                 level.name = name;
-                ++job.level_count;
+                prepare_level(level, bpp);
+                ++count;
             }
         }
-        for (int l = 0; l < job.level_count; ++l) {
-            Level& level = job.levels[static_cast<size_t>(l)];
-            prepare_map_file(level.image, bpp, level.file);
-            level.stretches_left = 0;
-            job.bytes += level.image.pixels.size() + level.file.size();
-        }
+        std::lock_guard lock(mutex_);
+        job.level_count = count;
+        job.levels_made = true;
+    }
+
+    static void prepare_level(Level& level, int bytes_per_pixel) {
+        prepare_map_file(level.image, bytes_per_pixel, level.file);
+        level.stretches_left = 0;
     }
 
     // Prints and writes what the texture at the front has ready: its
@@ -356,7 +399,7 @@ private:
                 std::lock_guard lock(mutex_);
                 job->announced = true;
                 next = job->saved_levels;
-                if (job->failed || next == job->level_count ||
+                if (job->failed || !job->levels_made || next == job->level_count ||
                     job->levels[static_cast<size_t>(next)].stretches_left != 0)
                     return;
             }
@@ -383,6 +426,8 @@ private:
     size_t live_bytes_ = 0;
     size_t loaded_ = 0, saved_ = 0;
     bool loading_ = false, saving_ = false;
+    Job* levels_wanted_ = nullptr;  // read, its halvings not made yet
+    bool making_levels_ = false;
     std::vector<std::uint8_t> file_buffer_;  // the loader's
     std::unique_ptr<Job> loaded_job_;        // from load() to finish()
     // The stretches not yet final, in chain order; the true errors at the
