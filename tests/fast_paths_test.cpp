@@ -176,7 +176,9 @@ TEST(FastPaths, QuantiseAgreesBeyondTheKeptAnswers) {
     const Palette palette = test_palettes(6).front();
     for (int enabled = 0; enabled <= 1; ++enabled) {
         DitherState a{enabled, 0, 0, 0}, b = a;
-        EXPECT_EQ(WeightedMatcher(palette).quantise(b, noise), reference::quantise_image(palette, a, noise));
+        // Room for a few pages of answers only: most targets go through
+        // the searching thread's cache.
+        EXPECT_EQ(WeightedMatcher(palette, 64).quantise(b, noise), reference::quantise_image(palette, a, noise));
         EXPECT_EQ(std::tie(a.error_red, a.error_green, a.error_blue),
                   std::tie(b.error_red, b.error_green, b.error_blue));
     }

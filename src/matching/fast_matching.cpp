@@ -266,7 +266,8 @@ struct WeightedMatcher::AnswerTable {
 };
 static_assert(WeightedMatcher::kMaxAnswerPages < 65536, "slots are 16-bit");
 
-WeightedMatcher::WeightedMatcher(const Palette& palette) : palette_(palette) {
+WeightedMatcher::WeightedMatcher(const Palette& palette, int max_answer_pages)
+    : palette_(palette), max_answer_pages_(std::clamp(max_answer_pages, 0, kMaxAnswerPages)) {
     for (int e = 0; e < kMatchableEntries; ++e) {
         red_after_[e + 1] = palette_[static_cast<size_t>(e)].red + 255u;
         green_after_[e + 1] = palette_[static_cast<size_t>(e)].green + 255u;
@@ -325,7 +326,7 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
             // A page of its own, unless the other thread gives the target
             // page one first (then this one is never touched).
             const int claimed = pages_written_.fetch_add(1, std::memory_order_relaxed);
-            if (claimed < kMaxAnswerPages) {
+            if (claimed < max_answer_pages_) {
                 std::uint16_t none = 0;
                 const auto mine = static_cast<std::uint16_t>(claimed + 1);
                 kept = slot.compare_exchange_strong(none, mine, std::memory_order_relaxed) ? mine : none;

@@ -87,12 +87,17 @@ private:
 class WeightedMatcher {
 public:
     static constexpr int kLanes = 2;
-    // At most this many 4 KiB pages of answers (16 MiB) are written:
+    // At most this many 4 KiB pages of answers (32 MiB) are written:
     // enough for a folder of textures like photographs of ground, whose
-    // several hues each open pages of their own.
-    static constexpr int kMaxAnswerPages = 4096;
+    // several hues each open pages of their own, and even for one whose
+    // every pixel is a different colour (about 5800 pages). Such a folder
+    // has needed a larger histogram before (32 MiB), so its answers do not
+    // raise what the run uses at most.
+    static constexpr int kMaxAnswerPages = 8192;
 
-    explicit WeightedMatcher(const Palette& palette);
+    // max_answer_pages (at most kMaxAnswerPages) is for tests, to reach
+    // the answers that are not kept with small pictures.
+    explicit WeightedMatcher(const Palette& palette, int max_answer_pages = kMaxAnswerPages);
     ~WeightedMatcher();
     WeightedMatcher(const WeightedMatcher&) = delete;
     WeightedMatcher& operator=(const WeightedMatcher&) = delete;
@@ -166,6 +171,7 @@ private:
     // The answer table, made on the first texture.
     std::atomic<AnswerTable*> answers_{nullptr};
     std::atomic<int> pages_written_{0};
+    int max_answer_pages_;
     // The channels of entry k - 1 at k (0 unused), plus 255, for the
     // carried errors: the answer table holds entry + 1.
     std::uint32_t red_after_[256] = {}, green_after_[256] = {}, blue_after_[256] = {};
