@@ -30,6 +30,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -104,6 +105,88 @@ struct For {
 
 }  // namespace grid_lanes
 
+// A list of candidate entries: count entries in increasing index order,
+// and their channels as whole numbers in single precision, padded to a
+// multiple of the lane width with copies of the last entry (which change
+// no bound and, coming after it, are never the first nearest), each array
+// starting on a multiple of the lane width.
+struct CandidateList {
+    const std::uint8_t* entries;
+    const float* red;
+    const float* green;
+    const float* blue;
+    int count;
+};
+
+// Where a narrowed list is written, laid out as a CandidateList: room for
+// as many entries as the list narrowed has, padding included.
+struct CandidateRoom {
+    std::uint8_t* entries;
+    float* red;
+    float* green;
+    float* blue;
+};
+
+// The candidates among from for the closed box from (lr, lg, lb) to (hr,
+// hg, hb), whole numbers, by the metric's weighted distance: every entry
+// whose nearest possible distance to the box is within the smallest
+// farthest distance of any (the others are farther than that one
+// everywhere in the box, so can neither win nor tie). Written to to in
+// from's order and padded; returns their number. Every value computed is
+// a whole number below 2^24, exact in single precision, whatever the
+// lanes.
+template <class Metric, class Lanes = grid_lanes::For<float>::Type>
+int narrow_to_box(const CandidateList& from, float lr, float lg, float lb, float hr, float hg, float hb,
+                  const CandidateRoom& to) {
+    using L = Lanes;
+    constexpr int kWidth = L::kWidth;
+    const typename L::V zero = L::set(0), low_r = L::set(lr), low_g = L::set(lg), low_b = L::set(lb),
+                        high_r = L::set(hr), high_g = L::set(hg), high_b = L::set(hb),
+                        weight_r = L::set(static_cast<float>(Metric::kRed)),
+                        weight_g = L::set(static_cast<float>(Metric::kGreen)),
+                        weight_b = L::set(static_cast<float>(Metric::kBlue));
+    // Above every distance there is.
+    typename L::V best_farthest = L::set(1e30f);
+    alignas(16) float nearest[kMatchableEntries + kWidth];
+    for (int i = 0; i < from.count; i += kWidth) {
+        const typename L::V vr = L::load(from.red + i), vg = L::load(from.green + i), vb = L::load(from.blue + i);
+        const typename L::V nr = L::max(zero, L::max(L::sub(low_r, vr), L::sub(vr, high_r)));
+        const typename L::V ng = L::max(zero, L::max(L::sub(low_g, vg), L::sub(vg, high_g)));
+        const typename L::V nb = L::max(zero, L::max(L::sub(low_b, vb), L::sub(vb, high_b)));
+        const typename L::V fr = L::max(L::sub(vr, low_r), L::sub(high_r, vr));
+        const typename L::V fg = L::max(L::sub(vg, low_g), L::sub(high_g, vg));
+        const typename L::V fb = L::max(L::sub(vb, low_b), L::sub(high_b, vb));
+        L::store(nearest + i, L::add(L::add(L::mul(weight_r, L::mul(nr, nr)), L::mul(weight_g, L::mul(ng, ng))),
+                                     L::mul(weight_b, L::mul(nb, nb))));
+        best_farthest = L::min(best_farthest, L::add(L::add(L::mul(weight_r, L::mul(fr, fr)), L::mul(weight_g, L::mul(fg, fg))),
+                                                     L::mul(weight_b, L::mul(fb, fb))));
+    }
+    // The kept ones found a few at a time, by the bits of a mask; the
+    // padding past count is never taken.
+    const typename L::V bound = L::set(L::smallest(best_farthest));
+    int kept = 0;
+    for (int i = 0; i < from.count; i += kWidth) {
+        int mask = L::at_most(L::load(nearest + i), bound);
+        if (from.count - i < kWidth) mask &= (1 << (from.count - i)) - 1;
+        while (mask != 0) {
+            const int j = i + std::countr_zero(static_cast<unsigned>(mask));
+            mask &= mask - 1;
+            to.entries[kept] = from.entries[j];
+            to.red[kept] = from.red[j];
+            to.green[kept] = from.green[j];
+            to.blue[kept] = from.blue[j];
+            ++kept;
+        }
+    }
+    for (int i = kept; i < (kept + kWidth - 1) / kWidth * kWidth; ++i) {
+        to.entries[i] = to.entries[kept - 1];
+        to.red[i] = to.red[kept - 1];
+        to.green[i] = to.green[kept - 1];
+        to.blue[i] = to.blue[kept - 1];
+    }
+    return kept;
+}
+
 template <class Metric>
 class CandidateGrid {
 public:
@@ -133,16 +216,8 @@ public:
     // Above every distance there is, to start minimum searches from.
     static constexpr Channel kFarAway = 20000;
 
-    // A list of candidates: count entries in increasing index order, and
-    // their channels (padded to a multiple of kWidth with copies of the
-    // last entry).
-    struct List {
-        const std::uint8_t* entries;
-        const Channel* red;
-        const Channel* green;
-        const Channel* blue;
-        int count;
-    };
+    using List = CandidateList;
+    static_assert(std::is_same_v<Channel, float>);
 
     CandidateGrid(const Palette& palette, int origin)
         : origin_(origin), nodes_(static_cast<size_t>(kTopCells) * kTopCells * kTopCells) {
@@ -262,64 +337,19 @@ private:
     // The same list, left in passing_ (valid until the next list is made).
     List build_passing(std::int32_t source, int count, int r, int g, int b, int shift) {
         const int kept = select(source, count, r, g, b, shift);
-        for (int i = kept; i < padded(kept); ++i) {
-            passing_.entries[i] = passing_.entries[kept - 1];
-            passing_.red[i] = passing_.red[kept - 1];
-            passing_.green[i] = passing_.green[kept - 1];
-            passing_.blue[i] = passing_.blue[kept - 1];
-        }
         return List{passing_.entries, passing_.red, passing_.green, passing_.blue, kept};
     }
 
     // Leaves the candidates among the list at source (count entries) of
     // the cube at cell (r, g, b) of side 1 << shift in passing_, in the
-    // list's order; returns their number.
+    // list's order and padded; returns their number.
     int select(std::int32_t source, int count, int r, int g, int b, int shift) {
         const int side = 1 << shift;
         const Channel lr = static_cast<Channel>(origin_ + r * side), lg = static_cast<Channel>(origin_ + g * side),
                       lb = static_cast<Channel>(origin_ + b * side);
-        const Channel hr = lr + static_cast<Channel>(side), hg = lg + static_cast<Channel>(side),
-                      hb = lb + static_cast<Channel>(side);  // closed cube
-        using L = Lanes;
-        const typename L::V zero = L::set(0), low_r = L::set(lr), low_g = L::set(lg), low_b = L::set(lb),
-                            high_r = L::set(hr), high_g = L::set(hg), high_b = L::set(hb),
-                            weight_r = L::set(Metric::kRed), weight_g = L::set(Metric::kGreen),
-                            weight_b = L::set(Metric::kBlue);
-        typename L::V best_farthest = L::set(kFarAway * kFarAway * 16);
-        const List from = list_at(source, count);
-        for (int i = 0; i < padded(count); i += kWidth) {
-            const typename L::V vr = L::load(from.red + i), vg = L::load(from.green + i), vb = L::load(from.blue + i);
-            const typename L::V nr = L::max(zero, L::max(L::sub(low_r, vr), L::sub(vr, high_r)));
-            const typename L::V ng = L::max(zero, L::max(L::sub(low_g, vg), L::sub(vg, high_g)));
-            const typename L::V nb = L::max(zero, L::max(L::sub(low_b, vb), L::sub(vb, high_b)));
-            const typename L::V fr = L::max(L::sub(vr, low_r), L::sub(high_r, vr));
-            const typename L::V fg = L::max(L::sub(vg, low_g), L::sub(high_g, vg));
-            const typename L::V fb = L::max(L::sub(vb, low_b), L::sub(high_b, vb));
-            L::store(nearest_ + i, L::add(L::add(L::mul(weight_r, L::mul(nr, nr)), L::mul(weight_g, L::mul(ng, ng))),
-                                          L::mul(weight_b, L::mul(nb, nb))));
-            best_farthest = L::min(best_farthest,
-                                   L::add(L::add(L::mul(weight_r, L::mul(fr, fr)), L::mul(weight_g, L::mul(fg, fg))),
-                                          L::mul(weight_b, L::mul(fb, fb))));
-        }
-        const Channel bound = L::smallest(best_farthest);
-        // The kept ones found a few at a time, by the bits of a mask; the
-        // padding past count is never taken.
-        int kept = 0;
-        const typename L::V bounds = L::set(bound);
-        for (int i = 0; i < count; i += kWidth) {
-            int mask = L::at_most(L::load(nearest_ + i), bounds);
-            if (count - i < kWidth) mask &= (1 << (count - i)) - 1;
-            while (mask != 0) {
-                const int j = i + std::countr_zero(static_cast<unsigned>(mask));
-                mask &= mask - 1;
-                passing_.entries[kept] = from.entries[j];
-                passing_.red[kept] = from.red[j];
-                passing_.green[kept] = from.green[j];
-                passing_.blue[kept] = from.blue[j];
-                ++kept;
-            }
-        }
-        return kept;
+        const auto s = static_cast<Channel>(side);  // a closed cube
+        return narrow_to_box<Metric, Lanes>(list_at(source, count), lr, lg, lb, lr + s, lg + s, lb + s,
+                                            CandidateRoom{passing_.entries, passing_.red, passing_.green, passing_.blue});
     }
 
     int origin_;
@@ -336,7 +366,6 @@ private:
     int used_ = 0;          // of the last block
     std::int32_t all_ = 0;  // the list of every entry
     int kept_ = 0;
-    alignas(16) Channel nearest_[256];
     // The last list made, before it is kept (or instead of keeping it).
     struct {
         alignas(16) Channel red[256], green[256], blue[256];

@@ -9,6 +9,7 @@
 #endif
 
 #include "formats/game_layout.hpp"
+#include "matching/candidate_grid.hpp"
 #include "matching/matching.hpp"
 
 namespace quorl {
@@ -34,16 +35,10 @@ struct Euclid {
 constexpr int kWidth = 4;
 constexpr int padded(int count) { return (count + kWidth - 1) / kWidth * kWidth; }
 
-// A list of candidates in increasing index order, their channels as
+// Candidate lists as the matcher's grid keeps them: their channels as
 // single-precision whole numbers (exact, like every bound and weighted
 // distance made of them below: all whole numbers under 2^24).
-struct List {
-    const std::uint8_t* entries;
-    const float* red;
-    const float* green;
-    const float* blue;
-    int count;
-};
+using List = CandidateList;
 
 struct Candidates {
     alignas(16) float red[kMatchableEntries + kWidth];
@@ -84,66 +79,9 @@ struct Cube {
 // (hr, hg, hb), whole numbers.
 template <class Metric>
 void narrow(const List& from, float lr, float lg, float lb, float hr, float hg, float hb, Candidates& to) {
-    int kept = 0;
-#ifdef QUORL_TABLE_SSE2
-    const __m128 zero = _mm_setzero_ps(), low_r = _mm_set1_ps(lr), low_g = _mm_set1_ps(lg), low_b = _mm_set1_ps(lb),
-                 high_r = _mm_set1_ps(hr), high_g = _mm_set1_ps(hg), high_b = _mm_set1_ps(hb),
-                 wr = _mm_set1_ps(Metric::kRed), wg = _mm_set1_ps(Metric::kGreen), wb = _mm_set1_ps(Metric::kBlue);
-    // The smallest farthest distance first, then the entries whose
-    // nearest distance is within it, four at a time.
-    __m128 bound = _mm_set1_ps(1e30f);
-    for (int i = 0; i < from.count; i += kWidth) {
-        const __m128 vr = _mm_loadu_ps(from.red + i), vg = _mm_loadu_ps(from.green + i), vb = _mm_loadu_ps(from.blue + i);
-        const __m128 fr = _mm_max_ps(_mm_sub_ps(vr, low_r), _mm_sub_ps(high_r, vr));
-        const __m128 fg = _mm_max_ps(_mm_sub_ps(vg, low_g), _mm_sub_ps(high_g, vg));
-        const __m128 fb = _mm_max_ps(_mm_sub_ps(vb, low_b), _mm_sub_ps(high_b, vb));
-        bound = _mm_min_ps(bound, _mm_add_ps(_mm_add_ps(_mm_mul_ps(wr, _mm_mul_ps(fr, fr)), _mm_mul_ps(wg, _mm_mul_ps(fg, fg))),
-                                             _mm_mul_ps(wb, _mm_mul_ps(fb, fb))));
-    }
-    bound = _mm_min_ps(bound, _mm_shuffle_ps(bound, bound, _MM_SHUFFLE(1, 0, 3, 2)));
-    bound = _mm_min_ps(bound, _mm_shuffle_ps(bound, bound, _MM_SHUFFLE(2, 3, 0, 1)));
-    for (int i = 0; i < from.count; i += kWidth) {
-        const __m128 vr = _mm_loadu_ps(from.red + i), vg = _mm_loadu_ps(from.green + i), vb = _mm_loadu_ps(from.blue + i);
-        const __m128 nr = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_r, vr), _mm_sub_ps(vr, high_r)));
-        const __m128 ng = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_g, vg), _mm_sub_ps(vg, high_g)));
-        const __m128 nb = _mm_max_ps(zero, _mm_max_ps(_mm_sub_ps(low_b, vb), _mm_sub_ps(vb, high_b)));
-        const __m128 nearest = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(wr, _mm_mul_ps(nr, nr)), _mm_mul_ps(wg, _mm_mul_ps(ng, ng))), _mm_mul_ps(wb, _mm_mul_ps(nb, nb)));
-        // Padding copies come after their entry: a kept copy would only
-        // repeat it, so lanes past the end are not taken.
-        int mask = _mm_movemask_ps(_mm_cmple_ps(nearest, bound));
-        if (from.count - i < kWidth) mask &= (1 << (from.count - i)) - 1;
-        while (mask != 0) {
-            const int j = i + std::countr_zero(static_cast<unsigned>(mask));
-            mask &= mask - 1;
-            to.entries[kept] = from.entries[j];
-            to.red[kept] = from.red[j];
-            to.green[kept] = from.green[j];
-            to.blue[kept] = from.blue[j];
-            ++kept;
-        }
-    }
-#else
-    float bound = 1e30f;
-    for (int i = 0; i < from.count; ++i) {
-        const float vr = from.red[i], vg = from.green[i], vb = from.blue[i];
-        const float fr = std::max(vr - lr, hr - vr), fg = std::max(vg - lg, hg - vg), fb = std::max(vb - lb, hb - vb);
-        bound = std::min(bound, Metric::kRed * fr * fr + Metric::kGreen * fg * fg + Metric::kBlue * fb * fb);
-    }
-    for (int i = 0; i < from.count; ++i) {
-        const float vr = from.red[i], vg = from.green[i], vb = from.blue[i];
-        const float nr = std::max(0.0f, std::max(lr - vr, vr - hr)), ng = std::max(0.0f, std::max(lg - vg, vg - hg)),
-                    nb = std::max(0.0f, std::max(lb - vb, vb - hb));
-        if (Metric::kRed * nr * nr + Metric::kGreen * ng * ng + Metric::kBlue * nb * nb > bound) continue;
-        to.entries[kept] = from.entries[i];
-        to.red[kept] = from.red[i];
-        to.green[kept] = from.green[i];
-        to.blue[kept] = from.blue[i];
-        ++kept;
-    }
-#endif
-    to.count = kept;
-    to.pad();
+    static_assert(kWidth % grid_lanes::For<float>::Type::kWidth == 0, "lists padded here are padded for the grid");
+    to.count = narrow_to_box<Metric>(from, lr, lg, lb, hr, hg, hb, CandidateRoom{to.entries, to.red, to.green, to.blue});
+    to.pad();  // to four, whatever the grid's lanes
 }
 
 // The nearest candidates to several targets at once by the Euclidean
