@@ -120,7 +120,7 @@ static_assert(histogram_share(1 << 5) == 1 && histogram_share(1 << 10) == 1 && h
 // given so far (32 to 1024 slots: a few dozen calls for a folder that
 // fills every bucket, and never more than a quarter of the memory in use,
 // or 32 KiB, announced and not yet used).
-std::uint32_t give_slot(ColourHistogram& histogram, std::uint32_t bucket) {
+[[gnu::noinline]] std::uint32_t give_slot(ColourHistogram& histogram, std::uint32_t bucket) {
     const int share = histogram_share(static_cast<int>(bucket));
     SlotCursor& cursor = histogram.cursors[share];
     const std::int32_t first = share * kShareSlots + 1;
@@ -140,7 +140,7 @@ std::uint32_t give_slot(ColourHistogram& histogram, std::uint32_t bucket) {
 // The count of (bucket, fine) after one more, for a counter at the mark
 // or one below it: the bucket's counts move to 32 bits first if they have
 // not yet (exactly when this colour reaches the mark).
-std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::uint32_t slot, std::uint32_t fine) {
+[[gnu::noinline]] std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::uint32_t slot, std::uint32_t fine) {
     std::int32_t*& wide = histogram.wide_counts[bucket];
     if (wide == nullptr) {
         wide = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * kFineCount));
@@ -155,7 +155,10 @@ std::int32_t count_wide(ColourHistogram& histogram, std::uint32_t bucket, std::u
     return ++wide[fine];
 }
 
-void count_place(ColourHistogram& histogram, std::uint32_t place) {
+// One pixel counted: the innermost step of the palette pass, written into
+// the loops that count (the rare steps, a bucket's first slot and its
+// widening, stay out of them).
+[[gnu::always_inline]] inline void count_place(ColourHistogram& histogram, std::uint32_t place) {
     const std::uint32_t b = place >> 9;
     HistogramBucket& bucket = histogram.buckets[b];
     ++bucket.count;
