@@ -52,11 +52,14 @@ struct Kernels {
 const Kernels& fast_kernels();
 
 // A file read ahead of its turn: its name, whether it could be read, and
-// its bytes.
+// its bytes; and room for its level 0's .map, about as large as a 24-bit
+// texture's needs (fresh memory costs most where it is first touched:
+// here, on a thread that would otherwise wait).
 struct ReadAhead {
     std::string name;
     bool readable = false;
     std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> map_room;
 };
 
 // What belongs to the folder being processed; each folder starts afresh.

@@ -121,8 +121,9 @@ void generate_terrain_palette(RunContext& context) {
         // Only textures are read, and nothing written meanwhile is one.
         context.folder.read_ahead =
             std::async(std::launch::async, [name = sources.front().name, buffer = std::move(context.folder.spare_buffer)]() mutable {
-                ReadAhead read{name, false, std::move(buffer)};
+                ReadAhead read{name, false, std::move(buffer), {}};
                 read.readable = read_regular_file(name, kMaxSourceFileBytes, read.bytes);
+                if (read.readable) read.map_room.resize(kMapHeaderBytes + read.bytes.size() / 3);
                 return read;
             });
     }

@@ -328,6 +328,7 @@ private:
             if (read.name == job.source.name) {
                 std::swap(read.bytes, file_buffer_);
                 readable = read.readable;
+                if (read.map_room.capacity() > job.levels[0].file.capacity()) std::swap(read.map_room, job.levels[0].file);
             } else {
                 if (read.bytes.capacity() > file_buffer_.capacity()) std::swap(read.bytes, file_buffer_);
                 readable = read_regular_file(job.source.name, kMaxSourceFileBytes, file_buffer_);
