@@ -23,6 +23,8 @@
 // | build_alpha_table (grid of lists),       | alpha_table, black_luminance_    | the same cell targets, each matched once | fast_paths_test: TablesAgree (fog        |
 // |   build_black_/fog_luminance_table       |   table, fog_luminance_table     |   against its cube's or box's            |   colours at the extremes too)           |
 // |   (targets sorted into boxes)            |                                  |   candidates: tables/table_search.hpp    |                                          |
+// |   (lists narrowed to a cube or box by    |                                  |   (and narrow_to_box in                  |                                          |
+// |   the matcher's grid's narrow_to_box)    |                                  |   matching/candidate_grid.hpp)           |                                          |
 // | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
 // |   per pixel size, into a reused buffer;  |                                  |   (SSE2: the same 16-bit sums, a pair    |                                          |
 // |   SSE2 for three bytes a pixel)          |                                  |   of input pixels at a time)             |                                          |
