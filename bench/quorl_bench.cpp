@@ -100,10 +100,7 @@ void BM_Translucency(benchmark::State& state) {
     DitherState dither;
     dither.enabled = static_cast<std::int32_t>(state.range(0));
     for (auto _ : state) {
-        if constexpr (Fast) {
-            WeightedMatcher matcher(palette);
-            benchmark::DoNotOptimize(build_translucency_table(matcher, dither));
-        }
+        if constexpr (Fast) benchmark::DoNotOptimize(build_translucency_table(palette, dither));
         else benchmark::DoNotOptimize(reference::translucency_table(palette, dither));
     }
 }

@@ -284,8 +284,7 @@ TEST(FastPaths, TablesAgree) {
     for (const Palette& palette : palettes) {
         for (int enabled = 0; enabled <= 1; ++enabled) {
             DitherState a{enabled, -20, 4, 85}, b = a;
-            WeightedMatcher matcher(palette);
-            EXPECT_EQ(build_translucency_table(matcher, b), reference::translucency_table(palette, a));
+            EXPECT_EQ(build_translucency_table(palette, b), reference::translucency_table(palette, a));
             EXPECT_EQ(std::tie(a.error_red, a.error_green, a.error_blue),
                       std::tie(b.error_red, b.error_green, b.error_blue));
         }

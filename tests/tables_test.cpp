@@ -9,18 +9,11 @@
 #include <tuple>
 
 #include "reference/reference.hpp"
-#include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
 #include "tables/tables.hpp"
 
 namespace quorl {
 namespace {
-
-// The translucency table of a palette, through a matcher of its own.
-LookupTable build_translucency_table(const Palette& palette, DitherState& dither) {
-    WeightedMatcher matcher(palette);
-    return quorl::build_translucency_table(matcher, dither);
-}
 
 using reference::match_colour_euclid;
 
@@ -173,34 +166,26 @@ bool same_state(const DitherState& a, const DitherState& b) {
 
 TEST(Translucency, EveryCellIsThePlainWeightedMatchWithErrorsCarriedThrough) {
     const Palette p = distinct_palette(3);
-    for (const bool through_matcher : {false, true}) {
-        for (const std::int32_t enabled : {0, 1}) {
-            SCOPED_TRACE(std::string(through_matcher ? "matcher" : "palette") + (enabled ? " dithered" : ""));
-            // Errors left over from earlier matches of the run.
-            const DitherState start{enabled, 5, -7, 2};
-            DitherState expected_state = start;
-            const LookupTable expected = reference::translucency_table(p, expected_state);
+    for (const std::int32_t enabled : {0, 1}) {
+        SCOPED_TRACE(enabled ? "dithered" : "plain");
+        // Errors left over from earlier matches of the run.
+        const DitherState start{enabled, 5, -7, 2};
+        DitherState expected_state = start;
+        const LookupTable expected = reference::translucency_table(p, expected_state);
 
-            DitherState state = start;
-            LookupTable actual;
-            if (through_matcher) {
-                WeightedMatcher matcher(p);
-                actual = build_translucency_table(matcher, state);
-            } else {
-                actual = build_translucency_table(p, state);
-            }
-            EXPECT_EQ(actual, expected);
-            EXPECT_TRUE(same_state(state, expected_state))
-                << state.error_red << " " << state.error_green << " " << state.error_blue;
-            if (!enabled) {
-                EXPECT_TRUE(same_state(state, start));
-                DitherState again = start;
-                EXPECT_EQ(build_translucency_table(p, again), actual);
-            } else {
-                // The errors shape the table: it differs from the plain one.
-                DitherState off;
-                EXPECT_NE(actual, build_translucency_table(p, off));
-            }
+        DitherState state = start;
+        const LookupTable actual = build_translucency_table(p, state);
+        EXPECT_EQ(actual, expected);
+        EXPECT_TRUE(same_state(state, expected_state))
+            << state.error_red << " " << state.error_green << " " << state.error_blue;
+        if (!enabled) {
+            EXPECT_TRUE(same_state(state, start));
+            DitherState again = start;
+            EXPECT_EQ(build_translucency_table(p, again), actual);
+        } else {
+            // The errors shape the table: it differs from the plain one.
+            DitherState off;
+            EXPECT_NE(actual, build_translucency_table(p, off));
         }
     }
 }

@@ -13,10 +13,7 @@ namespace quorl {
 namespace {
 
 LookupTable fast_translucency(RunContext& context) {
-    // A matcher of its own: the table's lists spread over the whole
-    // palette, and their memory serves the textures better once freed.
-    WeightedMatcher matcher(context.folder.palette);
-    return build_translucency_table(matcher, context.dither);
+    return build_translucency_table(context.folder.palette, context.dither);
 }
 
 }  // namespace

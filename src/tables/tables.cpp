@@ -1,6 +1,5 @@
 #include "tables/tables.hpp"
 
-#include "matching/fast_matching.hpp"
 #include "tables/table_search.hpp"
 
 namespace quorl {
@@ -41,9 +40,8 @@ EuclidTargetsOfRow rows_of(TargetOf target_of) {
 
 }  // namespace
 
-LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither) {
+LookupTable build_translucency_table(const Palette& palette, DitherState& dither) {
     LookupTable table{};
-    const Palette& palette = matcher.palette();
     if (dither.enabled == 0) match_translucency_by_grid(palette, table.data());
     else match_translucency_chain(palette, dither, table.data());
     return table;

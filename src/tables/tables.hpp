@@ -12,7 +12,6 @@
 
 namespace quorl {
 
-class WeightedMatcher;
 
 using LookupTable = std::array<std::uint8_t, kTableCells>;
 
@@ -39,11 +38,10 @@ inline std::array<std::uint8_t, 3> translucency_mix(const Palette& palette, int 
             static_cast<std::uint8_t>((column.red + 2 * row.red) / 3)};
 }
 
-// Translucency, matched by the weighted distance of the matcher's palette,
-// so with dithering the carried errors run through the cells in order and
-// on into whatever is matched next. One thread; the matcher's lanes are
-// not used.
-LookupTable build_translucency_table(WeightedMatcher& matcher, DitherState& dither);
+// Translucency, matched by the weighted distance, so with dithering the
+// carried errors run through the cells in order and on into whatever is
+// matched next. One thread.
+LookupTable build_translucency_table(const Palette& palette, DitherState& dither);
 
 // Sixteen bands of sixteen rows blending every entry with fixed colours;
 // rows 160..175 are the identity.

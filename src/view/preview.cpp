@@ -210,7 +210,7 @@ private:
             case TableKind::kTranslucency: {
                 if (preview_.dithered) return;
                 DitherState off;
-                expected = build_translucency_table(matcher(), off);
+                expected = build_translucency_table(palette_, off);
                 break;
             }
             case TableKind::kAlpha: expected = build_alpha_table(palette_); break;

@@ -15,7 +15,7 @@
 // | WeightedSearch::answer_block (a cube of  | match_colour                     | fast_matching.cpp find_block: a key a    | fast_paths_test: CubesOfAnswersAgree...  |
 // |   answers; SSE2 or AVX2 kernel)          |                                  |   target, distance · 256 + entry, exact  |   (every kernel the processor runs)      |
 // | EuclidMatcher::match                     | match_colour_euclid              | matching/candidate_grid.hpp (header)     | fast_paths_test: EuclidMatcher...        |
-// | build_translucency_table(WeightedMatcher)| translucency_table               | tables/table_search.hpp (header: cube    | fast_paths_test: TablesAgree (random,    |
+// | build_translucency_table                 | translucency_table               | tables/table_search.hpp (header: cube    | fast_paths_test: TablesAgree (random,    |
 // |   (tables/table_search.cpp: one grid of  |                                  |   lists); dithered: a carried error      |   clustered, repeated, box-edge and tie  |
 // |   lists made as targets need them;       |                                  |   depends only on the entry chosen and   |   palettes, dithered and not)            |
 // |   dithered: four stretches side by side, |                                  |   the mix, so a stretch agrees with the  |                                          |
