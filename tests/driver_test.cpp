@@ -45,7 +45,7 @@ private:
 };
 
 std::string marked_banner() {
-    return "[green]" + kBannerTop + "[white]" + kBannerTitle + "[green]" + kBannerBottom;
+    return "[green]" + kBannerTop + "[default]" + kBannerTitle + "[green]" + kBannerBottom;
 }
 
 #ifndef _WIN32  // colours are compared through a pseudo-terminal
@@ -66,7 +66,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 }
 
 // In-process runs that end at the closing key: one key read, in the
-// colour of the last text, and the console left white.
+// colour of the last text, and the console left in its ordinary colour.
 struct ClosingKeyCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                        200,
                        marked_banner() +
                            "[red]./missing/ ignored; not a folder.\nnotes.txt ignored; not a folder.\n"
-                           "[green]\n" + kRule + "[white]" + kEnding + "[key]",
+                           "[green]\n" + kRule + "[default]" + kEnding + "[key]",
                        kWhite}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -232,7 +232,7 @@ TEST(DriverBinary, HelpAndVersionAnswerAndEndWithoutAKey) {
 // error, after a refused argument at the end of the run. Without a
 // terminal nothing waits and the status is 2 without a folder, 1 after a
 // refusal; in a terminal the key typed at the prompt is the exit status
-// (0 for the stop without a folder), and the terminal is left white, then
+// (0 for the stop without a folder), and the terminal is left in its default foreground, then
 // in its own colours.
 struct StopCase {
     const char* name;
@@ -275,14 +275,14 @@ TEST_P(DriverBinaryStop, ShowsItsTextAndEndsAsItShould) {
 }
 
 const std::vector<std::pair<std::string, std::string>> kNoFolderShown = {
-    {"green", kBannerTop}, {"white", kBannerTitle}, {"green", kBannerBottom}, {"red", kNoFolder}};
+    {"green", kBannerTop}, {"default", kBannerTitle}, {"green", kBannerBottom}, {"red", kNoFolder}};
 const std::vector<std::pair<std::string, std::string>> kRefusedShown = {
     {"green", kBannerTop},
-    {"white", kBannerTitle},
+    {"default", kBannerTitle},
     {"green", kBannerBottom},
     {"red", "nowhere ignored; not a folder.\n"},
     {"green", "\n" + kRule},
-    {"white", kEnding}};
+    {"default", kEnding}};
 const std::string kNoFolderPrompt = "Tap the keyboard on your way out...\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -290,12 +290,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StopCase{"WithoutArgumentsOrTerminal", {}, false, "", "", 2, kNoFolderShown, ""},
         StopCase{"RefusedWithoutTerminal", {"nowhere"}, false, "", "", 1, kRefusedShown, ""},
-        // The red error stays until the key; white comes back after it.
-        StopCase{"WithoutArgumentsInTerminal", {}, true, kNoFolderPrompt, "q", 0, kNoFolderShown, "\x1b[37m" + kReset},
-        StopCase{"KeyUpperCaseA", {"nowhere"}, true, kPrompt, "A", 65, kRefusedShown, "\x1b[37m" + kEnding + kReset},
-        StopCase{"KeyLowerCaseA", {"nowhere"}, true, kPrompt, "a", 97, kRefusedShown, "\x1b[37m" + kEnding + kReset},
-        StopCase{"KeyReturn", {"nowhere"}, true, kPrompt, "\r", 13, kRefusedShown, "\x1b[37m" + kEnding + kReset},
-        StopCase{"KeySpace", {"nowhere"}, true, kPrompt, " ", 32, kRefusedShown, "\x1b[37m" + kEnding + kReset}),
+        // The red error stays until the key; the default foreground comes back after it.
+        StopCase{"WithoutArgumentsInTerminal", {}, true, kNoFolderPrompt, "q", 0, kNoFolderShown, "\x1b[39m" + kReset},
+        StopCase{"KeyUpperCaseA", {"nowhere"}, true, kPrompt, "A", 65, kRefusedShown, "\x1b[39m" + kEnding + kReset},
+        StopCase{"KeyLowerCaseA", {"nowhere"}, true, kPrompt, "a", 97, kRefusedShown, "\x1b[39m" + kEnding + kReset},
+        StopCase{"KeyReturn", {"nowhere"}, true, kPrompt, "\r", 13, kRefusedShown, "\x1b[39m" + kEnding + kReset},
+        StopCase{"KeySpace", {"nowhere"}, true, kPrompt, " ", 32, kRefusedShown, "\x1b[39m" + kEnding + kReset}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Colour escapes only on a terminal that wants them: none without a

@@ -397,7 +397,7 @@ TEST(WindowsConsole, RedirectedInputOrOutputIsNotWaitedFor) {
     TempDir dir;
     RunResult run = run_tool_in_console({"nowhere"}, dir.path(), "q", ConsoleStreams::kInputFromNul);
     EXPECT_EQ(run.exit_status, 1) << "-1: it waited for a key";
-    EXPECT_NE(run.output.find("[white]Any key to exit..."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[default]Any key to exit..."), std::string::npos) << run.output;
     run = run_tool_in_console({"nowhere"}, dir.path(), "q", ConsoleStreams::kOutputToNul);
     EXPECT_EQ(run.exit_status, 1) << "-1: it waited for a key";
     EXPECT_EQ(run.output, "") << "nothing reaches the console";
@@ -410,7 +410,7 @@ TEST(WindowsConsole, NamesShowAsTheyAre) {
     const RunResult run = run_tool_in_console({"\xC5\x81\xC4\x85ka"}, dir.path(), "q");
     EXPECT_EQ(run.exit_status, 113);
     EXPECT_NE(run.output.find("[yellow]Processing folder: \xC5\x81\xC4\x85ka\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("[white]saving \xC5\x81\xC4\x85ka.act\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[default]saving \xC5\x81\xC4\x85ka.act\n"), std::string::npos) << run.output;
 }
 #endif
 

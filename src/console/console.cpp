@@ -53,9 +53,11 @@ std::string CaptureConsole::text() const {
     return all;
 }
 
+// Code 7 is the console's ordinary text: the terminal's own foreground
+// (which reads on light backgrounds too), the white attribute on Windows.
 const char* colour_name(unsigned colour) {
     static const char* const names[8] = {"black", "red",     "green", "blue",
-                                         "yellow", "magenta", "cyan",  "white"};
+                                         "yellow", "magenta", "cyan",  "default"};
     return colour <= 7 ? names[colour] : "black";
 }
 

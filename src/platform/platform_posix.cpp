@@ -39,9 +39,12 @@ volatile sig_atomic_t g_escape_written = 0;
 
 const char kReset[] = "\x1b[0m";
 
-// SGR foreground codes for the tool's colour codes 0..7: black, red, green,
-// blue, yellow, magenta, cyan, white (normal intensity, as on the console).
+// SGR codes for the tool's colour codes 0..7: black, red, green, blue,
+// yellow, magenta, cyan, white (normal intensity, as on the console).
 const int kForeground[8] = {30, 31, 32, 34, 33, 35, 36, 37};
+// The console's white (7) is its ordinary text: written as the terminal's
+// default foreground, it reads on a light background as well as a dark one.
+constexpr int kDefaultForeground = 39;
 
 }  // namespace
 
@@ -91,7 +94,7 @@ void write_output(std::string_view text) { std::fwrite(text.data(), 1, text.size
 bool set_console_colour(unsigned foreground, unsigned background) {
     std::fflush(stdout);
     if (!colours_wanted()) return false;
-    const int fg = kForeground[foreground <= 7 ? foreground : 0];
+    const int fg = foreground == 7 ? kDefaultForeground : kForeground[foreground <= 7 ? foreground : 0];
     char escape[24];
     int length;
     if (background == 0) {

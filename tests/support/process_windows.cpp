@@ -127,7 +127,7 @@ std::string transcript_of_screen(std::istream& report) {
     std::string text, attributes;
     while (std::getline(report, text) && std::getline(report, attributes)) {
         const std::u16string cells = platform::utf16_from_utf8(text);
-        std::string colour = "white";
+        std::string colour = "default";
         for (size_t i = 0; i < cells.size(); ++i) {
             colour = colour_of_attribute(static_cast<unsigned>(std::stoul(attributes.substr(2 * i, 2), nullptr, 16)));
             std::string cell = platform::utf8_from_utf16(std::u16string_view(&cells[i], 1));

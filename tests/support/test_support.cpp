@@ -342,7 +342,9 @@ const std::string& TerminalRun::all_output() {
 std::string colour_transcript_from_escapes(const std::string& output) {
     static const char* const names[8] = {"black", "red", "green", "yellow",
                                          "blue", "magenta", "cyan", "white"};
-    std::string colour = "white";
+    // An explicit white (37) is told apart from the default foreground
+    // (39, or a reset), which is what the tool's ordinary text must use.
+    std::string colour = "default";
     std::vector<std::pair<std::string, std::string>> stretches;
     for (size_t i = 0; i < output.size(); ++i) {
         if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
@@ -353,6 +355,7 @@ std::string colour_transcript_from_escapes(const std::string& output) {
             while (std::getline(list, part, ';')) {
                 const int code = part.empty() ? 0 : std::stoi(part);
                 if (code >= 30 && code <= 37) colour = names[code - 30];
+                if (code == 39 || code == 0) colour = "default";
             }
             i = end;
             continue;
