@@ -20,7 +20,8 @@ const std::string kBannerTitle = "               Quorl - Ironmeadow I Palette & 
 const std::string kBannerBottom = std::string(70, '=') + " v0.34a =\n\n";
 const std::string kBanner = kBannerTop + kBannerTitle + kBannerBottom;
 const std::string kRule = std::string(79, '-') + "\n";
-const std::string kNoFolder = "\nError: No folder specified.\n\n\nTap the keyboard on your way out...\n";
+const std::string kNoFolder =
+    "\nError: No folder specified.\nDrag a terrain folder onto quorl, or give its name: quorl FOLDER\n\n\nTap the keyboard on your way out...\n";
 const std::string kEnding = "\n\nAll Done\nAny key to exit...\n";
 const std::string kPrompt = "Any key to exit...\n";
 const std::string kReset = "\x1b[0m";

@@ -110,7 +110,12 @@ int run_tool(const std::vector<std::string>& folders, Console& console,
 int run_tool(const std::vector<std::string>& folders, Console& console,
              const std::function<int()>& read_key, const Kernels& kernels) {
     print_banner(console);
-    if (folders.empty()) return stop_with_message(console, "\nError: No folder specified.\n", read_key);
+    // A modder who double-clicked the program learns what it wants.
+    if (folders.empty())
+        return stop_with_message(console,
+                                 "\nError: No folder specified.\n"
+                                 "Drag a terrain folder onto quorl, or give its name: quorl FOLDER\n",
+                                 read_key);
 
     RunContext context(console, kernels);
     const std::optional<std::string> start = platform::current_directory();
