@@ -16,6 +16,9 @@
 #                the tool and the viewer share (the fog bitmap as the tool
 #                reads it, the .map files a texture gives), never on the
 #                command line
+#   palette_tool every layer but cli: the tool's own reading and matching
+#                rules (through tool_rules.cpp alone) and the viewer's
+#                colour difference for the figures it prints
 #
 # A folder may always include its own headers.
 set -euo pipefail
@@ -32,6 +35,7 @@ declare -A may_include=(
   [pipeline]="platform console formats palette textures matching tables"
   [cli]="platform console formats pipeline"
   [view]="platform console formats palette textures matching tables pipeline"
+  [palette_tool]="platform console formats palette textures matching pipeline view"
 )
 
 status=0
@@ -59,6 +63,15 @@ while IFS=: read -r file _ included; do
     *) echo "$file includes \"$header\": the viewer takes from the pipeline only ${view_may_include[*]}"; status=1 ;;
   esac
 done < <(grep -rn '^#include "pipeline/' src/view || true)
+# quorl-palette stands on the tool's reading, matching and palette rules
+# in one file only, so that they can change behind it; elsewhere in its
+# folder the pipeline, the matcher and the texture layer are not included.
+while IFS=: read -r file _ included; do
+  case "$file" in
+    src/palette_tool/tool_rules.cpp) ;;
+    *) echo "$file includes \"${included#*\"}: quorl-palette takes the tool's rules through tool_rules.cpp only"; status=1 ;;
+  esac
+done < <(grep -rn '^#include "\(pipeline\|matching\|textures\)/' src/palette_tool || true)
 # Of the platform, the matcher takes only memory that comes zeroed from
 # the system: its answer table, filled sparsely, costs the pages it uses.
 for dir in src/matching; do

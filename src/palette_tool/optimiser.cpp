@@ -1,0 +1,335 @@
+#include "palette_tool/optimiser.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "formats/game_layout.hpp"
+#include "palette_tool/perceptual.hpp"
+#include "palette_tool/tool_rules.hpp"
+
+namespace quorl::palette_tool {
+namespace {
+
+// Colours are kept by cells of 8 × 8 × 8 values (the five high bits of
+// each channel), so that a proposed entry looks only at the cells where it
+// could take colours over.
+constexpr int kCells = 32768;
+// Above this many distinct colours the search works on merged ones.
+constexpr size_t kMergeAbove = 65536;
+int cell_of(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
+
+// The least weighted distance from a colour to any colour of a cell.
+std::int32_t distance_to_cell(Rgb x, int cell) {
+    const int lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
+    const int v[3] = {x.red, x.green, x.blue};
+    int d[3];
+    for (int k = 0; k < 3; ++k) d[k] = v[k] < lo[k] ? lo[k] - v[k] : v[k] > lo[k] + 7 ? v[k] - lo[k] - 7 : 0;
+    return weighted_distance(d[0], d[1], d[2]);
+}
+
+struct Change {
+    std::uint32_t colour;
+    std::uint8_t entry;
+    std::int32_t distance;
+    double difference;
+};
+
+class Search {
+public:
+    Search(const std::vector<CountedColour>& colours, const Palette& palette) : palette_(palette) {
+        // By cell, and within a cell in the given order.
+        cell_start_.assign(kCells + 1, 0);
+        for (const CountedColour& c : colours) ++cell_start_[static_cast<size_t>(cell_of(c.colour)) + 1];
+        for (int c = 0; c < kCells; ++c) cell_start_[c + 1] += cell_start_[c];
+        std::vector<std::uint32_t> next(cell_start_.begin(), cell_start_.end() - 1);
+        const size_t n = colours.size();
+        colour_.resize(n);
+        weight_.resize(n);
+        lab_.resize(n);
+        for (const CountedColour& c : colours) {
+            const std::uint32_t at = next[static_cast<size_t>(cell_of(c.colour))]++;
+            colour_[at] = c.colour;
+            weight_[at] = c.count;
+        }
+        for (size_t i = 0; i < n; ++i) lab_[i] = lab_of(colour_[i]);
+        for (size_t e = 0; e < entry_lab_.size(); ++e) entry_lab_[e] = lab_of(palette_[e]);
+        entry_.resize(n);
+        distance_.resize(n);
+        difference_.resize(n);
+        for (std::uint64_t w : weight_) pixels_ += w;
+        assign_all();
+    }
+
+    const Palette& palette() const { return palette_; }
+    double total() const { return total_; }
+    double mean() const { return pixels_ == 0 ? 0 : total_ / static_cast<double>(pixels_); }
+    size_t size() const { return colour_.size(); }
+
+    // Every colour matched afresh, the total summed in colour order.
+    void assign_all() {
+        for (size_t i = 0; i < colour_.size(); ++i) {
+            const std::uint8_t e = tool_match(palette_, colour_[i]);
+            entry_[i] = e;
+            distance_[i] = tool_distance(palette_[e], colour_[i]);
+            difference_[i] = delta_e(lab_[i], entry_lab_[e]);
+        }
+        cell_max_.assign(kCells, -1);
+        for (int c = 0; c < kCells; ++c) refresh_cell(c);
+        total_ = 0;
+        for (size_t i = 0; i < colour_.size(); ++i) total_ += weight_[i] * difference_[i];
+    }
+
+    // The change of the total if entry k became x; the colours that would
+    // change in changes.
+    double evaluate(int k, Rgb x, std::vector<Change>& changes) const {
+        changes.clear();
+        const LabColour lab_x = lab_of(x);
+        double delta = 0;
+        const std::uint8_t entry = static_cast<std::uint8_t>(k);
+        Palette moved = palette_;
+        moved[static_cast<size_t>(k)] = x;
+        for (int c = 0; c < kCells; ++c) {
+            const std::uint32_t begin = cell_start_[c], end = cell_start_[c + 1];
+            if (begin == end) continue;
+            const bool reachable = distance_to_cell(x, c) <= cell_max_[c];
+            const bool holds_members = members_in_cell(c, entry);
+            if (!reachable && !holds_members) continue;
+            for (std::uint32_t i = begin; i < end; ++i) {
+                if (entry_[i] == entry) {
+                    // Its entry moves: it goes wherever the rule sends it now.
+                    const std::uint8_t e = tool_match(moved, colour_[i]);
+                    const double d = delta_e(lab_[i], e == entry ? lab_x : entry_lab_[e]);
+                    changes.push_back({i, e, tool_distance(moved[e], colour_[i]), d});
+                    delta += weight_[i] * (d - difference_[i]);
+                } else if (reachable) {
+                    const std::int32_t dx = tool_distance(x, colour_[i]);
+                    if (dx < distance_[i] || (dx == distance_[i] && entry < entry_[i])) {
+                        const double d = delta_e(lab_[i], lab_x);
+                        changes.push_back({i, entry, dx, d});
+                        delta += weight_[i] * (d - difference_[i]);
+                    }
+                }
+            }
+        }
+        return delta;
+    }
+
+    void commit(int k, Rgb x, const std::vector<Change>& changes, double delta) {
+        palette_[static_cast<size_t>(k)] = x;
+        entry_lab_[static_cast<size_t>(k)] = lab_of(x);
+        for (const Change& c : changes) {
+            unmark_member(c.colour);
+            entry_[c.colour] = c.entry;
+            distance_[c.colour] = c.distance;
+            difference_[c.colour] = c.difference;
+        }
+        for (const Change& c : changes) refresh_cell(cell_of(colour_[c.colour]));
+        total_ += delta;
+    }
+
+    // Tries x for entry k; keeps it when the total falls.
+    bool attempt(int k, Rgb x) {
+        if (palette_[static_cast<size_t>(k)] == x) return false;
+        const double delta = evaluate(k, x, scratch_);
+        if (!(delta < -1e-9 * (1.0 + total_))) return false;
+        commit(k, x, scratch_, delta);
+        return true;
+    }
+
+    // Per entry: pixels served, and the weighted sums of the Lab values of
+    // its colours (plain and reweighted towards the ΔE median).
+    struct Gather {
+        double pixels = 0, error = 0;
+        double w = 0, l = 0, a = 0, b = 0;        // weights: count
+        double rw = 0, rl = 0, ra = 0, rb = 0;    // weights: count / ΔE
+    };
+    std::array<Gather, 256> gather() const {
+        std::array<Gather, 256> g{};
+        for (size_t i = 0; i < colour_.size(); ++i) {
+            Gather& s = g[entry_[i]];
+            const double w = weight_[i];
+            const LabColour& c = lab_[i];
+            s.pixels += w;
+            s.error += w * difference_[i];
+            s.w += w, s.l += w * c.lightness, s.a += w * c.a, s.b += w * c.b;
+            const double r = w / (difference_[i] > 0.5 ? difference_[i] : 0.5);
+            s.rw += r, s.rl += r * c.lightness, s.ra += r * c.a, s.rb += r * c.b;
+        }
+        return g;
+    }
+
+    Rgb colour(std::uint32_t i) const { return colour_[i]; }
+    const LabColour& lab(std::uint32_t i) const { return lab_[i]; }
+    std::uint8_t entry(std::uint32_t i) const { return entry_[i]; }
+    double difference(std::uint32_t i) const { return difference_[i]; }
+    std::uint32_t weight(std::uint32_t i) const { return weight_[i]; }
+
+private:
+    bool members_in_cell(int c, std::uint8_t entry) const {
+        return (cell_members_[static_cast<size_t>(c)][entry >> 6] >> (entry & 63)) & 1;
+    }
+    void unmark_member(std::uint32_t) {}
+    void refresh_cell(int c) {
+        std::int32_t most = -1;
+        auto& members = cell_members_[static_cast<size_t>(c)];
+        members = {};
+        for (std::uint32_t i = cell_start_[c]; i < cell_start_[c + 1]; ++i) {
+            most = std::max(most, distance_[i]);
+            members[entry_[i] >> 6] |= std::uint64_t{1} << (entry_[i] & 63);
+        }
+        cell_max_[static_cast<size_t>(c)] = most;
+    }
+
+    Palette palette_;
+    std::array<LabColour, 256> entry_lab_{};
+    std::vector<std::uint32_t> cell_start_;
+    std::vector<std::int32_t> cell_max_;
+    std::vector<std::array<std::uint64_t, 4>> cell_members_ = std::vector<std::array<std::uint64_t, 4>>(kCells);
+    std::vector<Rgb> colour_;
+    std::vector<std::uint32_t> weight_;
+    std::vector<LabColour> lab_;
+    std::vector<std::uint8_t> entry_;
+    std::vector<std::int32_t> distance_;
+    std::vector<double> difference_;
+    std::uint64_t pixels_ = 0;
+    double total_ = 0;
+    std::vector<Change> scratch_;
+};
+
+std::string figure(double mean) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", mean);
+    return text;
+}
+
+// One round of entry updates: each terrain entry tries the reweighted and
+// the plain Lab mean of the colours it serves.
+int update_round(Search& search) {
+    const auto g = search.gather();
+    int kept = 0;
+    for (int k = kTerrainFirst; k < kTerrainEnd; ++k) {
+        const auto& s = g[static_cast<size_t>(k)];
+        if (s.w <= 0) continue;
+        const Rgb reweighted = rgb_of({s.rl / s.rw, s.ra / s.rw, s.rb / s.rw});
+        const Rgb plain = rgb_of({s.l / s.w, s.a / s.w, s.b / s.w});
+        if (search.attempt(k, reweighted)) ++kept;
+        else if (search.attempt(k, plain)) ++kept;
+    }
+    return kept;
+}
+
+// Entries that serve few pixels go where pixels lose most: the colours of
+// the largest loss, no two in the same cell of 16 values a side.
+int relocation_round(Search& search, int tries) {
+    const auto g = search.gather();
+    std::vector<int> order;
+    for (int k = kTerrainFirst; k < kTerrainEnd; ++k) order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return g[static_cast<size_t>(a)].error < g[static_cast<size_t>(b)].error;
+    });
+    std::vector<std::uint32_t> by_loss(search.size());
+    for (std::uint32_t i = 0; i < by_loss.size(); ++i) by_loss[i] = i;
+    const auto loss = [&](std::uint32_t i) { return search.weight(i) * search.difference(i); };
+    const size_t keep = std::min<size_t>(by_loss.size(), 4096);
+    std::partial_sort(by_loss.begin(), by_loss.begin() + static_cast<std::ptrdiff_t>(keep), by_loss.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return loss(a) > loss(b) || (loss(a) == loss(b) && a < b); });
+    std::vector<std::uint32_t> targets;
+    std::vector<bool> used_cell(4096, false);
+    for (size_t n = 0; n < keep && static_cast<int>(targets.size()) < tries; ++n) {
+        const Rgb c = search.colour(by_loss[n]);
+        const size_t cell = (size_t{c.red} >> 4 << 8) | (size_t{c.green} >> 4 << 4) | (c.blue >> 4);
+        if (used_cell[cell]) continue;
+        used_cell[cell] = true;
+        targets.push_back(by_loss[n]);
+    }
+    int kept = 0;
+    size_t next_entry = 0;
+    for (const std::uint32_t target : targets) {
+        // The cheapest entries try the target in turn, until one keeps it.
+        for (int t = 0; t < 3 && next_entry < order.size(); ++t) {
+            if (search.attempt(order[next_entry++], search.colour(target))) {
+                ++kept;
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+// Small steps of each entry along each channel.
+int nudge_round(Search& search, int step) {
+    int kept = 0;
+    for (int k = kTerrainFirst; k < kTerrainEnd; ++k) {
+        for (int channel = 0; channel < 3; ++channel) {
+            for (int sign = -1; sign <= 1; sign += 2) {
+                Rgb x = search.palette()[static_cast<size_t>(k)];
+                std::uint8_t* v = channel == 0 ? &x.red : channel == 1 ? &x.green : &x.blue;
+                const int moved = *v + sign * step;
+                if (moved < 0 || moved > 255) continue;
+                *v = static_cast<std::uint8_t>(moved);
+                if (search.attempt(k, x)) {
+                    ++kept;
+                    break;
+                }
+            }
+        }
+    }
+    return kept;
+}
+
+// Colours that differ only in the low bits of each channel, merged into
+// one colour each (their count-weighted mean, rounded): the search works
+// on these, a few hundred thousand at most, and the figures come out
+// within a few hundredths of those of the exact colours.
+std::vector<CountedColour> merged(const std::vector<CountedColour>& colours, int shift) {
+    struct Sum {
+        std::uint64_t count = 0, red = 0, green = 0, blue = 0;
+    };
+    const int bits = 8 - shift;
+    std::vector<Sum> sums(size_t{1} << (3 * bits));
+    for (const CountedColour& c : colours) {
+        const size_t key = (size_t{c.colour.red} >> shift << (2 * bits)) | (size_t{c.colour.green} >> shift << bits) |
+                           (size_t{c.colour.blue} >> shift);
+        Sum& s = sums[key];
+        s.count += c.count;
+        s.red += std::uint64_t{c.count} * c.colour.red;
+        s.green += std::uint64_t{c.count} * c.colour.green;
+        s.blue += std::uint64_t{c.count} * c.colour.blue;
+    }
+    std::vector<CountedColour> out;
+    for (const Sum& s : sums) {
+        if (s.count == 0) continue;
+        const auto mean = [&](std::uint64_t v) { return static_cast<std::uint8_t>((2 * v + s.count) / (2 * s.count)); };
+        out.push_back({Rgb{mean(s.red), mean(s.green), mean(s.blue)},
+                       static_cast<std::uint32_t>(std::min<std::uint64_t>(s.count, 0xFFFFFFFFu))});
+    }
+    return out;
+}
+
+}  // namespace
+
+double mean_difference(const std::vector<CountedColour>& colours, const Palette& palette) {
+    return Search(colours, palette).mean();
+}
+
+Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& start, const ProgressLine& progress) {
+    const std::vector<CountedColour> colours = exact.size() > kMergeAbove ? merged(exact, 2) : exact;
+    Search search(colours, start);
+    progress("  " + std::to_string(search.size()) + " colours; the start: mean ΔE " + figure(search.mean()));
+    for (int round = 1; round <= 12; ++round) {
+        const int moved = update_round(search);
+        const int relocated = relocation_round(search, 16);
+        progress("  round " + std::to_string(round) + ": mean ΔE " + figure(search.mean()) + " (" +
+                 std::to_string(moved + relocated) + " entries moved)");
+        if (moved + relocated == 0) break;
+    }
+    for (int step : {4, 2, 1}) {
+        nudge_round(search, step);
+        progress("  steps of " + std::to_string(step) + ": mean ΔE " + figure(search.mean()));
+    }
+    return search.palette();
+}
+
+}  // namespace quorl::palette_tool

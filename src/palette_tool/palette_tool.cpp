@@ -1,0 +1,326 @@
+#include "palette_tool/palette_tool.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "console/console.hpp"
+#include "console/product.hpp"
+#include "formats/game_layout.hpp"
+#include "palette_tool/optimiser.hpp"
+#include "palette_tool/safe_files.hpp"
+#include "palette_tool/tool_rules.hpp"
+#include "platform/platform.hpp"
+#include "view/quality.hpp"
+
+namespace quorl::palette_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsage[] =
+    "Usage: quorl-palette FOLDER... [--dry-run] [--undo]\n"
+    "\n"
+    "Chooses the 128 terrain colours (entries 96-223) that suit the folder's own\n"
+    "textures best, as quorl matches them (every mip level, undithered), and\n"
+    "writes them as FOLDER.act. The palette and tables that were there before are\n"
+    "kept aside the first time; run quorl on the folder afterwards.\n"
+    "Prints each texture's mean colour difference (CIEDE2000) at level 0 before\n"
+    "and after, as quorl-view measures it.\n"
+    "\n"
+    "Exit status: 0 done, 1 done but something failed, 2 bad input.\n"
+    "\n"
+    "  --dry-run      print the figures, write nothing\n"
+    "  --undo         put back the palette and tables kept by the first run\n"
+    "  --help, -h     this text\n"
+    "  --version      the name and version\n";
+
+struct Arguments {
+    std::vector<std::string> folders;
+    bool dry_run = false;
+    bool undo = false;
+    bool help = false;
+    bool version = false;
+};
+
+std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& parsed) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") parsed.help = true;
+        else if (a == "--version") parsed.version = true;
+        else if (a == "--dry-run") parsed.dry_run = true;
+        else if (a == "--undo") parsed.undo = true;
+        else if (a.size() > 1 && a[0] == '-' && a[1] == '-') return "unknown option " + a;
+        else parsed.folders.push_back(a);
+    }
+    if (!parsed.help && !parsed.version && parsed.folders.empty()) return "no folder given";
+    if (parsed.dry_run && parsed.undo) return "--dry-run and --undo do not go together";
+    return std::nullopt;
+}
+
+// Goes back to the directory it was made in.
+class DirectoryGuard {
+public:
+    DirectoryGuard() : previous_(platform::current_directory()) {}
+    ~DirectoryGuard() {
+        if (previous_) platform::change_directory(*previous_);
+    }
+    DirectoryGuard(const DirectoryGuard&) = delete;
+    DirectoryGuard& operator=(const DirectoryGuard&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
+std::string fixed(double value, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string padded(const std::string& text, size_t width) {
+    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+std::string right(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// Every distinct colour of the levels handed in, with its count, in
+// ascending order of red, green, blue.
+class ColourCounts {
+public:
+    ColourCounts() : counts_(std::make_unique<std::uint32_t[]>(kColours)) {}
+    void add(const SourceImage& image) {
+        const std::uint8_t* p = image.pixels.data();
+        const size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+        for (size_t i = 0; i < n; ++i, p += 3) ++counts_[(std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0]];
+        pixels_ += n;
+    }
+    std::vector<CountedColour> distinct() const {
+        std::vector<CountedColour> out;
+        for (std::uint32_t key = 0; key < kColours; ++key)
+            if (counts_[key] != 0)
+                out.push_back({Rgb{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                                   static_cast<std::uint8_t>(key)},
+                               counts_[key]});
+        return out;
+    }
+    std::uint64_t pixels() const { return pixels_; }
+
+private:
+    static constexpr std::uint32_t kColours = 1u << 24;
+    std::unique_ptr<std::uint32_t[]> counts_;  // zeroed: the system gives the pages as they are touched
+    std::uint64_t pixels_ = 0;
+};
+
+// Level 0's figures of each palette texture under one palette, and the
+// pixel-weighted mean over all of them.
+struct Figures {
+    std::vector<std::optional<view::Quality>> textures;
+    double mean = 0;
+};
+Figures measure(const std::vector<FolderTexture>& textures, const Palette& palette) {
+    Figures out;
+    Level0Matcher matcher(palette);
+    view::DifferenceCache cache(palette);
+    std::vector<double> differences, scratch;
+    double sum = 0;
+    std::uint64_t pixels = 0;
+    for (const FolderTexture& t : textures) {
+        if (!t.palette) {
+            out.textures.emplace_back();
+            continue;
+        }
+        const std::vector<std::uint8_t> indices = matcher.indices(t.level0);
+        view::indexed_differences(t.level0, indices, cache, differences);
+        out.textures.push_back(view::summarise(differences, scratch));
+        if (out.textures.back()) {
+            sum += out.textures.back()->mean * static_cast<double>(out.textures.back()->pixels);
+            pixels += out.textures.back()->pixels;
+        }
+    }
+    out.mean = pixels == 0 ? 0 : sum / static_cast<double>(pixels);
+    return out;
+}
+
+// One folder: the current directory, named folder.
+class FolderRun {
+public:
+    FolderRun(Console& console, std::string folder, const Arguments& arguments)
+        : console_(console), folder_(std::move(folder)), arguments_(arguments), files_(folder_) {}
+
+    int run() {
+        if (arguments_.undo) return undo();
+        return choose();
+    }
+
+private:
+    int undo() {
+        const UndoResult result = files_.undo();
+        if (result.nothing_to_undo) {
+            console_.line_in(kRed, "quorl-palette: nothing to undo in " + folder_ + ": " + backup_note_name(folder_) +
+                                       " is not there");
+            return kBadInput;
+        }
+        for (const std::string& line : result.lines) console_.line(line);
+        if (!result.failure.empty()) {
+            console_.line_in(kRed, result.failure);
+            return kSomethingFailed;
+        }
+        console_.line("next: run quorl " + folder_ + ", then copy the new trn.txt lines into the settings");
+        return kDone;
+    }
+
+    int choose() {
+        const std::string act = folder_ + ".act";
+        // The tool must take the new file as it is.
+        const auto taken = terrain_palette_taken(act);
+        if (taken != act) {
+            if (taken)
+                return refuse("quorl would take " + *taken + " as the terrain palette before " + act +
+                              ": move " + *taken + " out of the folder first");
+            return refuse("quorl passes over " + act + " (a name holding \"object\"), so it cannot take a palette there");
+        }
+
+        console_.line("reading the textures...");
+        ColourCounts counts;
+        std::vector<FolderTexture> textures = read_folder_textures([&](const SourceImage& level) { counts.add(level); });
+        int status = kDone;
+        size_t used = 0;
+        std::vector<const SourceImage*> counted;
+        for (const FolderTexture& t : textures) {
+            if (!t.refusal.empty()) {
+                console_.line_in(kRed, "  " + t.source + ": " + t.refusal + " (left out)");
+                status = kSomethingFailed;
+            }
+            if (t.counted) counted.push_back(&t.level0);
+            if (t.palette) ++used;
+        }
+        if (used == 0)
+            return refuse("no texture in " + folder_ + " uses the palette (32-bit TGA files keep their own colours)");
+
+        const Palette objects = objects_palette();
+        const Palette own = tool_choice(objects, counted);
+        Palette before = own;
+        bool had_act = false;
+        if (files_.exists(act)) {
+            Palette file{};
+            if (read_palette(act, file)) {
+                before = assembled(objects, file);
+                had_act = true;
+            } else {
+                console_.line_in(kRed, "could not read " + act);
+                status = kSomethingFailed;
+            }
+        }
+        if (folder_dithered())
+            console_.line_in(kYellow, "the folder holds the dither marker: these figures are for undithered matching");
+
+        const std::vector<CountedColour> colours = counts.distinct();
+        console_.line("choosing 128 terrain colours for " + std::to_string(counts.pixels()) + " pixels (" +
+                      std::to_string(colours.size()) + " colours, every level)...");
+        const auto start = std::chrono::steady_clock::now();
+        const Palette after = choose_terrain(colours, own, [&](const std::string& line) { console_.line(line); });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        console_.line("  chosen in " + fixed(seconds, 1) + " s");
+        if (read_as_shifted(after))
+            return refuse("the chosen palette would be read as shifted (entries 129-254 alike): the objects colours "
+                          "leave no room for it");
+
+        print_figures(textures, before, after, had_act);
+
+        if (arguments_.dry_run) {
+            console_.line("dry run: nothing written");
+            return status;
+        }
+        Bytes bytes(sizeof(Palette));
+        std::memcpy(bytes.data(), after.data(), sizeof(Palette));
+        const WriteResult written = files_.write_palette(bytes);
+        for (const std::string& line : written.lines) console_.line(line);
+        if (!written.failure.empty()) {
+            console_.line_in(kRed, written.failure);
+            return kSomethingFailed;
+        }
+        console_.line("next: run quorl " + folder_ + ", then copy the new trn.txt lines into the settings");
+        return status;
+    }
+
+    void print_figures(const std::vector<FolderTexture>& textures, const Palette& before, const Palette& after,
+                       bool had_act) {
+        const Figures old_figures = measure(textures, before);
+        const Figures new_figures = measure(textures, after);
+        size_t width = 24;
+        for (const FolderTexture& t : textures) width = std::max(width, t.source.size() + 4);
+        console_.line_in(kWhite, padded("mean ΔE at level 0", width + 2) + right("before", 8) + right("after", 8));
+        for (size_t i = 0; i < textures.size(); ++i) {
+            const FolderTexture& t = textures[i];
+            if (!t.palette) continue;
+            const auto& b = old_figures.textures[i];
+            const auto& a = new_figures.textures[i];
+            console_.line("  " + padded(t.source, width) + right(b ? fixed(b->mean, 2) : "-", 8) +
+                          right(a ? fixed(a->mean, 2) : "-", 8));
+        }
+        console_.line_in(kWhite, "  " + padded("all, by pixels", width) + right(fixed(old_figures.mean, 2), 8) +
+                                     right(fixed(new_figures.mean, 2), 8));
+        console_.line(std::string("  (before: ") + (had_act ? folder_ + ".act as it is" : "quorl's own choice") + ")");
+    }
+
+    int refuse(const std::string& why) {
+        console_.line_in(kRed, "quorl-palette: " + why);
+        return kBadInput;
+    }
+
+    Console& console_;
+    std::string folder_;
+    const Arguments& arguments_;
+    KeptFiles files_;
+};
+
+}  // namespace
+
+std::string backup_note_name(const std::string& folder) { return folder + kKeptSuffix + ".txt"; }
+
+int run_palette_tool(const std::vector<std::string>& args, Console& console) {
+    Arguments arguments;
+    if (const auto wrong = parse(args, arguments)) {
+        console.line_in(kRed, "quorl-palette: " + *wrong);
+        console.write(kUsage);
+        return kBadInput;
+    }
+    if (arguments.help) {
+        console.set_colour(kGreen);
+        console.write(kUsage);
+        return kDone;
+    }
+    if (arguments.version) {
+        console.set_colour(kGreen);
+        console.write(std::string("quorl-palette, the palette chooser of ") + kProductTitle + " " + kProductVersion +
+                      "\n");
+        return kDone;
+    }
+    int status = kDone;
+    for (const std::string& folder_argument : arguments.folders) {
+        DirectoryGuard back;
+        int folder_status;
+        if (!platform::change_directory(folder_argument)) {
+            console.line_in(kRed, "quorl-palette: " + folder_argument + " is not a folder");
+            folder_status = kBadInput;
+        } else if (const auto here = platform::current_directory(); !here) {
+            console.line_in(kRed, "quorl-palette: " + folder_argument + " cannot be read");
+            folder_status = kBadInput;
+        } else {
+            const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
+            console.line_in(kWhite, "quorl-palette " + folder + (arguments.undo ? " --undo" : ""));
+            console.set_colour(kGreen);
+            folder_status = FolderRun(console, folder, arguments).run();
+        }
+        status = std::max(status, folder_status);
+    }
+    return status;
+}
+
+}  // namespace quorl::palette_tool

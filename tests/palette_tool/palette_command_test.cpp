@@ -1,0 +1,262 @@
+// quorl-palette run as a modder runs it: its figures against quorl-view's
+// on the .map files quorl writes, what it keeps and puts back, what it
+// refuses, and the palette it writes for a fixed folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "support/test_support.hpp"
+#include "view_support.hpp"
+
+namespace quorl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunResult palette_tool(const std::vector<std::string>& args, const fs::path& cwd, RunAs who = RunAs::kSelf) {
+    return run_program_detached(QUORL_PALETTE_BINARY, args, cwd, who);
+}
+
+// A smooth run of colours: rows of one hue, columns of lightness.
+Bytes gradient_bmp(int width, int height, int hue) {
+    Bytes rows;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int light = 40 + 200 * x / width;
+            rows.push_back(static_cast<std::uint8_t>(light * (hue % 3) / 3 + y));
+            rows.push_back(static_cast<std::uint8_t>(light * ((hue + 1) % 4) / 4 + 2 * y));
+            rows.push_back(static_cast<std::uint8_t>(light - y));
+        }
+    return make_bmp24(width, height, rows);
+}
+
+// A folder of a few textures of many colours: mip names, plain names, an
+// 8-bit bitmap and a 32-bit TGA (which keeps its own colours).
+void fill_folder(const fs::path& folder) {
+    fs::create_directories(folder);
+    write_file(folder / "grass0.bmp", patterned_bmp24(32, 32, 1));
+    write_file(folder / "rock.bmp", gradient_bmp(24, 16, 2));
+    write_file(folder / "sand0.bmp", gradient_bmp(16, 16, 5));
+    Bytes table, rows;
+    for (int i = 0; i < 256; ++i) table.insert(table.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), 90});
+    for (int i = 0; i < 16 * 8; ++i) rows.push_back(static_cast<std::uint8_t>(i * 2));
+    write_file(folder / "old.bmp", make_bmp8(16, 8, table, rows));
+    write_file(folder / "sky.tga", make_tga(8, 8, 32, counting_bytes(8 * 8 * 4)));
+}
+
+void run_quorl_on(const fs::path& folder) {
+    const RunResult run = run_tool_detached({name_of(folder.filename())}, folder.parent_path());
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+}
+
+// quorl-view's mean ΔE per source, from its report.json.
+std::map<std::string, double> viewer_means(const fs::path& folder) {
+    const RunResult run = run_program_detached(QUORL_VIEW_BINARY, {name_of(folder)}, folder.parent_path());
+    EXPECT_LE(run.exit_status, 1) << run.output;
+    const auto report = nlohmann::json::parse(read_text(folder / "preview" / "report.json"));
+    std::map<std::string, double> out;
+    for (const auto& t : report["textures"])
+        if (!t["figures"].is_null()) out[t["source"].get<std::string>()] = t["figures"]["mean_delta_e"].get<double>();
+    fs::remove_all(folder / "preview");
+    return out;
+}
+
+// quorl-palette's lines "  SOURCE  before  after".
+struct Printed {
+    double before, after;
+};
+std::map<std::string, Printed> printed_figures(const std::string& output) {
+    std::map<std::string, Printed> out;
+    std::istringstream lines(output);
+    std::string line;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("mean ΔE at level 0", 0) == 0) inside = true;
+        else if (inside && line.rfind("  ", 0) == 0 && line.find("(before") == std::string::npos) {
+            std::istringstream fields(line);
+            std::string name;
+            Printed p{};
+            fields >> name >> p.before >> p.after;
+            if (name != "all,") out[name] = p;
+        } else if (inside) {
+            inside = false;
+        }
+    }
+    return out;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, Bytes> snapshot(const fs::path& folder) {
+    std::map<std::string, Bytes> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) out[name_of(entry.path().filename())] = read_file(entry.path());
+    return out;
+}
+
+TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
+    TempDir dir;
+    const fs::path folder = dir / "Meadow";
+    fill_folder(folder);
+    run_quorl_on(folder);  // the tool's own choice: the "before"
+    const std::map<std::string, double> before = viewer_means(folder);
+
+    const RunResult run = palette_tool({"Meadow"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find("run quorl Meadow, then copy the new trn.txt lines into the settings"), std::string::npos)
+        << run.output;
+    const auto printed = printed_figures(run.output);
+    ASSERT_EQ(printed.size(), 4u) << run.output;  // not the 32-bit TGA
+    EXPECT_EQ(printed.count("sky.tga"), 0u);
+
+    run_quorl_on(folder);
+    const std::map<std::string, double> after = viewer_means(folder);
+    double before_sum = 0, after_sum = 0;
+    for (const auto& [source, p] : printed) {
+        ASSERT_EQ(before.count(source), 1u) << source;
+        EXPECT_NEAR(p.before, before.at(source), 0.01) << source;
+        EXPECT_NEAR(p.after, after.at(source), 0.01) << source;
+        before_sum += p.before, after_sum += p.after;
+    }
+    EXPECT_LT(after_sum, before_sum) << run.output;
+
+    // A second run starts from its own output: "before" is that palette.
+    const RunResult again = palette_tool({"Meadow", "--dry-run"}, dir.path());
+    ASSERT_EQ(again.exit_status, 0) << again.output;
+    for (const auto& [source, p] : printed_figures(again.output)) EXPECT_NEAR(p.before, after.at(source), 0.01) << source;
+}
+
+TEST(PaletteCommand, DryRunWritesNothing) {
+    TempDir dir;
+    const fs::path folder = dir / "Dry";
+    fill_folder(folder);
+    for (bool with_run : {false, true}) {
+        if (with_run) run_quorl_on(folder);
+        const auto kept = snapshot(folder);
+        const RunResult run = palette_tool({"Dry", "--dry-run"}, dir.path());
+        EXPECT_EQ(run.exit_status, 0) << run.output;
+        EXPECT_NE(run.output.find("dry run: nothing written"), std::string::npos) << run.output;
+        EXPECT_EQ(snapshot(folder), kept);
+    }
+}
+
+// The first run keeps the palette and tables; later runs keep that backup;
+// --undo restores them byte for byte, also when there was no palette.
+TEST(PaletteCommand, UndoRestoresWhatWasThere) {
+    for (const bool had_palette : {true, false}) {
+        SCOPED_TRACE(had_palette ? "a folder quorl had run over" : "a folder without a palette");
+        TempDir dir;
+        const fs::path folder = dir / "Fen";
+        fill_folder(folder);
+        if (had_palette) run_quorl_on(folder);
+        const auto original = snapshot(folder);
+
+        RunResult run = palette_tool({"Fen"}, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        EXPECT_TRUE(fs::exists(folder / "Fen.act"));
+        for (const char* table : {"Fen.tbl", "Fen.alb", "Fen.lum"}) {
+            EXPECT_FALSE(fs::exists(folder / table)) << table << ": made from the old palette, moved aside";
+            EXPECT_EQ(fs::exists(folder / (std::string(table) + ".before-palette")), had_palette) << table;
+        }
+        const Bytes chosen = read_file(folder / "Fen.act");
+        run_quorl_on(folder);  // new tables from the new palette
+        run = palette_tool({"Fen"}, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        EXPECT_EQ(read_file(folder / "Fen.act"), chosen) << "the same textures give the same palette";
+        if (had_palette) {
+            EXPECT_EQ(read_file(folder / "Fen.act.before-palette"), original.at("Fen.act"));
+        }
+
+        run = palette_tool({"Fen", "--undo"}, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        auto now = snapshot(folder);
+        for (const char* name : {"Fen.act", "Fen.tbl", "Fen.alb", "Fen.lum"}) {
+            EXPECT_EQ(now.count(name), original.count(name)) << name;
+            if (original.count(name) && now.count(name)) {
+                EXPECT_EQ(now.at(name), original.at(name)) << name;
+            }
+        }
+        for (const auto& [name, bytes] : now) EXPECT_EQ(name.find("before-palette"), std::string::npos) << name;
+
+        run = palette_tool({"Fen", "--undo"}, dir.path());
+        EXPECT_EQ(run.exit_status, 2) << run.output;
+        EXPECT_NE(run.output.find("nothing to undo in Fen"), std::string::npos) << run.output;
+    }
+}
+
+TEST(PaletteCommand, ReadOnlyPaletteIsKept) {
+    TempDir dir;
+    const fs::path folder = dir / "Moor";
+    fill_folder(folder);
+    run_quorl_on(folder);
+#ifndef _WIN32
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_write, fs::perm_options::add);
+    for (const fs::path& path : {dir.path(), folder})
+        fs::permissions(path, fs::perms::all, fs::perm_options::add);
+#endif
+    fs::permissions(folder / "Moor.act", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const auto kept = snapshot(folder);
+    const RunResult run = palette_tool({"Moor"}, dir.path(), RunAs::kUnprivileged);
+    if (run.exit_status == 127 && run.output.empty()) GTEST_SKIP() << "the user nobody may not start the program";
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    EXPECT_NE(run.output.find("could not write Moor.act"), std::string::npos) << run.output;
+    EXPECT_EQ(snapshot(folder), kept);
+    fs::permissions(folder / "Moor.act", fs::perms::owner_write, fs::perm_options::add);
+}
+
+TEST(PaletteCommand, Refusals) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& folder);
+        std::vector<std::string> extra;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"only 32-bit TGA files",
+         [](const fs::path& f) { write_file(f / "sky.tga", make_tga(8, 8, 32, counting_bytes(256))); }, {},
+         "no texture in Bog uses the palette"},
+        {"another .act taken first",
+         [](const fs::path& f) {
+             fill_folder(f);
+             write_palette(f / "Autumn.act", distinct_palette());
+         },
+         {}, "quorl would take Autumn.act as the terrain palette before Bog.act: move Autumn.act"},
+        {"nothing to undo", [](const fs::path& f) { fill_folder(f); }, {"--undo"}, "nothing to undo in Bog"},
+        {"an unknown option", [](const fs::path& f) { fill_folder(f); }, {"--fast"}, "unknown option --fast"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path folder = dir / "Bog";
+        fs::create_directories(folder);
+        c.make(folder);
+        const auto kept = snapshot(folder);
+        std::vector<std::string> args{"Bog"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult run = palette_tool(args, dir.path());
+        EXPECT_EQ(run.exit_status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_EQ(snapshot(folder), kept);
+    }
+}
+
+// The palette of a fixed folder, byte for byte: the same on every system.
+TEST(PaletteCommand, FixedFolderGivesTheKeptPalette) {
+    TempDir dir;
+    const fs::path folder = dir / "Fixed";
+    fill_folder(folder);
+    const RunResult run = palette_tool({"Fixed"}, dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.output;
+    const fs::path expected = fs::path(QUORL_PALETTE_EXPECTED) / "Fixed.act";
+    if (std::getenv("QUORL_WRITE_EXPECTED_PALETTE")) write_file(expected, read_file(folder / "Fixed.act"));
+    EXPECT_EQ(read_file(folder / "Fixed.act"), read_file(expected));
+}
+
+}  // namespace
+}  // namespace quorl::testing
