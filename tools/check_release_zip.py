@@ -3,9 +3,10 @@
 top folder named like the zip, and nothing else:
 
 - quorl.exe and quorl-view.exe, Windows programs without symbols or debug
-  information, each carrying the project's version (the banner's v0.34a,
-  the version resource, and quorl.exe's manifest 0.34.0.0), which is also
-  the one in the zip's name;
+  information, each carrying the project's version in its version resource
+  (0.34a), and quorl.exe in its manifest (0.34.0.0), the version the zip's
+  name holds (the banner's v0.34a is made from the same CMake variable,
+  and the golden runs check it);
 - README.txt made from the current README.md (tools/release_readme.py),
   and plain text that Notepad shows well: UTF-8 with a byte-order mark,
   CR LF, at most 78 columns, headings underlined, no backticks, pipes,
@@ -26,7 +27,7 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from release_readme import BOM, START, WIDTH, columns, modders_text, without_left_out  # noqa: E402
+from release_readme import BOM, END, START, WIDTH, columns, modders_text, without_left_out  # noqa: E402
 from release_zip import FILE_MODE, LIBRARIES, PROGRAMS, example_files  # noqa: E402
 
 
@@ -61,8 +62,6 @@ def check_program(name, data, version, quad):
     debug = [n for n in names if n.startswith((".debug", "/"))]
     if symbols_at or symbols or debug:
         fail(f"{name} is not stripped: {symbols} symbols, sections {debug}")
-    if f"v{version}".encode() not in data:
-        fail(f"{name} does not say v{version}")
     if "ProductVersion\0".encode("utf-16-le") not in data or f"{version}\0".encode("utf-16-le") not in data:
         fail(f"{name} has no version resource of {version}")
     if name == "quorl.exe" and f'version="{quad}"'.encode() not in data:
@@ -102,7 +101,8 @@ def check_readme(raw, kept):
     with open("README.md", encoding="utf-8") as f:
         markdown = f.read().split("\n")
     start = next(i for i, line in enumerate(markdown) if line.startswith(START))
-    headings = [line for line in markdown[:start] + without_left_out(markdown[start:]) if line.startswith("#")]
+    end = next(i for i, line in enumerate(markdown) if line.startswith(END))
+    headings = [line for line in markdown[:start] + without_left_out(markdown[start:end]) if line.startswith("#")]
     underlined = [a for a, b in zip(lines, lines[1:]) if b and set(b) <= {"=", "-"} and len(b) == columns(a)]
     if len(underlined) != len(headings) or any(line.startswith("#") for line in lines):
         fail(f"README.txt has {len(underlined)} underlined headings for README.md's {len(headings)}")
