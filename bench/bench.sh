@@ -4,19 +4,12 @@
 # Prints the median of each and the ratio reference / fast, in wall time
 # and in processor time (the tables' summed over their threads). Arguments
 # go to the benchmark program (e.g. --benchmark_filter=choose_colours).
+# Builds in the bench preset's folder (bench/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The bench preset (CMakePresets.json); a build folder keeps the generator
-# it was first made with: Ninja for a new one.
-configure() {
-  local generator=()
-  [ -f "$1/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
-  cmake --preset bench -B "$@" "${generator[@]}" >/dev/null
-}
-configure build-bench
-cmake --build build-bench -j "$(nproc)" >/dev/null
+build=$(bash bench/build.sh quorl_bench)
 json=$(mktemp)
-build-bench/bench/quorl_bench "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+"$build/bench/quorl_bench" "$@" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_format=json --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 python3 - "$json" <<'PY'
 import json, sys

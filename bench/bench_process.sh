@@ -18,24 +18,13 @@
 # scaling runs); --tool adds another build of the tool (an earlier version,
 # say) to the alternation and the comparison of files. --hits also builds
 # the tool counting its answer table's hits (in BUILD-count) and prints
-# them. The build folder is build-bench, or QUORL_BENCH_BUILD.
+# them. Builds in the bench preset's folder (bench/build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${QUORL_BENCH_BUILD:-build-bench}
-jobs=${QUORL_BENCH_JOBS:-2}
-# The bench preset (CMakePresets.json); a build folder keeps the generator
-# it was first made with: Ninja for a new one.
-configure() {
-  local generator=()
-  [ -f "$1/CMakeCache.txt" ] || ! command -v ninja >/dev/null || generator=(-G Ninja)
-  cmake --preset bench -B "$@" "${generator[@]}" >/dev/null
-}
-configure "$build"
-cmake --build "$build" -j "$jobs" --target quorl quorl_reference_tool quorl_make_bench_folder quorl_measure >/dev/null
+build=$(bash bench/build.sh quorl quorl_reference_tool quorl_make_bench_folder quorl_measure)
 for a in "$@"; do
   if [ "$a" = --hits ]; then
-    configure "$build-count" -DQUORL_COUNT_ANSWERS=ON
-    cmake --build "$build-count" -j "$jobs" --target quorl >/dev/null
+    QUORL_BENCH_BUILD=$build-count bash bench/build.sh quorl -DQUORL_COUNT_ANSWERS=ON >/dev/null
   fi
 done
 exec python3 bench/bench_process.py --build "$build" "$@"

@@ -8,13 +8,15 @@
 #
 #   bench/many_files_bench.sh [COUNT...]      default: 500 1000 2000 5000
 #   QUORL=path/to/quorl bench/many_files_bench.sh
+#
+# The tool and the folder maker are built in the bench preset's folder
+# (bench/build.sh); QUORL times another build of the tool instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-maker=$(bash bench/folder_maker.sh)
+build=$(bash bench/build.sh quorl quorl_make_bench_folder)
+maker=$build/bench/quorl_make_bench_folder
 
-binary=${QUORL:-build/quorl}
-[ -x "$binary" ] || { echo "no tool at $binary (build it, or set QUORL)" >&2; exit 1; }
-binary=$(realpath "$binary")
+binary=$(realpath "${QUORL:-$build/quorl}")
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(500 1000 2000 5000)
 

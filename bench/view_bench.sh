@@ -6,17 +6,16 @@
 #
 #   bench/view_bench.sh [COUNT...]     many-texture folders, default: 500 2000
 #   QUORL=... QUORL_VIEW=... bench/view_bench.sh
+#
+# The programs and the folder maker are built in the bench preset's folder
+# (bench/build.sh); QUORL and QUORL_VIEW time other builds instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-maker=$(bash bench/folder_maker.sh)
+build=$(bash bench/build.sh quorl quorl-view quorl_make_bench_folder)
+maker=$build/bench/quorl_make_bench_folder
 
-quorl=${QUORL:-build/quorl}
-view=${QUORL_VIEW:-build/quorl-view}
-for b in "$quorl" "$view"; do
-  [ -x "$b" ] || { echo "no program at $b (build in Release, or set QUORL / QUORL_VIEW)" >&2; exit 1; }
-done
-quorl=$(realpath "$quorl")
-view=$(realpath "$view")
+quorl=$(realpath "${QUORL:-$build/quorl}")
+view=$(realpath "${QUORL_VIEW:-$build/quorl-view}")
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(500 2000)
 

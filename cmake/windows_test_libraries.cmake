@@ -14,14 +14,8 @@ if(NOT EXISTS "${QUORL_GOOGLETEST_SOURCE}/CMakeLists.txt")
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-# Its headers are the system's: their warnings are not ours (SYSTEM needs
-# CMake 3.25).
-set(quorl_googletest_system "")
-if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.25)
-  set(quorl_googletest_system SYSTEM)
-endif()
-add_subdirectory("${QUORL_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest"
-                 EXCLUDE_FROM_ALL ${quorl_googletest_system})
+# Its headers are the system's: their warnings are not ours.
+add_subdirectory("${QUORL_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 # The names find_package(GTest) gives (googletest defines them itself
 # from 1.12 on).
 if(NOT TARGET GTest::gtest)

@@ -6,7 +6,7 @@
 # target. Run from anywhere, as root on Debian.
 #
 # Every build goes to a folder of its own under build-check/, so the
-# README's build/ and build-windows/ are never touched, whichever order
+# README's build/ and build-windows-release/ are never touched, whichever order
 # the commands are run in. A compiler warning fails the check.
 #
 #   QUORL_JOBS          parallel jobs (default: the number of processors)
@@ -14,56 +14,38 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libgtest-dev nlohmann-json3-dev libbenchmark-dev
-          g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev googletest wine wine64)
-# quorl-view: libpng, the browser its page is checked in, and dpkg-dev to
-# unpack the sources of the Windows libpng and zlib.
-packages+=(libpng-dev chromium dpkg-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+source tools/lib/configure.sh
 
-jobs=${QUORL_JOBS:-$(nproc)}
-
-# The builds are the presets of CMakePresets.json, each in a folder here.
-# A build folder keeps the generator it was first made with: Ninja for a
-# new one, whatever is cached for one that exists.
-configure() {
-  local preset=$1 dir=$2
-  local generator=()
-  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
-  cmake --preset "$preset" -B "$dir" "${generator[@]}" >/dev/null
-}
+# quorl-view needs libpng, and chromium for its page's test; dpkg-dev
+# unpacks the sources of the Windows libpng and zlib.
+need_packages cmake ninja-build g++ libgtest-dev nlohmann-json3-dev libbenchmark-dev \
+  g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev googletest wine wine64 \
+  libpng-dev chromium dpkg-dev python3 git
 
 echo "== layers"
 bash tools/check_layers.sh
 
+# The builds are the presets of CMakePresets.json, each in a folder here.
 echo "== build and test"
-configure release build-check/release
-cmake --build build-check/release -j "$jobs"
+configure_preset release build-check/release
+build_targets build-check/release
 test -x build-check/release/quorl-view
-(cd build-check/release && ctest --output-on-failure -j "$jobs")
+(cd build-check/release && ctest --output-on-failure -j "$QUORL_JOBS")
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-configure asan build-check/asan
-cmake --build build-check/asan -j "$jobs"
+configure_preset asan build-check/asan
+build_targets build-check/asan
 (cd build-check/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j "$jobs")
+  ctest --output-on-failure -j "$QUORL_JOBS")
 
 echo "== Windows build, tests under Wine"
 bash tools/windows_png.sh build-check/windows-png
-QUORL_JOBS=$jobs bash tools/windows_tests.sh build-check/windows -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
+bash tools/windows_tests.sh build-check/windows -DQUORL_WINDOWS_PNG="$PWD/build-check/windows-png"
 test -f build-check/windows/quorl-view.exe
 echo "Windows build: build-check/windows/quorl.exe build-check/windows/quorl-view.exe"
 
 echo "== release zip"
-QUORL_JOBS=$jobs bash tools/make_release_zip.sh build-check/release-zip build-check/windows-png
+bash tools/make_release_zip.sh build-check/release-zip build-check/windows-png
 python3 tools/check_release_zip.py build-check/release-zip/quorl-*-windows-x64.zip
 
 seconds=${QUORL_FUZZ_SECONDS:-60}

@@ -4,7 +4,8 @@
 # build-fuzz/corpus/<target>, crashing inputs to build-fuzz/artifacts/<target>/,
 # full logs to build-fuzz/logs/<target>.log; the seeds in fuzz/corpus are
 # only read. Fails when any target crashes, leaks, hangs or makes a
-# sanitizer report. Needs clang and libclang-rt (libFuzzer).
+# sanitizer report. Needs clang and libclang-rt (libFuzzer). Builds with
+# QUORL_JOBS jobs.
 #
 #   tools/fuzz.sh [SECONDS] [TARGET...]      targets: bmp tga palette folder
 set -euo pipefail
@@ -15,14 +16,9 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(bmp tga palette folder)
 
-# Ninja when there is one, but never a generator forced onto an existing
-# build-fuzz, which keeps the one it was made with.
-generator=()
-if [ ! -f build-fuzz/CMakeCache.txt ] && command -v ninja >/dev/null; then
-  generator=(-G Ninja)
-fi
-cmake --preset fuzz "${generator[@]}" >/dev/null
-nice cmake --build build-fuzz -j 2 --target "${targets[@]/#/fuzz_}" >/dev/null
+source tools/lib/configure.sh
+configure_preset fuzz build-fuzz
+(renice -n 10 $BASHPID >/dev/null && build_targets build-fuzz "${targets[@]/#/fuzz_}" >/dev/null)
 
 # Largest input per target: room for a header, a colour table and rows of
 # a few hundred pixels; a folder of several small textures.

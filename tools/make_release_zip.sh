@@ -1,48 +1,38 @@
 #!/usr/bin/env bash
 # Makes the Windows release: quorl.exe and quorl-view.exe (built here with
-# mingw-w64, each one self-contained file), README.txt (the modders' part of
-# README.md with Windows line ends, see tools/release_readme.py) and the
-# example folder, in BUILD/quorl-VERSION-windows-x64.zip.
+# the windows-release preset: mingw-w64, stripped, each one self-contained
+# file), README.txt (the modders' part of README.md as plain Windows text,
+# see tools/release_readme.py), LICENSE.txt (the project's licence with
+# those of libpng and zlib, which quorl-view.exe links in) and the example
+# folder, in BUILD/quorl-VERSION-windows-x64.zip. VERSION is the project's
+# (CMakeLists.txt). Every file in the zip unpacks readable (0644).
 #
 #   tools/make_release_zip.sh [BUILD [PNG]]
 #
 # BUILD is build-windows-release unless given; PNG the folder of libpng and
 # zlib for mingw (tools/windows_png.sh makes them there when missing),
-# build-windows-png unless given. Needs git, cmake, g++-mingw-w64-x86-64-posix,
-# dpkg-dev (for the libpng sources) and python3.
+# build-windows-png unless given. Installs the Debian packages it needs
+# when run as root, and otherwise stops at once naming the missing ones.
+# Honours QUORL_JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib/configure.sh
+
+# dpkg-dev unpacks the sources of libpng and zlib; binutils' objdump
+# checks what the programs import.
+need_packages cmake g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 dpkg-dev python3 git
 
 build=${1:-build-windows-release}
 png=$(realpath -m "${2:-build-windows-png}")
-version=$(sed -n 's/^project(quorl VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-name=quorl-$version-windows-x64
 
 bash tools/windows_png.sh "$png"
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF -DQUORL_WINDOWS_PNG="$png" >/dev/null
-cmake --build "$build" -j "${QUORL_JOBS:-$(nproc)}" --target quorl quorl-view
+configure_preset windows-release "$build" -DQUORL_WINDOWS_PNG="$png"
+build_targets "$build" quorl quorl-view
 for program in quorl quorl-view; do
   bash tools/windows_imports.sh "$build/$program.exe"
 done
 
+name=quorl-$(cat "$build/generated/version.txt")-windows-x64
 rm -f "$build/$name.zip"
-python3 - "$build/$name.zip" "$name" "$build" <<'PY'
-import os, subprocess, sys, zipfile
-sys.path.insert(0, "tools")
-from release_readme import modders_text
-
-archive, top, build = sys.argv[1:4]
-# The example folder as the repository holds it, without what a run of
-# the tool wrote there.
-example = subprocess.run(["git", "ls-files", "-z", "example"], check=True, capture_output=True, text=True).stdout
-with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
-    for program in ("quorl.exe", "quorl-view.exe"):
-        z.write(os.path.join(build, program), f"{top}/{program}")
-    with open("README.md", encoding="utf-8") as f:
-        z.writestr(f"{top}/README.txt", modders_text(f.read()).encode("utf-8"))
-    for path in example.split("\0"):
-        if path and not os.path.basename(path).startswith("."):
-            z.write(path, f"{top}/{path}")
-PY
+python3 tools/release_zip.py "$build/$name.zip" "$build" "$png/licences"
 echo "release: $build/$name.zip"

@@ -10,21 +10,18 @@
 # with the windows preset (CMakePresets.json: warnings are errors) and the
 # options given.
 #
-# Needs cmake, ninja-build, g++-mingw-w64-x86-64-posix, googletest, wine
-# and wine64 (tools/check.sh installs them). Honours QUORL_JOBS.
+# Needs cmake, g++-mingw-w64-x86-64-posix, googletest, wine and wine64
+# (tools/check.sh installs them). Honours QUORL_JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib/configure.sh
 
 build=${1:-build-windows-tests}
 shift $(( $# > 0 ? 1 : 0 ))
-jobs=${QUORL_JOBS:-$(nproc)}
 started=$SECONDS
 
-# A build folder keeps the generator it was first made with.
-generator=()
-[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake --preset windows -B "$build" "${generator[@]}" "$@" >/dev/null
-cmake --build "$build" -j "$jobs"
+configure_preset windows "$build" "$@"
+build_targets "$build"
 built=$SECONDS
 
 # One self-contained file: only DLLs that every Windows has.
@@ -42,5 +39,5 @@ trap cleanup EXIT
 
 wine wineboot --init >/dev/null 2>&1
 booted=$SECONDS
-(cd "$build" && ctest --output-on-failure -j "$jobs")
+(cd "$build" && ctest --output-on-failure -j "$QUORL_JOBS")
 echo "Windows: build $((built - started)) s, Wine prefix $((booted - built)) s, tests $((SECONDS - booted)) s"

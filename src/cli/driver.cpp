@@ -86,7 +86,7 @@ std::string usage_text() {
            "with 0 when everything went through, 1 when anything failed, 2 without a\n"
            "folder.\n"
            "\n"
-           "More in README.md, beside the program in its release or in the source.\n";
+           "More in README.txt beside the program, or in README.md of the source.\n";
 }
 
 bool is_relative_argument(const std::string& argument, bool windows_paths) {
