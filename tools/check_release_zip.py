@@ -2,8 +2,8 @@
 """Fails unless a release zip holds what a modder is promised, all in one
 top folder named like the zip, and nothing else:
 
-- quorl.exe and quorl-view.exe, Windows programs without symbols or debug
-  information, each carrying the project's version in its version resource
+- quorl.exe, quorl-view.exe and quorl-palette.exe, Windows programs
+  without symbols or debug information, each carrying the project's version in its version resource
   (0.34a), and quorl.exe in its manifest (0.34.0.0), the version the zip's
   name holds (the banner's v0.34a is made from the same CMake variable,
   and the golden runs check it);
@@ -13,7 +13,7 @@ top folder named like the zip, and nothing else:
   links or comments, nothing about Linux or building from source, and no
   name of a file of the source that the zip does not hold;
 - LICENSE.txt: the project's MIT licence, then the licences of libpng and
-  zlib, which quorl-view.exe links in;
+  zlib, which quorl-view.exe and quorl-palette.exe link in;
 - the example folder as the repository holds it;
 - every file unpacking readable (mode 0644).
 
@@ -28,7 +28,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from release_readme import BOM, END, START, WIDTH, columns, modders_text, without_left_out  # noqa: E402
-from release_zip import FILE_MODE, LIBRARIES, PROGRAMS, example_files  # noqa: E402
+from release_zip import FILE_MODE, LIBRARIES, LINKED_INTO, PROGRAMS, example_files  # noqa: E402
 
 
 def fail(message):
@@ -112,7 +112,7 @@ def check_readme(raw, kept):
         path = token.strip("/.")
         if path in source and path not in kept and not any(k.startswith(path + "/") for k in kept):
             fail(f"README.txt points to {token}, which is not in the zip")
-    for word in ("quorl-view.exe", "quorl.exe Meadow Swamp", "In scripts"):
+    for word in ("quorl-view.exe", "quorl-palette.exe", "quorl.exe Meadow Swamp", "In scripts"):
         if word not in text:
             fail(f"README.txt lacks {word!r}")
     with open("README.md", encoding="utf-8") as f:
@@ -134,7 +134,7 @@ def check_licence(raw):
     if not text.startswith(f"Quorl\n=====\n\n{ours}\n"):
         fail("LICENSE.txt does not start with the project's licence (LICENSE)")
     for name, _ in LIBRARIES:
-        title = f"{name} (linked into quorl-view.exe)"
+        title = f"{name} (linked into {LINKED_INTO})"
         at = text.find(f"\n{title}\n{'=' * len(title)}\n\n")
         if at < 0 or "Copyright" not in text[at:]:
             fail(f"LICENSE.txt lacks the licence of {name}")

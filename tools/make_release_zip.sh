@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Makes the Windows release: quorl.exe and quorl-view.exe (built here with
+# Makes the Windows release: quorl.exe, quorl-view.exe and quorl-palette.exe (built here with
 # the windows-release preset: mingw-w64, stripped, each one self-contained
 # file), README.txt (the modders' part of README.md as plain Windows text,
 # see tools/release_readme.py), LICENSE.txt (the project's licence with
-# those of libpng and zlib, which quorl-view.exe links in) and the example
+# those of libpng and zlib, which quorl-view.exe and quorl-palette.exe link in) and the example
 # folder, in BUILD/quorl-VERSION-windows-x64.zip. VERSION is the project's
 # (CMakeLists.txt). Every file in the zip unpacks readable (0644).
 #
@@ -27,8 +27,8 @@ png=$(realpath -m "${2:-build-windows-png}")
 
 bash tools/windows_png.sh "$png"
 configure_preset windows-release "$build" -DQUORL_WINDOWS_PNG="$png"
-build_targets "$build" quorl quorl-view
-for program in quorl quorl-view; do
+build_targets "$build" quorl quorl-view quorl-palette
+for program in quorl quorl-view quorl-palette; do
   bash tools/windows_imports.sh "$build/$program.exe"
 done
 

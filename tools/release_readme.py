@@ -5,7 +5,7 @@ plain text that Notepad shows well:
 
 - UTF-8 with a byte-order mark, CR LF line ends, at most 78 columns;
 - headings underlined (= for the title, - for a section);
-- paragraphs and list items wrapped again; inline code loses its
+- paragraphs and list items ("- " or "1. ") wrapped again; inline code loses its
   backticks (and is quoted when it holds a space), a link keeps its text;
 - a table becomes aligned text when it has two columns and the first is
   narrow, and a list otherwise: each row's first cell, its other cells
@@ -28,6 +28,7 @@ END = "<!-- modders' part: end"
 LEAVE_OUT_START = "<!-- README.txt leaves out: start"
 LEAVE_OUT_END = "<!-- README.txt leaves out: end"
 WIDTH = 78
+NUMBERED = re.compile(r"[0-9]+\. ")
 BOM = "\ufeff"
 
 
@@ -118,16 +119,20 @@ def block_text(block: list) -> list:
         return block
     if first.startswith("|"):
         return table_text(block)
-    if first.startswith("- "):
+    if first.startswith("- ") or NUMBERED.match(first):
+        # Items, "- " or "1. ", each on its own line, continued beneath.
         items = []
         for line in block:
+            numbered = NUMBERED.match(line)
             if line.startswith("- "):
-                items.append(line[2:])
+                items.append(("- ", line[2:]))
+            elif numbered:
+                items.append((numbered.group(0), line[numbered.end():]))
             else:
-                items[-1] += " " + line.strip()
+                items[-1] = (items[-1][0], items[-1][1] + " " + line.strip())
         out = []
-        for item in items:
-            out += wrap(plain(item), "- ", "  ")
+        for lead, item in items:
+            out += wrap(plain(item), lead, " " * len(lead))
         return out
     return wrap(plain(" ".join(line.strip() for line in block)))
 

@@ -5,8 +5,8 @@ programs first; tools/check_release_zip.py checks the result).
     tools/release_zip.py ZIP BUILD LICENCES
 
 ZIP is BUILD/quorl-VERSION-windows-x64.zip; its one top folder is named
-like it. BUILD holds quorl.exe and quorl-view.exe, LICENCES the licence
-texts of the libraries quorl-view.exe links in (zlib.txt, libpng.txt, as
+like it. BUILD holds the three programs, LICENCES the licence
+texts of the libraries linked into quorl-view.exe and quorl-palette.exe (zlib.txt, libpng.txt, as
 tools/windows_png.sh leaves them).
 """
 import os
@@ -18,9 +18,11 @@ import zipfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from release_readme import BOM, modders_text  # noqa: E402
 
-PROGRAMS = ("quorl.exe", "quorl-view.exe")
-# The libraries linked into quorl-view.exe, as LICENSE.txt names them.
+PROGRAMS = ("quorl.exe", "quorl-view.exe", "quorl-palette.exe")
+# The libraries linked into quorl-view.exe and quorl-palette.exe, as
+# LICENSE.txt names them.
 LIBRARIES = (("libpng", "libpng.txt"), ("zlib", "zlib.txt"))
+LINKED_INTO = "quorl-view.exe and quorl-palette.exe"
 # Every file unpacks as a plain file its owner may write and all may read.
 FILE_MODE = 0o100644
 
@@ -44,7 +46,7 @@ def licence_text(licences):
         parts = [section("Quorl", f.read())]
     for name, file in LIBRARIES:
         with open(os.path.join(licences, file), encoding="utf-8") as f:
-            parts.append(section(f"{name} (linked into quorl-view.exe)", f.read()))
+            parts.append(section(f"{name} (linked into {LINKED_INTO})", f.read()))
     return BOM + "\n".join(parts).replace("\r\n", "\n").replace("\n", "\r\n")
 
 
