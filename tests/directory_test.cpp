@@ -1,8 +1,10 @@
 // Finding entries of the current directory: name and pattern matching,
-// the listing order and what a listing leaves out.
+// the listing order and what a listing leaves out, and the folder listed
+// once for many questions.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "formats/directory.hpp"
 #include "platform/platform.hpp"
@@ -123,6 +125,45 @@ TEST_F(DirectorySearch, EntryExistsIgnoresCase) {
     EXPECT_FALSE(entry_exists("objects"));
     EXPECT_FALSE(entry_exists("fog.bmp"));
 }
+
+// The snapshot answers as a search would at the time it was made, and
+// gives the stored name of what it finds.
+TEST_F(DirectorySearch, SnapshotFindsStoredNamesIgnoringCase) {
+    for (const char* name : {"Meadow.TBL", "a.bmp", "a.bmpx", "\xC3\x89t\xC3\xA9.bmp", "_"}) add_file(name);
+    add_folder("Dither");
+    ScopedCurrentDirectory cd(dir_.path());
+    const FolderSnapshot snapshot;
+    add_file("later.map");
+
+    const struct {
+        const char* asked;
+        std::optional<std::string> found;
+    } cases[] = {
+        {"meadow.tbl", "Meadow.TBL"}, {"MEADOW.TBL", "Meadow.TBL"}, {"dither", "Dither"},
+        {"A.BMP", "a.bmp"},           {"a.bmpX", "a.bmpx"},         {"a.bm", std::nullopt},
+        {"_", "_"},                   {"", std::nullopt},           {"later.map", std::nullopt},
+        // Only A-Z have a lower case.
+        {"\xC3\x89T\xC3\xA9.BMP", "\xC3\x89t\xC3\xA9.bmp"}, {"\xC3\xA9t\xC3\xA9.bmp", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(snapshot.find(c.asked), c.found) << c.asked;
+        EXPECT_EQ(snapshot.contains(c.asked), c.found.has_value()) << c.asked;
+    }
+}
+
+#ifndef _WIN32  // a Windows folder cannot hold two names that differ only in case
+TEST_F(DirectorySearch, SnapshotPrefersTheExactNameThenTheFirstInListingOrder) {
+    for (const char* name : {"grass1.map", "GRASS1.map", "Grass1.MAP", "grass2.MAP", "Grass2.map"}) add_file(name);
+    ScopedCurrentDirectory cd(dir_.path());
+    const FolderSnapshot snapshot;
+
+    EXPECT_EQ(snapshot.find("Grass1.MAP"), "Grass1.MAP");
+    EXPECT_EQ(snapshot.find("grass1.map"), "grass1.map");
+    EXPECT_EQ(snapshot.find("gRASS1.map"), "GRASS1.map");  // by stored bytes: 'G' before 'g'
+    EXPECT_EQ(snapshot.find("grass2.map"), "Grass2.map");
+    EXPECT_EQ(snapshot.find(find_entries("GRASS2.MAP").front()), "Grass2.map");
+}
+#endif
 
 }  // namespace
 }  // namespace quorl::testing

@@ -4,18 +4,23 @@
 #
 #   platform                        the system services
 #   console      platform           the output sink
-#   formats      platform           file access, decoders, the game's formats
+#   formats      platform           the game's formats and the folder's
+#                                   fixed names (pure definitions), the
+#                                   source decoders, and file access: whole
+#                                   files read and written, folder listings,
+#                                   textures and the fog read as the tool
+#                                   takes them
 #   palette      formats            pure computations: no console, no
-#   textures     formats              platform, nothing they print or read
-#   matching     formats palette    (and of the platform only its zeroed
-#                                   memory, for the answer table)
+#   textures     formats              platform, nothing they print or read;
+#   matching     formats palette      of formats only the pure definitions
+#                                   (and the matcher takes of the platform
+#                                   its zeroed memory, for the answer table)
 #   tables       formats palette matching
 #   pipeline     every layer above  reads, writes and tells the user
 #   cli          platform console formats pipeline
-#   view         every layer but cli: it stands on the pipeline for what
-#                the tool and the viewer share (the fog bitmap as the tool
-#                reads it, the .map files a texture gives), never on the
-#                command line
+#   view         every layer but cli: of the pipeline it takes only the
+#                .map files a texture gives, so that it judges a folder with
+#                the tool's own code; never the command line
 #   palette_tool every layer but cli: the tool's own reading and matching
 #                rules (through tool_rules.cpp alone) and the viewer's
 #                colour difference for the figures it prints
@@ -52,10 +57,8 @@ for dir in src/*/; do
     fi
   done < <(grep -rn '^#include "' "$dir" || true)
 done
-# Of the pipeline, the viewer takes only those shared pieces, so that it
-# judges a folder with the tool's own code: the .map files a texture gives
-# (map_levels.hpp) and the fog bitmap (pipeline.hpp).
-view_may_include=(pipeline/map_levels.hpp pipeline/pipeline.hpp)
+# Of the pipeline, the viewer takes only the .map files a texture gives.
+view_may_include=(pipeline/map_levels.hpp)
 while IFS=: read -r file _ included; do
   header=${included#*\"}; header=${header%\"*}
   case " ${view_may_include[*]} " in
@@ -72,6 +75,32 @@ while IFS=: read -r file _ included; do
     *) echo "$file includes \"${included#*\"}: quorl-palette takes the tool's rules through tool_rules.cpp only"; status=1 ;;
   esac
 done < <(grep -rn '^#include "\(pipeline\|matching\|textures\)/' src/palette_tool || true)
+# The pure definitions of formats: nothing in them reads, writes or lists,
+# and they include nothing but each other. The pure layers take nothing
+# else of formats.
+pure_formats=(formats/game_layout.hpp formats/source_image.hpp formats/map_file.hpp
+              formats/settings_fragment.hpp formats/folder_files.hpp formats/source_names.hpp)
+for file in "${pure_formats[@]}"; do
+  for source in "src/$file" "src/${file%.hpp}.cpp"; do
+    [ -f "$source" ] || continue
+    while IFS=: read -r _ included; do
+      header=${included#*\"}; header=${header%\"*}
+      case " ${pure_formats[*]} " in
+        *" $header "*) ;;
+        *) echo "$source includes \"$header\": a pure definition includes only ${pure_formats[*]}"; status=1 ;;
+      esac
+    done < <(grep -n '^#include "' "$source" || true)
+  done
+done
+for dir in src/palette src/textures src/matching src/tables; do
+  while IFS=: read -r file _ included; do
+    header=${included#*\"}; header=${header%\"*}
+    case " ${pure_formats[*]} " in
+      *" $header "*) ;;
+      *) echo "$file includes \"$header\": of formats the pure layers take only ${pure_formats[*]}"; status=1 ;;
+    esac
+  done < <(grep -rn '^#include "formats/' "$dir" || true)
+done
 # Of the platform, the matcher takes only memory that comes zeroed from
 # the system: its answer table, filled sparsely, costs the pages it uses.
 for dir in src/matching; do

@@ -1,4 +1,5 @@
-// Colours and palettes as the game stores them: red, green, blue bytes.
+// Palettes as the game stores them, entries of red, green and blue bytes
+// (Rgb), and the distance between two colours.
 #pragma once
 
 #include <array>
@@ -7,13 +8,6 @@
 #include "formats/game_layout.hpp"
 
 namespace quorl {
-
-struct Rgb {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-    bool operator==(const Rgb&) const = default;
-};
 
 // 256 entries in index order; its file form (.act) is these 768 bytes as
 // they stand, entry 0 first.

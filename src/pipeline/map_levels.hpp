@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/folder_files.hpp"
 #include "formats/source_image.hpp"
 #include "matching/fast_matching.hpp"
 
@@ -16,9 +17,6 @@ namespace quorl {
 // ARGB4444 words for 4-byte pixels, or room for the palette indices
 // (which the matcher fills) for 3-byte pixels.
 void prepare_map_file(const SourceImage& level, int bytes_per_pixel, std::vector<std::uint8_t>& file);
-
-// The most levels a mip chain has: level 0 and three halvings.
-inline constexpr int kMipLevels = 4;
 
 // The bytes of every .map the tool writes for a source without dithering,
 // level 0 first: one level, or for the top of a mip chain as many as the

@@ -4,6 +4,7 @@
 #include "console/console.hpp"
 #include "formats/formats.hpp"
 #include "formats/directory.hpp"
+#include "formats/folder_files.hpp"
 #include "pipeline/pipeline.hpp"
 
 namespace quorl {
@@ -55,7 +56,7 @@ bool assemble_palette(RunContext& context) {
     Console& console = context.console;
     Palette& world = context.folder.palette;
     world = default_objects_palette();
-    const auto objects = find_entries("objects.act");
+    const auto objects = find_entries(kObjectsPalette);
     if (objects.empty()) {
         console.line("no objects.act found, using default");
     } else {
@@ -66,7 +67,7 @@ bool assemble_palette(RunContext& context) {
         }
     }
 
-    const auto candidates = find_entries("*.act");
+    const auto candidates = find_entries(std::string("*") + kPaletteExtension);
     if (candidates.empty()) {
         console.line("no terrain palette found");
         return false;

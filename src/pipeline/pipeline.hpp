@@ -99,17 +99,6 @@ const Palette& default_objects_palette();
 // FolderName followed by the extension (with its dot).
 std::string make_output_name(const RunContext& context, const std::string& extension);
 
-// The folder's fog bitmap ("fog.bmp", letter case ignored), read as the
-// tool reads it: the luminance table fades to the colour of its first
-// pixel (the bitmap reader's first row: the top row of a 24-bit file, the
-// bottom row of an 8-bit one).
-struct Fog {
-    bool found = false;
-    Decoded decoded;            // how the bitmap reader took it
-    std::optional<Rgb> colour;  // nothing when it is no image of at least one pixel
-};
-Fog read_fog();
-
 // Reads the first 768 bytes of a palette file over the destination
 // (fewer bytes replace fewer entries). False when it cannot be read.
 bool read_palette_file(const std::string& name, Palette& destination);

@@ -3,6 +3,8 @@
 #include "console/console.hpp"
 #include "formats/formats.hpp"
 #include "formats/directory.hpp"
+#include "formats/fog.hpp"
+#include "formats/folder_files.hpp"
 #include "formats/settings_fragment.hpp"
 #include "pipeline/pipeline.hpp"
 #include "pipeline/stage_support.hpp"
@@ -46,18 +48,6 @@ void print_when_none(Console& console, const std::vector<TextureSource>& sources
 
 std::string make_output_name(const RunContext& context, const std::string& extension) {
     return context.folder.name + extension;
-}
-
-Fog read_fog() {
-    Fog fog;
-    const auto entries = find_entries("fog.bmp");
-    if (entries.empty()) return fog;
-    fog.found = true;
-    // Opened by the name the folder stores (FOG.BMP, say).
-    SourceImage image;
-    fog.decoded = read_bmp(entries.front(), image);
-    if (fog.decoded && !image.pixels.empty()) fog.colour = Rgb{image.pixels[2], image.pixels[1], image.pixels[0]};
-    return fog;
 }
 
 namespace {
@@ -229,7 +219,7 @@ void process_folder(RunContext& context) {
     Console& console = context.console;
     context.folder.fragment.clear();
     context.folder.read_ahead = {};  // an earlier folder's, never of this one
-    if (entry_exists("dither")) {
+    if (entry_exists(kDitherMarker)) {
         console.line("dither enabled");
         context.dither.enabled = 1;
     } else {
@@ -238,7 +228,7 @@ void process_folder(RunContext& context) {
     }
     if (!assemble_palette(context)) generate_terrain_palette(context);
 
-    const std::string act = make_output_name(context, ".act");
+    const std::string act = make_output_name(context, kPaletteExtension);
     console.write_in(kWhite, "saving " + act + "\n");
     save_file(console, act,
               std::span(reinterpret_cast<const std::uint8_t*>(context.folder.palette.data()), sizeof(Palette)));
@@ -249,7 +239,7 @@ void process_folder(RunContext& context) {
 
     context.matcher.reset();
     const std::string text = fragment_file_text(context.folder.fragment);
-    save_file(console, "trn.txt", std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    save_file(console, kFragmentFile, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace quorl

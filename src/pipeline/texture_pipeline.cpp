@@ -300,7 +300,7 @@ private:
         job.bytes = 0;
         job.saved_levels = 0;
         job.announced = false;
-        if (job.levels.size() < 4) job.levels.resize(4);
+        if (job.levels.size() < size_t{kMipLevels}) job.levels.resize(kMipLevels);
         read(job);
         give_back_if_large(file_buffer_);
         if (job.failed) {

@@ -1,5 +1,6 @@
 #include "tables/tables.hpp"
 
+#include "formats/folder_files.hpp"
 #include "tables/table_search.hpp"
 
 namespace quorl {
@@ -74,7 +75,7 @@ CellTarget alpha_target(const Palette& palette, int row, int entry) {
 }
 
 CellTarget black_luminance_target(const Palette& palette, int row, int entry) {
-    if (row >= 32) return fixed(0);
+    if (row >= kLuminanceRows) return fixed(0);
     if (entry >= kFirstFixedEntry) return fixed(entry);
     const Rgb p = palette[static_cast<size_t>(entry)];
     const int n = 32 - row;
@@ -82,7 +83,7 @@ CellTarget black_luminance_target(const Palette& palette, int row, int entry) {
 }
 
 CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int entry) {
-    if (row >= 32) return fixed(0);
+    if (row >= kLuminanceRows) return fixed(0);
     const Rgb p = palette[static_cast<size_t>(entry)];
     if (row < 16)
         return target(((16 - row) * fog.red + row * p.red) / 16.0,
@@ -108,7 +109,7 @@ LookupTable build_alpha_table(const Palette& palette) {
 LookupTable build_black_luminance_table(const Palette& palette) {
     // Rows 32..255 are all 0.
     LookupTable table{};
-    match_euclid_by_boxes(palette, 32,
+    match_euclid_by_boxes(palette, kLuminanceRows,
                           rows_of([&](int row, int e) { return black_luminance_target(palette, row, e); }),
                           table.data());
     return table;
@@ -117,7 +118,7 @@ LookupTable build_black_luminance_table(const Palette& palette) {
 LookupTable build_fog_luminance_table(const Palette& palette, Rgb fog) {
     // Rows 32..255 are all 0.
     LookupTable table{};
-    match_euclid_by_boxes(palette, 32,
+    match_euclid_by_boxes(palette, kLuminanceRows,
                           rows_of([&](int row, int e) { return fog_luminance_target(palette, fog, row, e); }),
                           table.data());
     return table;

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "formats/directory.hpp"
+#include "formats/source_names.hpp"
 
 namespace quorl {
 
@@ -126,8 +126,8 @@ TextureNames texture_names(const std::string& source, const std::string& extensi
     if (!rewrite_name(chain, "0" + extension, "1" + extension) || exists(chain)) return names;
     names.auto_mip = true;
     rewrite_name(chain, "1" + extension, "0.map");
-    static const char* const kLevelEndings[4] = {"0.map", "1.map", "2.map", "3.map"};
-    for (int level = 1; level <= 3; ++level) {
+    static const char* const kLevelEndings[kMipLevels] = {"0.map", "1.map", "2.map", "3.map"};
+    for (int level = 1; level < kMipLevels; ++level) {
         rewrite_name(chain, kLevelEndings[level - 1], kLevelEndings[level]);
         names.levels[static_cast<size_t>(level - 1)] = chain;
     }

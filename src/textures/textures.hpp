@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/folder_files.hpp"
 #include "formats/source_image.hpp"
 
 namespace quorl {
@@ -43,7 +44,7 @@ struct TextureNames {
     bool auto_mip = false;
     // Levels 1..3 when auto_mip, lower case: grass0.bmp gives grass1.map,
     // grass2.map and grass3.map.
-    std::array<std::string, 3> levels;
+    std::array<std::string, kMipLevels - 1> levels;
 };
 
 // exists is asked (at most once) whether the lower-cased name of the "1"

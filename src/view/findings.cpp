@@ -1,14 +1,16 @@
 #include "view/findings.hpp"
 
+#include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "textures/textures.hpp"
 
 namespace quorl::view {
-namespace {
 
 std::string size_text(std::int32_t width, std::int32_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
+
+namespace {
 
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
@@ -79,7 +81,7 @@ int halvings_of(std::int32_t width, std::int32_t height) {
     size.width = width;
     size.height = height;
     int k = 0;
-    while (k < 3 && can_halve(size)) {
+    while (k < kMipLevels - 1 && can_halve(size)) {
         size.width /= 2, size.height /= 2, ++k;
     }
     return k;
@@ -118,8 +120,8 @@ void source_findings(const TextureState& t, Findings& out) {
     } else if (!missing.empty()) {
         out.finding(t.source, "is a mip texture without " + joined(missing), "run quorl on the folder", t.anchor);
     }
-    if (t.auto_mip && t.halvings < 3) {
-        static const char* const kHalves[3] = {"cannot be halved: levels 1 to 3 are",
+    if (t.auto_mip && t.halvings < kMipLevels - 1) {
+        static const char* const kHalves[kMipLevels - 1] = {"cannot be halved: levels 1 to 3 are",
                                                "halves only once: levels 2 and 3 are",
                                                "halves only twice: level 3 is"};
         out.finding(t.source,
@@ -225,7 +227,7 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
                   Findings& out) {
     const std::string fragment = full_fragment(folder, fog);
     if (!text) {
-        out.note("trn.txt", "is missing; the terrain's settings need these lines", "trn", fragment);
+        out.note(kFragmentFile, "is missing; the terrain's settings need these lines", "trn", fragment);
         return;
     }
     std::vector<std::string> unnamed;
@@ -236,7 +238,7 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
         if (present && text->find(table_line(kind, table)) == std::string::npos) unnamed.push_back(table);
     }
     if (!unnamed.empty())
-        out.note(stored.value_or("trn.txt"),
+        out.note(stored.value_or(kFragmentFile),
                  "does not name " + joined(unnamed) + (unnamed.size() == 1 ? ", which" : ", which all") +
                      " existed when quorl last ran; the terrain's settings need these lines",
                  "trn", fragment);

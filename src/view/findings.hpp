@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "formats/formats.hpp"
-#include "formats/directory.hpp"
+#include "formats/decoding.hpp"
 #include "formats/map_file.hpp"
 #include "formats/settings_fragment.hpp"
+#include "formats/source_names.hpp"
 
 namespace quorl::view {
 
@@ -26,6 +26,9 @@ struct Message {
     std::string detail;  // preformatted text shown with it (the trn.txt lines)
     std::string anchor;  // the page section it belongs to
 };
+
+// "width x height", as captions and findings give a size.
+std::string size_text(std::int32_t width, std::int32_t height);
 
 struct Findings {
     std::vector<Message> findings;

@@ -8,7 +8,8 @@
 #include "console/console.hpp"
 #include "console/product.hpp"
 #include "formats/directory.hpp"
-#include "formats/formats.hpp"
+#include "formats/file_io.hpp"
+#include "formats/folder_files.hpp"
 #include "platform/platform.hpp"
 #include "view/page.hpp"
 #include "view/preview.hpp"
@@ -136,7 +137,7 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     if (!here) return bad_input(console, arguments.folder + " cannot be read");
     const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
 
-    const std::string act = folder + ".act";
+    const std::string act = folder + kPaletteExtension;
     const auto act_names = find_entries(act);
     if (act_names.empty())
         return bad_input(console, "no " + act + " in " + arguments.folder + ": run quorl on the folder first");

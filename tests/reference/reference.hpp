@@ -29,7 +29,7 @@
 // |   per pixel size, into a reused buffer;  |                                  |   (SSE2: the same 16-bit sums, a pair    |                                          |
 // |   SSE2 for three bytes a pixel)          |                                  |   of input pixels at a time)             |                                          |
 // | decode_bmp_reusing, decode_tga_reusing   | decode_bmp, decode_tga (src:     | rows moved within the file's buffer,     | readers_test: DecodeReusing...; fuzz     |
-// |   (formats/readers.cpp)                  |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
+// |   (formats/bmp.cpp, formats/tga.cpp)     |   the decoders from a span)      |   each toward its start                  |   targets bmp and tga compare both       |
 // | accumulate_histogram, accumulate_        | accumulate_histogram (32-bit     | palette/histogram.cpp: a counter's place | fast_paths_test: HistogramAgrees (whole, |
 // |   histogram_share (palette/histogram.cpp,|   counts of every colour)        |   is the sum of one value a channel; a   |   by shares, on two threads; every       |
 // |   places by table, 16-bit counts widened |                                  |   bucket widens before any count wraps;  |   bucket given a slot); histogram_test:  |

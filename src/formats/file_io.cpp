@@ -1,10 +1,63 @@
+#include "formats/file_io.hpp"
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
-#include "formats/formats.hpp"
 #include "platform/platform.hpp"
 
 namespace quorl {
+namespace {
+
+// Buffers from this size on may come straight from the system (the C
+// library's first threshold for that); for memory already in use, asking
+// costs a call and no more.
+constexpr size_t kAnnouncedReadBytes = size_t{128} << 10;
+
+}  // namespace
+
+bool read_regular_file(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) {
+    std::error_code error;
+    const std::filesystem::path path = platform::file_path(name);
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    // The size the file has now: read in one go. A file that changes while
+    // it is read is read to its end all the same, in chunks.
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::FILE* in = platform::open_file(name, "rb");
+    if (in == nullptr) return false;
+    const auto whole = static_cast<size_t>(error ? 0 : std::min<std::uint64_t>(size, max_bytes));
+    if (whole > data.capacity() && whole >= kAnnouncedReadBytes) {
+        // A new large buffer comes from the system untouched: its pages
+        // are asked for in one call rather than a fault each as the bytes
+        // are zeroed and read in. Its old bytes are not kept.
+        data.clear();
+        data.reserve(whole);
+        platform::prepare_for_writing(data.data(), whole);
+    }
+    data.resize(whole);
+    size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), in);
+    constexpr size_t kChunk = 1 << 16;
+    std::uint8_t probe;
+    while (got == data.size() && got < max_bytes && std::fread(&probe, 1, 1, in) == 1) {
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(kChunk, max_bytes - got));
+        data.resize(got + want);
+        data[got++] = probe;
+        got += std::fread(data.data() + got, 1, want - 1, in);
+    }
+    data.resize(got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    return !failed;
+}
+
+std::optional<std::vector<std::uint8_t>> read_regular_file(const std::string& name,
+                                                           std::uint64_t max_bytes) {
+    std::vector<std::uint8_t> data;
+    if (!read_regular_file(name, max_bytes, data)) return std::nullopt;
+    return data;
+}
+
 namespace {
 
 // A name in the same folder that none of the tool's searches can match

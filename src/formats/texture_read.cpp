@@ -1,0 +1,50 @@
+#include "formats/texture_read.hpp"
+
+#include "formats/bmp.hpp"
+#include "formats/file_io.hpp"
+#include "formats/map_file.hpp"
+#include "formats/tga.hpp"
+
+namespace quorl {
+
+TextureRead read_texture(SourceKind kind, std::vector<std::uint8_t>* file, TextureRule rule, SourceImage& image) {
+    TextureRead read;
+    const bool stage = rule == TextureRule::kTextureStage;
+    if (kind == SourceKind::kBitmap) {
+        read.decoded = file ? decode_bmp_reusing(*file, image) : Decoded{0, Refusal::kUnreadable};
+        read.too_wide = stage && read.decoded && !map_width_fits(image.width, false);
+        return read;
+    }
+    // A 24-bit TGA always fits: its width field has 16 bits.
+    read.decoded = file ? decode_tga_reusing(*file, 24, image) : Decoded{0, Refusal::kUnreadable};
+    if (read.decoded || !stage) return read;
+    // The 24-bit decoder left file and image as they were.
+    read.bytes_per_pixel = 4;
+    const Decoded deep = file ? decode_tga_reusing(*file, 32, image) : read.decoded;
+    read.too_wide = deep && !map_width_fits(image.width, true);
+    if (deep || read.decoded.refusal == Refusal::kUnsupportedDepth) read.decoded = deep;
+    return read;
+}
+
+TextureRead read_texture_file(const TextureSource& source, TextureRule rule, std::vector<std::uint8_t>& file,
+                              SourceImage& image) {
+    const bool readable = read_regular_file(source.name, kMaxSourceFileBytes, file);
+    return read_texture(source.kind, readable ? &file : nullptr, rule, image);
+}
+
+Decoded read_bmp(const std::string& name, SourceImage& image) {
+    const auto file = read_regular_file(name, kMaxSourceFileBytes);
+    return file ? decode_bmp(*file, image) : Decoded{0, Refusal::kUnreadable};
+}
+
+Decoded read_tga24(const std::string& name, SourceImage& image) {
+    const auto file = read_regular_file(name, kMaxSourceFileBytes);
+    return file ? decode_tga(*file, 24, image) : Decoded{0, Refusal::kUnreadable};
+}
+
+Decoded read_tga32(const std::string& name, SourceImage& image) {
+    const auto file = read_regular_file(name, kMaxSourceFileBytes);
+    return file ? decode_tga(*file, 32, image) : Decoded{0, Refusal::kUnreadable};
+}
+
+}  // namespace quorl

@@ -1,0 +1,321 @@
+// The texture pictures of a folder's preview: every source beside its
+// .map levels, the .map files no source makes, and how far each level 0
+// is from its source.
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <set>
+
+#include "console/console.hpp"
+#include "formats/file_io.hpp"
+#include "formats/map_file.hpp"
+#include "formats/texture_read.hpp"
+#include "matching/fast_matching.hpp"
+#include "pipeline/map_levels.hpp"
+#include "platform/platform.hpp"
+#include "textures/textures.hpp"
+#include "view/png_writer.hpp"
+#include "view/preview_parts.hpp"
+#include "view/quality.hpp"
+#include "view/render.hpp"
+
+namespace quorl::view {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Textures of fewer pixels are measured on the drawing thread: a thread
+// of its own would cost more than it saves.
+constexpr size_t kSecondThreadFrom = 16384;
+// Folders with more textures than this get a progress line at every tenth.
+constexpr size_t kProgressFrom = 20;
+
+std::string source_kind(const TextureState& t) {
+    if (t.kind == SourceKind::kBitmap) return std::to_string(t.read.bits) + "-bit bitmap";
+    return t.bytes_per_pixel == 4 ? "32-bit TGA, alpha over a checkerboard" : "24-bit TGA";
+}
+
+// Reads a source as the texture stage does.
+void read_source(TextureState& t, SourceImage& image) {
+    std::vector<std::uint8_t> file;
+    const TextureRead read = read_texture_file({t.source, t.kind}, TextureRule::kTextureStage, file, image);
+    t.read = read.decoded;
+    t.too_wide = read.too_wide;
+    if (t.read) t.width = image.width, t.height = image.height, t.bytes_per_pixel = read.bytes_per_pixel;
+}
+
+// The stored name of the texture's level 0, and why there are no figures
+// when the source is refused or too wide or there is no level 0.
+void conversion_verdict(const TextureState& t, TextureQuality& quality) {
+    const LevelState& first = t.levels.front();
+    if (!first.stored.empty()) quality.map = first.stored;
+    if (!t.read) {
+        quality.no_figures = std::string("the source cannot be converted: ") + describe_refusal(t.read.refusal);
+    } else if (t.too_wide) {
+        quality.no_figures = "the source is too wide for a .map";
+    } else if (first.stored.empty()) {
+        quality.no_figures = "it has no .map";
+    }
+}
+
+// Level 0's pixels against the source: their figures and, when there are
+// some, the heat map as a PNG file.
+struct Measured {
+    std::optional<Quality> figures;
+    std::vector<std::uint8_t> png;
+};
+
+// The folder's textures beside what the tool makes of them: each
+// texture's state as read, the palette's use by the level-0 .map files,
+// and what comparing a level with its source takes (the matcher of the
+// palette, the difference buffers used again from texture to texture).
+class TextureComparison {
+public:
+    TextureComparison(const FolderContents& folder, Console& console, PreviewDraft& draft)
+        : folder_(folder), console_(console), draft_(draft), differences_cache_(folder.palette) {}
+
+    void preview_textures() {
+        const std::vector<TextureSource> sources = find_texture_sources();
+        const size_t total = sources.size();
+        if (total > kProgressFrom) console_.line("textures: " + std::to_string(total));
+        states_.reserve(total);
+        for (size_t i = 0; i < total; ++i) {
+            states_.push_back({});
+            TextureState& t = states_.back();
+            t.source = sources[i].name;
+            t.kind = sources[i].kind;
+            t.anchor = numbered('t', i + 1);
+            draft_.preview.textures.push_back(preview_texture(t));
+            if (total > kProgressFrom && (i + 1) * 10 / total != i * 10 / total)
+                console_.line("  " + std::to_string(i + 1) + " of " + std::to_string(total));
+        }
+        texture_findings(states_, draft_.found);
+    }
+
+    // .map files that no source of the folder makes or would make.
+    void preview_other_maps() {
+        std::set<std::string> known;
+        for (const TextureState& t : states_)
+            for (const LevelState& level : t.levels) known.insert(lower_ascii(level.name));
+        size_t number = 0;
+        for (const auto& name : find_entries("*.map")) {
+            if (known.count(lower_ascii(name))) continue;
+            TexturePreview page;
+            page.anchor = numbered('m', ++number);
+            LevelState state;
+            state.stored = name;
+            Picture picture;
+            picture.title = name;
+            read_map(state, picture, "");
+            if (state.map.ok) draw_map(state, picture, page.anchor);
+            page.maps.push_back(std::move(picture));
+            draft_.found.note(name, "is made by no texture of the folder", page.anchor);
+            draft_.preview.other_maps.push_back(std::move(page));
+        }
+    }
+
+    void preview_quality() {
+        QualityReport& quality = draft_.preview.quality;
+        order_worst_first(quality.textures);
+        quality.unused_terrain = unused_terrain_entries(quality.use);
+        const RgbImage legend = render_heat_legend();
+        Picture& picture = draft_.preview.heat_legend;
+        picture.title = "\u0394E scale";
+        picture.caption = "0: the same colour; about 1: the least the eye sees side by side; "
+                          "10 and more: another colour";
+        picture.width = legend.width;
+        picture.height = legend.height;
+        draft_.save_png(picture, "delta-e-scale.png", encode_png(legend));
+    }
+
+private:
+    // The matcher of the folder's palette, made on first use.
+    WeightedMatcher& matcher() {
+        if (!matcher_) matcher_ = std::make_unique<WeightedMatcher>(folder_.palette);
+        return *matcher_;
+    }
+
+    TexturePreview preview_texture(TextureState& t) {
+        TexturePreview page;
+        page.anchor = t.anchor;
+        SourceImage image;
+        read_source(t, image);
+        const TextureNames made = texture_names(t.source, source_extension(t.kind),
+                                                [&](const std::string& name) { return folder_.listing.contains(name); });
+        t.auto_mip = made.auto_mip;
+        t.halvings = halvings_of(t.width, t.height);
+        std::vector<std::string> names{made.level0};
+        if (t.auto_mip) names.insert(names.end(), made.levels.begin(), made.levels.end());
+
+        // What the tool would write now, when that does not depend on the
+        // rest of the run.
+        std::vector<std::vector<std::uint8_t>> expected;
+        if (converted(t) && !folder_.dithered)
+            expected = undithered_map_files(image, t.bytes_per_pixel, t.auto_mip, matcher());
+
+        TextureQuality quality{t.source, made.level0, t.anchor, std::nullopt, "", ""};
+        std::vector<std::uint8_t> measured;  // level 0's pixels, while they are measured
+        std::future<Measured> figures;
+        std::error_code error;
+        const auto source_time = fs::last_write_time(platform::file_path(t.source), error);
+        const bool source_dated = !error;
+        for (size_t level = 0; level < names.size(); ++level) {
+            LevelState state;
+            state.level = static_cast<int>(level);
+            state.name = names[level];
+            Picture picture;
+            picture.title = state.name;
+            const std::string which = "level " + std::to_string(level) + ", ";
+            if (const auto stored = folder_.listing.find(state.name)) {
+                state.stored = picture.title = *stored;
+                const auto bytes = read_map(state, picture, which);
+                if (level < expected.size() && bytes)
+                    state.content = *bytes == expected[level] ? LevelState::Content::kSame : LevelState::Content::kDiffers;
+                if (level == 0 && measurable(t, state, quality)) {
+                    // The differences are worked out on a second thread
+                    // while this one draws the pictures.
+                    measured = state.map.image.pixels;
+                    const bool sixteen_bit = state.map.image.sixteen_bit;
+                    const auto work = [this, &image, &measured, sixteen_bit] {
+                        return measure(image, measured, sixteen_bit);
+                    };
+                    figures = measured.size() < kSecondThreadFrom ? std::async(std::launch::deferred, work)
+                                                                  : std::async(std::launch::async, work);
+                }
+                if (state.map.ok) draw_map(state, picture, t.anchor);
+                const auto map_time = fs::last_write_time(platform::file_path(*stored), error);
+                state.older = state.read && source_dated && !error && map_time < source_time;
+            } else {
+                picture.caption = which + "missing";
+            }
+            state.map.image.pixels = {};
+            page.maps.push_back(std::move(picture));
+            t.levels.push_back(std::move(state));
+        }
+        draw_source(t, image, page.source_picture);
+        if (figures.valid()) take_figures(t, figures.get(), measured.empty(), page, quality);
+        conversion_verdict(t, quality);
+        draft_.preview.quality.textures.push_back(std::move(quality));
+        return page;
+    }
+
+    // The source's picture, or why it has none.
+    void draw_source(const TextureState& t, const SourceImage& image, Picture& source) {
+        source.title = t.source;
+        if (!t.read) {
+            source.caption = std::string("not read: ") + describe_refusal(t.read.refusal);
+            return;
+        }
+        source.caption = source_kind(t) + ", " + size_text(t.width, t.height);
+        source.width = t.width;
+        source.height = t.height;
+        if (!image.pixels.empty())
+            draft_.save_png(source, t.anchor + "-" + file_safe(t.source) + ".png",
+                            encode_png(render_source(image, t.bytes_per_pixel)));
+    }
+
+    // Level 0's figures and its difference picture, when it has pixels to
+    // measure that are not all transparent.
+    void take_figures(const TextureState& t, const Measured& measured, bool no_pixels, TexturePreview& page,
+                      TextureQuality& quality) {
+        quality.figures = measured.figures;
+        if (!quality.figures) {
+            quality.no_figures = no_pixels ? "it has no pixels" : "none of its pixels is opaque";
+            return;
+        }
+        Picture& picture = page.difference;
+        picture.title = "\u0394E of " + t.levels.front().stored;
+        picture.caption = "how far each pixel is from the source; the scale is under Quality";
+        picture.width = t.width;
+        picture.height = t.height;
+        draft_.save_png(picture, t.anchor + "-delta-e.png", measured.png);
+        quality.difference_png = picture.png;
+    }
+
+    // Reads a .map and its header; the caption starts with prefix. The
+    // file's bytes when it could be read.
+    std::optional<std::vector<std::uint8_t>> read_map(LevelState& state, Picture& picture, const std::string& prefix) {
+        auto bytes = read_regular_file(state.stored, kMaxMapFileBytes);
+        if (!bytes) {
+            picture.caption = prefix + "not a file that can be read";
+            return std::nullopt;
+        }
+        state.read = true;
+        state.map = decode_map(*bytes);
+        if (!state.map.ok) {
+            picture.caption = prefix + "damaged, " + state.map.problem;
+            return bytes;
+        }
+        const MapImage& map = state.map.image;
+        picture.caption = prefix + (map.sixteen_bit ? "ARGB4444, " : "8-bit, ") + size_text(map.width, map.height);
+        return bytes;
+    }
+
+    // Draws a .map as the game shows it: first row at the top, indices
+    // through the palette, ARGB4444 over the checkerboard. The PNG's name
+    // starts with stem.
+    void draw_map(const LevelState& state, Picture& picture, const std::string& stem) {
+        const MapImage& map = state.map.image;
+        picture.width = map.width;
+        picture.height = map.height;
+        if (!map.pixels.empty())
+            draft_.save_png(picture, stem + "-" + file_safe(state.stored) + ".png",
+                            map.sixteen_bit ? encode_png(render_argb4444(map.width, map.height, map.pixels))
+                                            : encode_indexed_png(map.width, map.height, folder_.palette, map.pixels));
+    }
+
+    // Whether level 0 can be measured against its source; if not, why not.
+    // Counts the palette's use by its pixels besides.
+    bool measurable(const TextureState& t, const LevelState& level, TextureQuality& quality) {
+        const MapImage& map = level.map.image;
+        if (level.map.ok && !map.sixteen_bit && counted_maps_.insert(level.stored).second) {
+            count_entries(map.pixels, draft_.preview.quality.use);
+            ++draft_.preview.quality.maps_counted;
+        }
+        if (!converted(t)) return false;
+        if (!level.read) {
+            quality.no_figures = "its .map cannot be read";
+        } else if (!level.map.ok) {
+            quality.no_figures = "its .map is damaged";
+        } else if (!fits_source(t, level)) {
+            quality.no_figures = "its .map is of another size or form than the source gives";
+        } else {
+            return true;
+        }
+        return false;
+    }
+
+    Measured measure(const SourceImage& image, const std::vector<std::uint8_t>& pixels, bool sixteen_bit) {
+        if (sixteen_bit) {
+            argb4444_differences(image, pixels, differences_);
+        } else {
+            indexed_differences(image, pixels, differences_cache_, differences_);
+        }
+        Measured out{summarise(differences_, scratch_), {}};
+        if (out.figures)
+            out.png = encode_indexed_png(image.width, image.height, heat_palette_,
+                                         heat_steps(image.width, image.height, differences_));
+        return out;
+    }
+
+    const FolderContents& folder_;
+    Console& console_;
+    PreviewDraft& draft_;
+    DifferenceCache differences_cache_;
+    std::vector<double> differences_, scratch_;  // used again from texture to texture
+    const Palette heat_palette_ = heat_palette();
+    std::unique_ptr<WeightedMatcher> matcher_;
+    std::vector<TextureState> states_;
+    std::set<std::string> counted_maps_;  // level-0 .map files counted in the palette's use
+};
+
+}  // namespace
+
+void preview_textures(const FolderContents& folder, Console& console, PreviewDraft& draft) {
+    TextureComparison textures(folder, console, draft);
+    textures.preview_textures();
+    textures.preview_other_maps();
+    textures.preview_quality();
+}
+
+}  // namespace quorl::view
