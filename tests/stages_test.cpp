@@ -5,7 +5,7 @@
 
 #include "console/console.hpp"
 #include "cli/driver.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/fog.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {

@@ -50,8 +50,8 @@ for dir in src/*/; do
 done
 # Of the pipeline, the viewer takes only those shared pieces, so that it
 # judges a folder with the tool's own code: the .map files a texture gives
-# (map_levels.hpp) and the fog bitmap (pipeline.hpp).
-view_may_include=(pipeline/map_levels.hpp pipeline/pipeline.hpp)
+# (map_levels.hpp) and the fog bitmap (fog.hpp).
+view_may_include=(pipeline/map_levels.hpp pipeline/fog.hpp)
 while IFS=: read -r file _ included; do
   header=${included#*\"}; header=${header%\"*}
   case " ${view_may_include[*]} " in

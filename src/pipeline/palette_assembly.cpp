@@ -1,10 +1,12 @@
+#include "pipeline/palette_assembly.hpp"
+
 #include <algorithm>
 #include <cstring>
 
 #include "console/console.hpp"
-#include "formats/formats.hpp"
 #include "formats/directory.hpp"
-#include "pipeline/pipeline.hpp"
+#include "formats/formats.hpp"
+#include "pipeline/run_context.hpp"
 
 namespace quorl {
 
@@ -45,7 +47,7 @@ bool take_terrain_candidate(RunContext& context, const std::string& name) {
         context.console.failure_line("could not read " + name);
         return false;
     }
-    splice_terrain_palette(context.console, terrain, context.folder.palette);
+    splice_terrain_palette(context.console, terrain, context.state.folder.palette);
     return true;
 }
 
@@ -53,7 +55,7 @@ bool take_terrain_candidate(RunContext& context, const std::string& name) {
 
 bool assemble_palette(RunContext& context) {
     Console& console = context.console;
-    Palette& world = context.folder.palette;
+    Palette& world = context.state.folder.palette;
     world = default_objects_palette();
     const auto objects = find_entries("objects.act");
     if (objects.empty()) {

@@ -16,7 +16,7 @@
 #include "formats/settings_fragment.hpp"
 #include "matching/fast_matching.hpp"
 #include "pipeline/map_levels.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/fog.hpp"
 #include "platform/platform.hpp"
 #include "tables/tables.hpp"
 #include "textures/textures.hpp"
