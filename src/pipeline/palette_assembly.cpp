@@ -51,23 +51,27 @@ bool take_terrain_candidate(RunContext& context, const std::string& name) {
     return true;
 }
 
-}  // namespace
-
-bool assemble_palette(RunContext& context) {
-    Console& console = context.console;
-    Palette& world = context.state.folder.palette;
+// The objects colours: the folder's objects.act over the built-in ones,
+// or the built-in ones alone.
+void take_objects_palette(Console& console, Palette& world) {
     world = default_objects_palette();
     const auto objects = find_entries("objects.act");
     if (objects.empty()) {
         console.line("no objects.act found, using default");
-    } else {
-        console.write("loading objects palette: " + objects.front() + "\n");
-        if (!read_palette_file(objects.front(), world)) {
-            console.failure_line("could not read " + objects.front());
-            world = default_objects_palette();
-        }
+        return;
     }
+    console.write("loading objects palette: " + objects.front() + "\n");
+    if (!read_palette_file(objects.front(), world)) {
+        console.failure_line("could not read " + objects.front());
+        world = default_objects_palette();
+    }
+}
 
+}  // namespace
+
+bool assemble_palette(RunContext& context) {
+    Console& console = context.console;
+    take_objects_palette(console, context.state.folder.palette);
     const auto candidates = find_entries("*.act");
     if (candidates.empty()) {
         console.line("no terrain palette found");

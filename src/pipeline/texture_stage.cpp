@@ -93,16 +93,7 @@ private:
         if (threads_.stopped() || (saved_ == sources_.size())) return Task::kFinish;
         // First what moves the chain on, then what frees memory and
         // prints, then reading ahead, then guessing.
-        if (!chain_.empty() && !front_busy_) {
-            Stretch& front = chain_.front();
-            if (front.state == Stretch::State::kWaiting || front.state == Stretch::State::kGuessed) {
-                front_busy_ = true;
-                stretch = &front;
-                if (front.state == Stretch::State::kGuessed) return Task::kFixFront;
-                front.state = Stretch::State::kMatching;
-                return Task::kMatchFront;
-            }
-        }
+        if (const Task front = take_front(stretch); front != Task::kNone) return front;
         if (levels_wanted_ != nullptr && !making_levels_) {
             making_levels_ = true;
             return Task::kMakeLevels;
@@ -116,6 +107,25 @@ private:
             loading_ = true;
             return Task::kLoad;
         }
+        return take_guess(stretch);
+    }
+
+    // The front stretch, to be matched with the true errors or put right
+    // up to where its guess agrees, unless a thread is at it already.
+    Task take_front(Stretch*& stretch) {
+        if (chain_.empty() || front_busy_) return Task::kNone;
+        Stretch& front = chain_.front();
+        if (front.state != Stretch::State::kWaiting && front.state != Stretch::State::kGuessed) return Task::kNone;
+        front_busy_ = true;
+        stretch = &front;
+        if (front.state == Stretch::State::kGuessed) return Task::kFixFront;
+        front.state = Stretch::State::kMatching;
+        return Task::kMatchFront;
+    }
+
+    // The first waiting stretch behind the front, to be matched from
+    // guessed errors.
+    Task take_guess(Stretch*& stretch) {
         for (size_t i = chain_.empty() ? 0 : 1; i < chain_.size(); ++i) {
             if (chain_[i].state == Stretch::State::kWaiting) {
                 chain_[i].state = Stretch::State::kMatching;

@@ -37,7 +37,7 @@
 // |   given at its first pixel, pages asked  |                                  |   until its first count; a bucket is in  |                                          |
 // |   for in batches; two shares of buckets) |                                  |   one share, counted in pixel order      |                                          |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
-// | palette pass and texture stage on two    | count_textures, convert_textures | pipeline/palette_pass.cpp and            | palette_pipeline_test (lines and         |
+// | palette pass and texture stage on two    | count_textures, convert_textures | pipeline/palette_pass.cpp and            | palette_pass_test (lines and             |
 // |   threads (pipeline/palette_pass.cpp:    |   (one thread, reference_        |   texture_stage.cpp (headers): lines     |   histogram; folders of one and two      |
 // |   each texture counted by both threads,  |   stages.cpp), in                |   and files in the same order; each      |   textures), texture_pipeline_test       |
 // |   a share of buckets each;               |   straightforward_operations()   |   texture's shares both counted before   |   (mixed folders: files and stretches)   |

@@ -47,7 +47,7 @@ void write_textures(const fs::path& dir) {
     write_file(dir / "h.tga", tga_file(run_length, {}, {0x83, 10, 200, 30}));
 }
 
-TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
+TEST(PalettePass, CountsAndSaysWhatTheOneThreadPassDoes) {
     TempDir dir;
     write_textures(dir / "F");
     ScopedCurrentDirectory here(dir / "F");
@@ -110,7 +110,7 @@ TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
 // Folders of one or two textures, where the helper reads no texture ahead
 // or fails on the only one: the same lines and colours as the one-thread
 // pass.
-TEST(PalettePipeline, FewTexturesAsTheOneThreadPass) {
+TEST(PalettePass, FewTexturesAsTheOneThreadPass) {
     std::mt19937 random(61);
     const Bytes one = make_bmp24(30, 20, random_bytes(30 * 20 * 3, random));
     const Bytes other = make_bmp24(25, 25, random_bytes(25 * 25 * 3, random));
