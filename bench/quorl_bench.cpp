@@ -11,7 +11,10 @@
 #include "console/console.hpp"
 #include "matching/fast_matching.hpp"
 #include "palette/palette_generation.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/folder_run.hpp"
+#include "pipeline/palette_assembly.hpp"
+#include "pipeline/run_context.hpp"
+#include "pipeline/zeroed_histogram.hpp"
 #include "reference/reference.hpp"
 #include "tables/tables.hpp"
 
@@ -79,7 +82,7 @@ void fill_typical_folder(ColourHistogram& histogram) {
 
 template <bool Fast>
 void BM_ChooseColours(benchmark::State& state) {
-    auto histogram = make_histogram();
+    const ZeroedHistogram histogram;
     for (auto _ : state) {
         state.PauseTiming();
         if (state.range(0) == 0) fill_all_buckets(*histogram); else fill_typical_folder(*histogram);
@@ -166,8 +169,8 @@ void BM_ProcessFolder(benchmark::State& state) {
         state.PauseTiming();
         clear_outputs(dir);
         RunContext context(console);
-        context.folder.name = "Bench";
-        if (!Fast) context.kernels = &reference::kernels();
+        context.settings.folder_name = "Bench";
+        if (!Fast) context.settings.operations = &reference::straightforward_operations();
         state.ResumeTiming();
         process_folder(context);
     }

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     quorl::StdoutConsole console;
     std::function<int()> read_key;
     if (quorl::platform::input_and_output_are_terminal()) read_key = [] { return quorl::platform::read_key(); };
-    const int status = quorl::run_tool(folders, console, read_key, quorl::reference::kernels());
+    const int status = quorl::run_tool(folders, console, read_key, quorl::reference::straightforward_operations());
     quorl::platform::finish_console();
     return status;
 }

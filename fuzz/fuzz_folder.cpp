@@ -27,7 +27,8 @@
 
 #include "console/console.hpp"
 #include "large_pictures.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/folder_run.hpp"
+#include "pipeline/run_context.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -151,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     for (int run = 0; run < runs; ++run) {
         quorl::CaptureConsole console;
         quorl::RunContext context(console);
-        context.folder.name = kFolderName;
+        context.settings.folder_name = kFolderName;
         quorl::process_folder(context);
     }
     if (chdir(home.c_str()) != 0) std::abort();

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/palette_assembly.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "console/console.hpp"
 #include "cli/driver.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/run_context.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -163,10 +163,10 @@ TEST(Driver, FolderNameIsTheLastPathComponent) {
     // A folder at the root gives outputs with nothing before the extension.
     CaptureConsole console;
     RunContext context(console);
-    context.folder.name = "";
+    context.settings.folder_name = "";
     EXPECT_EQ(make_output_name(context, ".act"), ".act");
     EXPECT_EQ(make_output_name(context, ".tbl"), ".tbl");
-    context.folder.name = "Moor";
+    context.settings.folder_name = "Moor";
     EXPECT_EQ(make_output_name(context, ".lum"), "Moor.lum");
 }
 

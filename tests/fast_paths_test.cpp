@@ -10,6 +10,9 @@
 #include "console/console.hpp"
 #include "cli/driver.hpp"
 #include "matching/fast_matching.hpp"
+#include "pipeline/folder_run.hpp"
+#include "pipeline/palette_assembly.hpp"
+#include "pipeline/zeroed_histogram.hpp"
 #include "reference/reference.hpp"
 #include "textures/textures.hpp"
 #include "support/test_support.hpp"
@@ -302,8 +305,7 @@ TEST(FastPaths, TablesAgree) {
 // and by shares of buckets, on one thread and on two.
 TEST(FastPaths, HistogramAgrees) {
     std::mt19937 random(20);
-    auto fast_h = make_histogram();
-    auto ref_h = make_histogram();
+    const ZeroedHistogram fast_h, ref_h;
     std::vector<std::int32_t> exact(size_t{1} << 24);
     std::vector<SourceImage> images;
     for (int kind = 0; kind < 4; ++kind) {
@@ -400,8 +402,7 @@ void fill_histogram(ColourHistogram& h, std::mt19937& random, int live, int tota
 
 TEST(FastPaths, ChooseColoursAgrees) {
     std::mt19937 random(14);
-    auto fast_h = make_histogram();
-    auto ref_h = make_histogram();
+    const ZeroedHistogram fast_h, ref_h;
     int case_number = 0;
     for (const Palette& start : test_palettes(5)) {
         for (const int live : {0, 1, 60, 3000}) {
@@ -465,15 +466,15 @@ TEST(FastPaths, WholeFoldersGiveTheSameFiles) {
         ScopedCurrentDirectory here(dir / "Fast");
         CaptureConsole console;
         RunContext context(console);
-        context.folder.name = "Same";
+        context.settings.folder_name = "Same";
         process_folder(context);
     }
     {
         ScopedCurrentDirectory here(dir / "Ref");
         CaptureConsole console;
         RunContext context(console);
-        context.kernels = &reference::kernels();
-        context.folder.name = "Same";
+        context.settings.operations = &reference::straightforward_operations();
+        context.settings.folder_name = "Same";
         process_folder(context);
     }
     const auto differences = compare_trees(dir / "Fast", dir / "Ref");

@@ -11,6 +11,7 @@
 
 #include "palette/palette_generation.hpp"
 #include "support/test_support.hpp"
+#include "pipeline/zeroed_histogram.hpp"
 
 namespace quorl {
 namespace {
@@ -144,7 +145,7 @@ void record_large_pages(void* start, size_t bytes) { g_large.emplace_back(reinte
 TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
     g_announced.clear();
     g_large.clear();
-    const auto h = make_histogram(record_write_soon, record_large_pages);
+    const ZeroedHistogram h(record_write_soon, record_large_pages);
     // The buckets and their slots at once, from the start.
     ASSERT_EQ(g_announced.size(), 1u);
     EXPECT_EQ(g_announced[0].first, reinterpret_cast<std::uintptr_t>(h->buckets));
@@ -157,7 +158,7 @@ TEST(Histogram, SlotsAreAnnouncedBeforeTheirCountsAreWritten) {
     ASSERT_EQ(g_large.size(), 2u);
     for (size_t share = 0; share < 2; ++share) {
         EXPECT_EQ(g_large[share].first - counts_start, (share * kShareSlots + 1 + 512) * kSlotBytes);
-        EXPECT_EQ(g_large[share].first % (std::uintptr_t{2} << 20), 0u);
+        EXPECT_EQ(g_large[share].first % platform::kLargePageBytes, 0u);
         EXPECT_EQ(g_large[share].first - counts_start + g_large[share].second, (share + 1) * kShareSlots * kSlotBytes + kSlotBytes);
     }
     std::vector<int> order(kBucketCount);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/folder_run.hpp"
+#include "pipeline/palette_assembly.hpp"
+#include "pipeline/run_context.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl {
@@ -115,9 +117,9 @@ TEST(Assembly, DefaultObjectsColours) {
 TEST(Assembly, FolderWithoutPalettesGetsTheDefaultColours) {
     TempDir dir;
     FolderRun run;
-    run.context.folder.palette.fill(Rgb{1, 2, 3});  // left from an earlier folder
+    run.context.state.folder.palette.fill(Rgb{1, 2, 3});  // left from an earlier folder
     EXPECT_FALSE(run.assemble_in(dir.path()));
-    EXPECT_EQ(run.context.folder.palette, default_objects_palette());
+    EXPECT_EQ(run.context.state.folder.palette, default_objects_palette());
     EXPECT_EQ(run.transcript(), transcript_of({{kGreen, std::string(kNoObjects) + "no terrain palette found\nafter"}}));
 }
 
@@ -141,7 +143,7 @@ TEST(Assembly, ObjectsFileReplacesAsManyBytesAsItHolds) {
         EXPECT_FALSE(run.assemble_in(dir.path()));
         Palette expected = default_objects_palette();
         std::copy_n(file.begin(), std::min(c.size, sizeof(Palette)), reinterpret_cast<std::uint8_t*>(expected.data()));
-        EXPECT_EQ(run.context.folder.palette, expected);
+        EXPECT_EQ(run.context.state.folder.palette, expected);
         EXPECT_EQ(run.transcript(), transcript_of({{kGreen, "loading objects palette: " + c.name + "\nafter"}}));
     }
 }
@@ -151,9 +153,9 @@ TEST(Assembly, NextFolderWithoutObjectsFileGetsTheDefaultsAgain) {
     write_file(first / "objects.act", bytes_of(objects_file_palette()));
     FolderRun run;
     run.assemble_in(first.path());
-    ASSERT_EQ(run.context.folder.palette, objects_file_palette());
+    ASSERT_EQ(run.context.state.folder.palette, objects_file_palette());
     run.assemble_in(second.path());
-    EXPECT_EQ(run.context.folder.palette, default_objects_palette());
+    EXPECT_EQ(run.context.state.folder.palette, default_objects_palette());
 }
 
 TEST(Assembly, UnreadableObjectsFileLeavesTheDefaultColours) {
@@ -161,7 +163,7 @@ TEST(Assembly, UnreadableObjectsFileLeavesTheDefaultColours) {
     fs::create_directory(dir / "objects.act");
     FolderRun run;
     EXPECT_FALSE(run.assemble_in(dir.path()));
-    EXPECT_EQ(run.context.folder.palette, default_objects_palette());
+    EXPECT_EQ(run.context.state.folder.palette, default_objects_palette());
     EXPECT_EQ(run.transcript(), transcript_of({{kGreen, "loading objects palette: objects.act\n"},
                                                {kRed, "could not read objects.act\n"},
                                                {kGreen, "after"}}));
@@ -192,7 +194,7 @@ TEST(Assembly, TerrainColoursAreShiftedOnlyWhenEntries129To254RepeatEntry128) {
         write_file(dir / "Terrain.ACT", bytes_of(c.terrain));
         FolderRun run;
         EXPECT_TRUE(run.assemble_in(dir.path()));
-        EXPECT_EQ(run.context.folder.palette, spliced(default_objects_palette(), c.terrain, c.shifted ? 0 : 96));
+        EXPECT_EQ(run.context.state.folder.palette, spliced(default_objects_palette(), c.terrain, c.shifted ? 0 : 96));
         // The name is shown lowered.
         EXPECT_EQ(run.transcript(),
                   transcript_of({{kGreen, std::string(kNoObjects) + "Loading terrain.act\n" +
@@ -207,7 +209,7 @@ TEST(Assembly, ObjectsAndTerrainFilesTogether) {
     write_file(dir / "terrain.act", bytes_of(terrain));
     FolderRun run;
     EXPECT_TRUE(run.assemble_in(dir.path()));
-    EXPECT_EQ(run.context.folder.palette, spliced(objects_file_palette(), terrain, 0));
+    EXPECT_EQ(run.context.state.folder.palette, spliced(objects_file_palette(), terrain, 0));
     // The terrain file comes second in the listing.
     EXPECT_EQ(run.transcript(), transcript_of({{kGreen, "loading objects palette: objects.act\n"
                                                         "Loading palette terrain.act\n\n" +
@@ -224,7 +226,7 @@ TEST(Assembly, OnlyTheFirstAcceptedTerrainFileCounts) {
     write_file(dir / "Other.ACT", bytes_of(other));
     FolderRun run;
     EXPECT_TRUE(run.assemble_in(dir.path()));
-    EXPECT_EQ(run.context.folder.palette, spliced(default_objects_palette(), first, 96));
+    EXPECT_EQ(run.context.state.folder.palette, spliced(default_objects_palette(), first, 96));
     EXPECT_EQ(run.transcript(), transcript_of({{kGreen, std::string(kNoObjects) + "Loading a.act\n" + kAsItStands},
                                                {kRed,
                                                 "Multiple palettes found; ignoring b.act\n"
@@ -267,7 +269,7 @@ TEST(Assembly, ObjectNamedCandidatesArePassedOver) {
         if (c.accepted) {
             const auto at = std::find(c.files.begin(), c.files.end(), c.accepted_file) - c.files.begin();
             const Palette taken = terrain_with_filler(Rgb{static_cast<std::uint8_t>(at), 0, 0});
-            EXPECT_EQ(run.context.folder.palette, spliced(default_objects_palette(), taken, 0));
+            EXPECT_EQ(run.context.state.folder.palette, spliced(default_objects_palette(), taken, 0));
         }
         EXPECT_EQ(run.transcript(), transcript_of(c.console));
     }
@@ -280,7 +282,7 @@ TEST(Assembly, UnreadableTerrainCandidateIsPassedOver) {
     write_file(dir / "b.act", bytes_of(terrain));
     FolderRun run;
     EXPECT_TRUE(run.assemble_in(dir.path()));
-    EXPECT_EQ(run.context.folder.palette, spliced(default_objects_palette(), terrain, 96));
+    EXPECT_EQ(run.context.state.folder.palette, spliced(default_objects_palette(), terrain, 96));
     // b.act is judged as if nothing had been accepted: loaded, not ignored.
     EXPECT_EQ(run.transcript(), transcript_of({{kGreen, std::string(kNoObjects) + "Loading a.act\n"},
                                                {kRed, "could not read a.act\n"},
@@ -290,7 +292,7 @@ TEST(Assembly, UnreadableTerrainCandidateIsPassedOver) {
     fs::create_directory(alone / "a.act");
     FolderRun run2;
     EXPECT_FALSE(run2.assemble_in(alone.path()));
-    EXPECT_EQ(run2.context.folder.palette, default_objects_palette());
+    EXPECT_EQ(run2.context.state.folder.palette, default_objects_palette());
     EXPECT_EQ(run2.transcript(), transcript_of({{kGreen, std::string(kNoObjects) + "Loading a.act\n"},
                                                 {kRed, "could not read a.act\n"},
                                                 {kGreen, "after"}}));
@@ -304,13 +306,13 @@ TEST(Assembly, ShortTerrainFileLeavesZerosWhateverAnEarlierFolderRead) {
 
     FolderRun run;
     ASSERT_TRUE(run.assemble_in(first.path()));
-    ASSERT_EQ(run.context.folder.palette, spliced(default_objects_palette(), full_terrain(), 96));
+    ASSERT_EQ(run.context.state.folder.palette, spliced(default_objects_palette(), full_terrain(), 96));
     EXPECT_TRUE(run.assemble_in(second.path()));
 
     Palette expected_terrain{};
     for (int e = 0; e < 10; ++e) expected_terrain[static_cast<size_t>(e)] = short_source[static_cast<size_t>(e)];
     // Entries 129..254 are now zeros like entry 128: shifted.
-    EXPECT_EQ(run.context.folder.palette, spliced(default_objects_palette(), expected_terrain, 0));
+    EXPECT_EQ(run.context.state.folder.palette, spliced(default_objects_palette(), expected_terrain, 0));
 }
 
 // --- the saved palette ----------------------------------------------------
@@ -323,13 +325,13 @@ TEST(Assembly, ProcessFolderSavesTheWorldPaletteAsFolderNameAct) {
     for (const char* table : {"Forest.tbl", "Forest.alb", "Forest.lum"}) write_file(dir / table, {1});
 
     FolderRun run;
-    run.context.folder.name = "Forest";
+    run.context.settings.folder_name = "Forest";
     {
         ScopedCurrentDirectory cd(dir.path());
         process_folder(run.context);
     }
     const Palette expected = spliced(default_objects_palette(), terrain, 96);
-    EXPECT_EQ(run.context.folder.palette, expected);
+    EXPECT_EQ(run.context.state.folder.palette, expected);
     EXPECT_EQ(testing::read_file(dir / "Forest.act"), bytes_of(expected));
 
     Palette read_back;

@@ -263,14 +263,24 @@ TEST(PlatformFiles, FolderNameOfTheCurrentDirectory) {
 // ---------------------------------------------------------- zeroed memory
 
 // Zero everywhere and writable to its last byte, with and without a part
-// in large pages (whose start is moved to a 2 MiB boundary); a move hands
-// the memory over whole.
+// in large pages (whose start is moved to a large page's boundary), and
+// laid out for large pages its owner asks for (the byte named begins a
+// large page on every system); a move hands the memory over whole.
 TEST(ZeroedMemory, ZeroWritableAndMovedWhole) {
     constexpr size_t kMiB = size_t{1} << 20;
-    for (const auto& [bytes, small] :
-         {std::pair{3 * kMiB + 5, kMiB + 1}, std::pair{kMiB, kMiB}, std::pair{size_t{1}, size_t{0}}}) {
-        platform::ZeroedMemory memory(bytes, small);
+    struct Case {
+        size_t bytes, small;
+        bool aligned;  // aligned_for_large_pages, small the byte that begins one
+    };
+    for (const Case& c : {Case{3 * kMiB + 5, kMiB + 1, false}, Case{kMiB, kMiB, false}, Case{1, 0, false},
+                          Case{3 * kMiB + 5, kMiB + 64, true}, Case{kMiB, 0, true}}) {
+        const size_t bytes = c.bytes;
+        platform::ZeroedMemory memory = c.aligned ? platform::ZeroedMemory::aligned_for_large_pages(bytes, c.small)
+                                                  : platform::ZeroedMemory(bytes, c.small);
         ASSERT_EQ(memory.size(), bytes);
+        if (c.aligned) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory.data() + c.small) % platform::kLargePageBytes, 0u);
+        }
         std::uint8_t* data = memory.data();
         for (size_t at = 0; at < bytes; at += 4093) EXPECT_EQ(data[at], 0) << bytes << " at " << at;
         EXPECT_EQ(data[bytes - 1], 0);

@@ -13,7 +13,7 @@
 
 #include "console/console.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/saving.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
 

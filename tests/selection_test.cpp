@@ -10,6 +10,7 @@
 #include "reference/reference.hpp"
 #include "palette/palette_generation.hpp"
 #include "support/test_support.hpp"
+#include "pipeline/zeroed_histogram.hpp"
 
 namespace quorl {
 namespace {
@@ -232,7 +233,7 @@ TEST(Selection, MatchesAPlainGreedyChoiceOnRandomHistograms) {
             const std::int64_t count = (i % 3 == 0) ? 1 + rng() % 5 : 1 + rng() % 20000000;
             live[bucket_index(c)] = LiveBucket{bucket_index(c), count, c};
         }
-        const auto expected_histogram = make_histogram();
+        const ZeroedHistogram expected_histogram;
         ColourHistogram* h = &fresh_histogram();
         for (const auto& [index, b] : live) {
             add_pixels(*h, b.colour, static_cast<std::int32_t>(b.count));

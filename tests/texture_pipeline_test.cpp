@@ -1,5 +1,5 @@
 // The texture stage on two threads against the one-thread stage of the
-// straightforward kernels: the same files, byte for byte, and the same
+// straightforward operations: the same files, byte for byte, and the same
 // console stretches, for folders with every kind of texture and failure.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <random>
 
 #include "console/console.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/folder_run.hpp"
+#include "pipeline/run_context.hpp"
 #include "reference/reference.hpp"
 #include "support/test_support.hpp"
 
@@ -76,13 +77,13 @@ void write_folder(const fs::path& dir, const Recipe& recipe, unsigned seed) {
 }
 
 // Runs the folders in order in one run; returns what was printed.
-std::string run_folders(const fs::path& root, const std::vector<std::string>& folders, const Kernels& kernels) {
+std::string run_folders(const fs::path& root, const std::vector<std::string>& folders, const HotOperations& operations) {
     CaptureConsole console;
-    RunContext context(console, kernels);
+    RunContext context(console, operations);
     for (const auto& folder : folders) {
         ScopedCurrentDirectory here(root / folder);
-        context.folder = FolderState{};
-        context.folder.name = folder;
+        context.state.folder = FolderState{};
+        context.settings.folder_name = folder;
         process_folder(context);
     }
     return console.transcript();
@@ -102,8 +103,8 @@ TEST_P(TexturePipeline, WritesWhatTheOneThreadStageWritesAndSaysTheSame) {
         write_folder(dir / "ref" / recipe.name, recipe, seed);
         ++seed;
     }
-    const std::string fast = run_folders(dir / "fast", folders, fast_kernels());
-    const std::string straightforward = run_folders(dir / "ref", folders, reference::kernels());
+    const std::string fast = run_folders(dir / "fast", folders, fast_operations());
+    const std::string straightforward = run_folders(dir / "ref", folders, reference::straightforward_operations());
     EXPECT_EQ(fast, straightforward);
     for (const auto& line : compare_trees(dir / "fast", dir / "ref")) ADD_FAILURE() << line;
     // The folders held what they were meant to hold.

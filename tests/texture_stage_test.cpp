@@ -10,8 +10,9 @@
 #include "console/console.hpp"
 #include "formats/formats.hpp"
 #include "matching/matching.hpp"
-#include "pipeline/pipeline.hpp"
-#include "pipeline/stage_support.hpp"
+#include "pipeline/run_context.hpp"
+#include "pipeline/stage_lines.hpp"
+#include "pipeline/texture_stage.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
 #include "textures/textures.hpp"
@@ -45,7 +46,7 @@ protected:
 
     // The folder's final palette (its matcher is made on first use).
     void use_palette(const Palette& palette) {
-        context_.folder.palette = palette;
+        context_.state.folder.palette = palette;
     }
 
     void convert(const std::string& name) {
@@ -265,7 +266,8 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
         entry = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
                  static_cast<std::uint8_t>(random())};
     use_palette(palette);
-    context_.dither = {1, 5, -7, 2};
+    context_.settings.dither = true;
+    context_.state.errors = {5, -7, 2};
     Bytes rows;
     for (int i = 0; i < 8 * 6 * 3; ++i) rows.push_back(static_cast<std::uint8_t>(random()));
     const Bytes file = testing::make_bmp24(8, 6, rows);
@@ -273,7 +275,7 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
 
     SourceImage image;
     ASSERT_EQ(bmp_result(decode_bmp(file, image)), 24);
-    DitherState dither = context_.dither;
+    DitherState dither = dither_chain(context_);
     Bytes expected0 = reference::quantise_image(palette, dither, image);
     halve_image(image, 3);
     Bytes expected1 = reference::quantise_image(palette, dither, image);
@@ -282,9 +284,9 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
     EXPECT_EQ(map_pixels("rock0.map"), expected0);
     EXPECT_EQ(map_pixels("rock1.map"), expected1);
     EXPECT_FALSE(fs::exists("rock2.map"));  // 4 x 3 cannot be halved
-    EXPECT_EQ(context_.dither.error_red, dither.error_red);
-    EXPECT_EQ(context_.dither.error_green, dither.error_green);
-    EXPECT_EQ(context_.dither.error_blue, dither.error_blue);
+    EXPECT_EQ(context_.state.errors.red, dither.error_red);
+    EXPECT_EQ(context_.state.errors.green, dither.error_green);
+    EXPECT_EQ(context_.state.errors.blue, dither.error_blue);
 }
 
 TEST_F(Conversion, SixteenBitPixelsArePackedFromTheTopRow) {

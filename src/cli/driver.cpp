@@ -4,7 +4,8 @@
 
 #include "console/console.hpp"
 #include "console/product.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/folder_run.hpp"
+#include "pipeline/run_context.hpp"
 #include "platform/platform.hpp"
 
 namespace quorl {
@@ -104,11 +105,11 @@ std::string folder_name_of(const std::string& full_path, char separator) {
 
 int run_tool(const std::vector<std::string>& folders, Console& console,
              const std::function<int()>& read_key) {
-    return run_tool(folders, console, read_key, fast_kernels());
+    return run_tool(folders, console, read_key, fast_operations());
 }
 
 int run_tool(const std::vector<std::string>& folders, Console& console,
-             const std::function<int()>& read_key, const Kernels& kernels) {
+             const std::function<int()>& read_key, const HotOperations& operations) {
     print_banner(console);
     // A modder who double-clicked the program learns what it wants.
     if (folders.empty())
@@ -117,7 +118,7 @@ int run_tool(const std::vector<std::string>& folders, Console& console,
                                  "Drag a terrain folder onto quorl, or give its name: quorl FOLDER\n",
                                  read_key);
 
-    RunContext context(console, kernels);
+    RunContext context(console, operations);
     const std::optional<std::string> start = platform::current_directory();
     for (const auto& folder : folders) {
         // The current directory is never restored: a relative argument is
@@ -127,9 +128,9 @@ int run_tool(const std::vector<std::string>& folders, Console& console,
             console.failure_line(folder + " ignored; not a folder.");
             continue;
         }
-        context.folder = FolderState{};
-        context.folder.name = folder_name_of(*path, platform::path_separator());
-        console.write_in(kYellow, kHyphens + ("Processing folder: " + context.folder.name + "\n") + kHyphens);
+        context.state.folder = FolderState{};
+        context.settings.folder_name = folder_name_of(*path, platform::path_separator());
+        console.write_in(kYellow, kHyphens + ("Processing folder: " + context.settings.folder_name + "\n") + kHyphens);
         process_folder(context);
     }
     console.set_colour(kGreen);

@@ -7,7 +7,7 @@
 namespace quorl {
 
 class Console;
-struct Kernels;
+struct HotOperations;
 
 // Exit statuses of a run nobody waits at: everything went through;
 // something failed (a folder refused, a texture not converted, a file not
@@ -26,7 +26,7 @@ int run_tool(const std::vector<std::string>& folders, Console& console,
 // The same run with the given hot operations (the benchmark's yardstick
 // runs the straightforward ones).
 int run_tool(const std::vector<std::string>& folders, Console& console,
-             const std::function<int()>& read_key, const Kernels& kernels);
+             const std::function<int()>& read_key, const HotOperations& operations);
 
 // What the arguments ask for besides a run: an argument that is exactly
 // "--help" or "-h" (or "/?" where that is the system's way) asks for the

@@ -23,58 +23,22 @@ void free_wide_counts(ColourHistogram& histogram) {
 
 }  // namespace
 
-// Histograms come from calloc (make_histogram) and go back to free.
-void ColourHistogram::operator delete(void* memory) {
-    auto* histogram = static_cast<ColourHistogram*>(memory);
-    free_wide_counts(*histogram);
-    std::free(histogram->allocation);
-}
-
 // No constructor runs (a new-expression would write every bucket's
 // representative, touching all 32 MiB): the histogram is an aggregate, so
-// the zeroed memory from calloc already holds one, all counts zero.
-//
-// The slots of each share past its first kSmallSlots may be told to
-// large_pages: a folder that counts that many buckets fills them densely,
-// and a large page costs about what a few small ones do where each small
-// page is a fault (or an announcement) of its own. A large page must
-// start on a 2 MiB boundary, so the block is 2 MiB longer than the
-// histogram, which starts where that slot falls on one (a share's slots
-// are a whole number of large pages, so the other share's does too).
-// Folders of smooth textures use fewer slots than that and stay on small
-// pages, touched no further than they count.
-namespace {
-constexpr int kSmallSlots = 512;
-constexpr size_t kLargePage = size_t{2} << 20;
-constexpr size_t kFirstLarge =
-    offsetof(ColourHistogram, fine_counts) + sizeof(ColourHistogram::fine_counts[0]) * (1 + kSmallSlots);
-static_assert(sizeof(ColourHistogram::fine_counts[0]) * kShareSlots % kLargePage == 0);
-static_assert(kFirstLarge % alignof(ColourHistogram) == 0 && kLargePage % alignof(ColourHistogram) == 0);
-}  // namespace
-
-std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon, WriteSoon large_pages) {
-    void* memory = std::calloc(1, sizeof(ColourHistogram) + kLargePage);
-    if (memory == nullptr) throw std::bad_alloc();
-    const auto at = reinterpret_cast<std::uintptr_t>(memory) + kFirstLarge;
-    const auto start = reinterpret_cast<std::uintptr_t>(memory) + (kLargePage - at % kLargePage) % kLargePage;
-    std::unique_ptr<ColourHistogram> histogram(reinterpret_cast<ColourHistogram*>(start));
-    histogram->allocation = memory;
+// the zeroed memory it is handed already holds one, all counts zero.
+ColourHistogram& make_histogram(void* zeroed_memory, WriteSoon write_soon) {
+    auto* histogram = static_cast<ColourHistogram*>(zeroed_memory);
     histogram->write_soon = write_soon;
     if (write_soon != nullptr) write_soon(histogram->buckets, offsetof(ColourHistogram, pixel_total));
-    if (large_pages != nullptr) {
-        for (int share = 0; share < kShares; ++share)
-            large_pages(histogram->fine_counts[share * kShareSlots + 1 + kSmallSlots],
-                        sizeof histogram->fine_counts[0] * static_cast<size_t>(kShareSlots - kSmallSlots));
-    }
-    return histogram;
+    return *histogram;
 }
+
+void release_histogram(ColourHistogram& histogram) { free_wide_counts(histogram); }
 
 void clear_histogram(ColourHistogram& histogram) {
     free_wide_counts(histogram);
-    void* const allocation = histogram.allocation;
     const WriteSoon write_soon = histogram.write_soon;
     std::memset(static_cast<void*>(&histogram), 0, sizeof histogram);
-    histogram.allocation = allocation;
     histogram.write_soon = write_soon;
 }
 

@@ -55,14 +55,14 @@ struct alignas(64) SlotCursor {
     std::int32_t wide_buckets;  // how many of the share's buckets have wide counts
 };
 
-// Only ever on the heap, made by make_histogram. Its memory comes zeroed
-// from the system and is not written to make it so. The exact-colour
+// Only ever laid out by make_histogram in memory handed to it, which comes
+// zeroed from the system and is not written to make it so. The exact-colour
 // counts are kept apart from the 384 KiB of buckets (reading every
 // bucket's count touches few pages), and a bucket gets its 1 KiB of them
 // (a slot) when its first pixel is counted, the slots given out one after
 // the other: a folder's textures touch only as many pages as they have
 // buckets, each page full, and those pages are asked for in batches.
-// Not to be copied byte for byte: it knows its own allocation.
+// Not to be copied byte for byte: it owns its wide counts.
 struct ColourHistogram {
     // The buckets and their slots first: the selection reads every
     // bucket, so their pages are all used, and are asked for in one go.
@@ -71,7 +71,6 @@ struct ColourHistogram {
     alignas(64) std::uint16_t fine_slot[kBucketCount];
     std::int32_t pixel_total;
     WriteSoon write_soon;  // null: nothing is announced
-    void* allocation;      // the block from calloc that holds it
     SlotCursor cursors[kShares];
     // By bucket: its 32-bit counts once it has any (null before), from malloc.
     std::int32_t* wide_counts[kBucketCount];
@@ -79,17 +78,40 @@ struct ColourHistogram {
     // bucket. Slot 0 is never written: buckets without counts read 0 there.
     std::uint16_t fine_counts[kBucketCount + 1][kFineCount];
 
-    static void* operator new(std::size_t) = delete;  // only make_histogram makes one
-    static void operator delete(void* memory);
+    static void* operator new(std::size_t) = delete;  // only make_histogram lays one out
 };
 
-// An all-zero histogram, announcing the pages of its counts to write_soon
-// before it first writes them. The slots of each share past its first
-// 512 KiB are told to large_pages when it is made: a folder that counts
-// that many buckets fills them densely.
-std::unique_ptr<ColourHistogram> make_histogram(WriteSoon write_soon = nullptr, WriteSoon large_pages = nullptr);
+// Lays an all-zero histogram out in the memory handed to it: at least
+// sizeof(ColourHistogram) bytes, aligned as the histogram, and zero as the
+// system hands memory out (nothing is written to make it so, which would
+// touch all 32 MiB). It announces the pages of its counts to write_soon
+// before it first writes them. The memory stays the giver's and must
+// outlast the histogram; release_histogram gives back what the histogram
+// took for itself (its wide counts) before the memory goes.
+ColourHistogram& make_histogram(void* zeroed_memory, WriteSoon write_soon = nullptr);
+void release_histogram(ColourHistogram& histogram);
 // Makes the histogram all zero again; it keeps its write_soon.
 void clear_histogram(ColourHistogram& histogram);
+
+// The parts of a histogram's memory that are filled densely when they are
+// used at all: each share's slots past its first kSmallSlots (512 KiB). A
+// folder that counts that many buckets fills them densely, and a large
+// page costs about what a few small ones do where each small page is a
+// fault (or an announcement) of its own; folders of smooth textures use
+// fewer slots and stay on small pages, touched no further than they count.
+// The giver of the memory may back these parts by large pages: the second
+// starts a whole number of shares' slots after the first.
+inline constexpr int kSmallSlots = 512;
+struct HistogramRange {
+    std::size_t offset;  // from the histogram's start
+    std::size_t bytes;
+};
+constexpr HistogramRange histogram_dense_range(int share) {
+    constexpr std::size_t kSlotBytes = sizeof(ColourHistogram::fine_counts[0]);
+    return {offsetof(ColourHistogram, fine_counts) +
+                kSlotBytes * static_cast<std::size_t>(share * kShareSlots + 1 + kSmallSlots),
+            kSlotBytes * static_cast<std::size_t>(kShareSlots - kSmallSlots)};
+}
 
 constexpr int bucket_index(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
 constexpr int fine_index(Rgb c) { return (c.red & 7) * 64 + (c.green & 7) * 8 + (c.blue & 7); }

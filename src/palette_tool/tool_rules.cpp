@@ -5,13 +5,16 @@
 
 #include "console/console.hpp"
 #include "formats/directory.hpp"
+#include "formats/folder_files.hpp"
 #include "formats/formats.hpp"
+#include "formats/texture_read.hpp"
 #include "formats/map_file.hpp"
 #include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
 #include "palette/palette_generation.hpp"
 #include "pipeline/map_levels.hpp"
-#include "pipeline/pipeline.hpp"
+#include "pipeline/palette_assembly.hpp"
+#include "pipeline/zeroed_histogram.hpp"
 #include "textures/textures.hpp"
 
 namespace quorl::palette_tool {
@@ -25,28 +28,18 @@ std::vector<FolderTexture> read_folder_textures(const std::function<void(const S
         const TextureNames names = texture_names(source.name, source_extension(source.kind),
                                                  [&](const std::string& name) { return listing.contains(name); });
         t.map = names.level0;
-        Decoded decoded;
-        if (source.kind == SourceKind::kBitmap) {
-            decoded = read_bmp(source.name, t.level0);
-        } else {
-            decoded = read_tga24(source.name, t.level0);
-            if (!decoded) {
-                SourceImage deep;
-                const Decoded second = read_tga32(source.name, deep);
-                // A 32-bit TGA becomes ARGB4444 words, not palette indices.
-                if (second) {
-                    t.read = true;
-                    out.push_back(std::move(t));
-                    continue;
-                }
-                if (decoded.refusal == Refusal::kUnsupportedDepth) decoded = second;
-            }
-        }
-        t.read = static_cast<bool>(decoded);
-        t.counted = t.read;
+        // The texture stage's rule: what it converts, and to which form.
+        std::vector<std::uint8_t> file;
+        const TextureRead got = read_texture_file(source, TextureRule::kTextureStage, file, t.level0);
+        t.read = static_cast<bool>(got.decoded);
+        // A 32-bit TGA becomes ARGB4444 words, not palette indices; the
+        // palette pass counts bitmaps and 24-bit TGA files of any width.
+        t.counted = t.read && got.bytes_per_pixel == 3;
         if (!t.read) {
-            t.refusal = describe_refusal(decoded.refusal);
-        } else if (!map_width_fits(t.level0.width, false)) {
+            t.refusal = describe_refusal(got.decoded.refusal);
+        } else if (got.bytes_per_pixel == 4) {
+            t.level0 = SourceImage{};
+        } else if (got.too_wide) {
             t.refusal = "too wide for a .map";
         } else {
             t.palette = true;
@@ -68,13 +61,13 @@ bool read_palette(const std::string& name, Palette& destination) { return read_p
 
 Palette objects_palette() {
     Palette world = default_objects_palette();
-    const auto objects = find_entries("objects.act");
+    const auto objects = find_entries(kObjectsPalette);
     if (!objects.empty() && !read_palette_file(objects.front(), world)) world = default_objects_palette();
     return world;
 }
 
 Palette tool_choice(const Palette& objects, const std::vector<const SourceImage*>& counted) {
-    auto histogram = make_histogram();
+    ZeroedHistogram histogram;
     for (const SourceImage* image : counted) accumulate_histogram(*histogram, *image);
     Palette palette = objects;
     choose_colours(*histogram, palette, [] {});
@@ -83,7 +76,7 @@ Palette tool_choice(const Palette& objects, const std::vector<const SourceImage*
 }
 
 std::optional<std::string> terrain_palette_taken(const std::string& extra) {
-    std::vector<std::string> candidates = find_entries("*.act");
+    std::vector<std::string> candidates = find_entries(std::string("*") + kPaletteExtension);
     bool present = false;
     for (const std::string& name : candidates) present = present || name == extra;
     if (!present) {
@@ -112,7 +105,7 @@ Palette assembled(const Palette& objects, const Palette& terrain_file) {
     return world;
 }
 
-bool folder_dithered() { return entry_exists("dither"); }
+bool folder_dithered() { return entry_exists(kDitherMarker); }
 
 std::int32_t tool_distance(Rgb a, Rgb b) {
     return weighted_distance(a.red - b.red, a.green - b.green, a.blue - b.blue);

@@ -1,4 +1,5 @@
-#include "pipeline/pipeline.hpp"
+#include "formats/game_layout.hpp"
+#include "pipeline/palette_assembly.hpp"
 
 namespace quorl {
 namespace {

@@ -1,11 +1,13 @@
+#include "pipeline/palette_assembly.hpp"
+
 #include <algorithm>
 #include <cstring>
 
 #include "console/console.hpp"
-#include "formats/formats.hpp"
 #include "formats/directory.hpp"
 #include "formats/folder_files.hpp"
-#include "pipeline/pipeline.hpp"
+#include "formats/formats.hpp"
+#include "pipeline/run_context.hpp"
 
 namespace quorl {
 
@@ -46,27 +48,31 @@ bool take_terrain_candidate(RunContext& context, const std::string& name) {
         context.console.failure_line("could not read " + name);
         return false;
     }
-    splice_terrain_palette(context.console, terrain, context.folder.palette);
+    splice_terrain_palette(context.console, terrain, context.state.folder.palette);
     return true;
+}
+
+// The objects colours: the folder's objects.act over the built-in ones,
+// or the built-in ones alone.
+void take_objects_palette(Console& console, Palette& world) {
+    world = default_objects_palette();
+    const auto objects = find_entries(kObjectsPalette);
+    if (objects.empty()) {
+        console.line("no objects.act found, using default");
+        return;
+    }
+    console.write("loading objects palette: " + objects.front() + "\n");
+    if (!read_palette_file(objects.front(), world)) {
+        console.failure_line("could not read " + objects.front());
+        world = default_objects_palette();
+    }
 }
 
 }  // namespace
 
 bool assemble_palette(RunContext& context) {
     Console& console = context.console;
-    Palette& world = context.folder.palette;
-    world = default_objects_palette();
-    const auto objects = find_entries(kObjectsPalette);
-    if (objects.empty()) {
-        console.line("no objects.act found, using default");
-    } else {
-        console.write("loading objects palette: " + objects.front() + "\n");
-        if (!read_palette_file(objects.front(), world)) {
-            console.failure_line("could not read " + objects.front());
-            world = default_objects_palette();
-        }
-    }
-
+    take_objects_palette(console, context.state.folder.palette);
     const auto candidates = find_entries(std::string("*") + kPaletteExtension);
     if (candidates.empty()) {
         console.line("no terrain palette found");

@@ -1,6 +1,7 @@
+#include "pipeline/saving.hpp"
+
 #include "console/console.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/pipeline.hpp"
 
 namespace quorl {
 

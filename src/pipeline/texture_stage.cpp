@@ -1,29 +1,371 @@
+// The texture stage on two threads. Both threads take whatever work is
+// next: reading a texture (decoding it and making its mip levels),
+// matching a stretch of its pixels, or saving its finished levels and
+// printing their lines. One thread at a time saves, texture after texture
+// and level after level, so the console says exactly what the one-thread
+// stage says, in the same order, and every file is written whole through
+// write_file_replacing.
+//
+// A texture with mip levels is read in two steps: level 0, whose pixels
+// can be matched at once, then its halvings, made meanwhile on the other
+// thread.
+//
+// Matching runs as one long chain over the levels of every texture in
+// order, since with dithering each match takes off the error the one
+// before left. A carried error depends only on the entry a match chose and
+// the pixel, not on the errors before it, so a stretch of pixels matched
+// from guessed errors (none) gives the true answers from the first pixel
+// on whose answer the true chain agrees with: the thread that reaches the
+// stretch with the true errors re-matches only up to there (a pixel or
+// two on textures) and takes the rest as it stands.
+#include "pipeline/texture_stage.hpp"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
 #include "console/console.hpp"
-#include "formats/directory.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/pipeline.hpp"
-#include "pipeline/stage_support.hpp"
+#include "pipeline/run_context.hpp"
+#include "pipeline/saving.hpp"
+#include "pipeline/stage_lines.hpp"
+#include "pipeline/texture_job.hpp"
+#include "pipeline/two_threads.hpp"
 
 namespace quorl {
+namespace {
 
-void print_loading(Console& console, const std::string& source, bool auto_mip) {
-    console.write("\nloading " + source + "...");
-    if (auto_mip) console.write_in(kYellow, " auto-mipping enabled...");
-}
+// Pixels a thread matches in one go.
+constexpr size_t kStretchPixels = size_t{1} << 16;
+// Textures read before the one being saved is done: no more than this
+// many, and no new one once those read hold kReadAheadBytes.
+constexpr size_t kMaxTexturesAhead = 2;
+constexpr size_t kReadAheadBytes = size_t{1} << 20;
 
-void print_read_outcome(Console& console, bool failed, bool sixteen_bit) {
-    if (failed) console.failure_line("Failed.");
-    else console.line(sixteen_bit ? "32 bit tga OK" : "OK");
-}
+struct Stretch {
+    Job* job;
+    Level* level;
+    size_t first, count;
+    enum class State { kWaiting, kMatching, kGuessed, kFinal } state = State::kWaiting;
+    DitherState guessed_end;
+};
 
-void print_chain_stopped(Console& console, std::int32_t width, std::int32_t height) {
-    console.line_in(kYellow, "mip chain stopped: " + std::to_string(width) + " x " + std::to_string(height) +
-                                 " cannot be halved");
+class TexturePipeline {
+public:
+    TexturePipeline(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources)
+        : context_(context),
+          listing_(listing),
+          matcher_(weighted_matcher(context)),
+          sources_(sources),
+          file_buffer_(std::move(context.state.folder.spare_buffer)),
+          errors_(dither_chain(context)) {}
+
+    void run() {
+        if (sources_.empty()) return;
+        threads_.run([this](int lane) { work(lane); });
+        // The chain's errors go on into whatever is matched next.
+        carry_on(context_, errors_);
+    }
+
+private:
+    enum class Task { kNone, kFinish, kMatchFront, kFixFront, kSave, kLoad, kMakeLevels, kGuess };
+
+    void work(int lane) {
+        std::unique_lock lock(threads_.mutex());
+        for (;;) {
+            Stretch* stretch = nullptr;
+            const Task task = next_task(stretch);
+            if (task == Task::kFinish) break;
+            if (task == Task::kNone) {
+                threads_.wait(lock);
+                continue;
+            }
+            lock.unlock();
+            perform(task, stretch, lane);
+            lock.lock();
+            finish(task, stretch);
+            threads_.changed();
+        }
+    }
+
+    // Chooses the next task (with the lock held) and marks it taken.
+    Task next_task(Stretch*& stretch) {
+        if (threads_.stopped() || (saved_ == sources_.size())) return Task::kFinish;
+        // First what moves the chain on, then what frees memory and
+        // prints, then reading ahead, then guessing.
+        if (const Task front = take_front(stretch); front != Task::kNone) return front;
+        if (levels_wanted_ != nullptr && !making_levels_) {
+            making_levels_ = true;
+            return Task::kMakeLevels;
+        }
+        if (!saving_ && save_ready()) {
+            saving_ = true;
+            return Task::kSave;
+        }
+        if (!loading_ && loaded_ < sources_.size() && live_.size() < kMaxTexturesAhead &&
+            (live_.empty() || live_bytes_ < kReadAheadBytes)) {
+            loading_ = true;
+            return Task::kLoad;
+        }
+        return take_guess(stretch);
+    }
+
+    // The front stretch, to be matched with the true errors or put right
+    // up to where its guess agrees, unless a thread is at it already.
+    Task take_front(Stretch*& stretch) {
+        if (chain_.empty() || front_busy_) return Task::kNone;
+        Stretch& front = chain_.front();
+        if (front.state != Stretch::State::kWaiting && front.state != Stretch::State::kGuessed) return Task::kNone;
+        front_busy_ = true;
+        stretch = &front;
+        if (front.state == Stretch::State::kGuessed) return Task::kFixFront;
+        front.state = Stretch::State::kMatching;
+        return Task::kMatchFront;
+    }
+
+    // The first waiting stretch behind the front, to be matched from
+    // guessed errors.
+    Task take_guess(Stretch*& stretch) {
+        for (size_t i = chain_.empty() ? 0 : 1; i < chain_.size(); ++i) {
+            if (chain_[i].state == Stretch::State::kWaiting) {
+                chain_[i].state = Stretch::State::kMatching;
+                stretch = &chain_[i];
+                return Task::kGuess;
+            }
+        }
+        return Task::kNone;
+    }
+
+    void perform(Task task, Stretch* stretch, int lane) {
+        switch (task) {
+            case Task::kMatchFront:
+                // The true errors are at hand: no guessing.
+                matcher_.match_pixels(errors_, pixels_of(*stretch), stretch->count, indices_of(*stretch), lane);
+                break;
+            case Task::kFixFront:
+                matcher_.rematch_until_agreeing(errors_, stretch->guessed_end, pixels_of(*stretch), stretch->count,
+                                                indices_of(*stretch), lane);
+                break;
+            case Task::kGuess: {
+                DitherState guess;
+                guess.enabled = errors_.enabled;
+                matcher_.match_pixels(guess, pixels_of(*stretch), stretch->count, indices_of(*stretch), lane);
+                stretch->guessed_end = guess;
+                break;
+            }
+            case Task::kSave: save(); break;
+            case Task::kLoad: load(); break;
+            case Task::kMakeLevels: make_mip_levels(*levels_wanted_); break;
+            case Task::kNone:
+            case Task::kFinish: break;
+        }
+    }
+
+    // Records a task's outcome (with the lock held).
+    void finish(Task task, Stretch* stretch) {
+        switch (task) {
+            case Task::kMatchFront:
+            case Task::kFixFront:
+                front_busy_ = false;
+                stretch->state = Stretch::State::kFinal;
+                drop_final_stretches();
+                break;
+            case Task::kGuess:
+                // Without dithering nothing is carried: every answer is true.
+                stretch->state = errors_.enabled != 0 ? Stretch::State::kGuessed : Stretch::State::kFinal;
+                if (!front_busy_) drop_final_stretches();
+                break;
+            case Task::kSave:
+                saving_ = false;
+                retire_done_jobs();
+                break;
+            case Task::kLoad: take_loaded_job(); break;
+            case Task::kMakeLevels: {
+                Job& job = *levels_wanted_;
+                levels_wanted_ = nullptr;
+                making_levels_ = false;
+                loading_ = false;
+                add_stretches(job, 1);
+                break;
+            }
+            case Task::kNone:
+            case Task::kFinish: break;
+        }
+    }
+
+    // Takes the final stretches off the front of the chain (with the lock
+    // held).
+    void drop_final_stretches() {
+        while (!chain_.empty() && chain_.front().state == Stretch::State::kFinal) {
+            --chain_.front().level->stretches_left;
+            chain_.pop_front();
+        }
+    }
+
+    // Moves the jobs at the front that are done to the spare ones (with
+    // the lock held).
+    void retire_done_jobs() {
+        while (!live_.empty() && live_.front()->state == JobState::kDone) {
+            live_bytes_ -= live_.front()->bytes;
+            for (Level& level : live_.front()->levels) {
+                give_back_if_large(level.image.pixels);
+                give_back_if_large(level.file);
+            }
+            spare_.push_back(std::move(live_.front()));
+            live_.pop_front();
+            ++saved_;
+        }
+    }
+
+    // Takes in the job load() read (with the lock held): its level 0 on
+    // the chain, and its halvings next, before any later texture is read.
+    void take_loaded_job() {
+        live_.push_back(std::move(loaded_job_));
+        Job& job = *live_.back();
+        ++loaded_;
+        add_stretches(job, 0);
+        if (job.state == JobState::kHalving) levels_wanted_ = &job;
+        else loading_ = false;
+    }
+
+    // Counts the bytes of the job's levels from level first on and puts
+    // their pixels on the chain (with the lock held).
+    void add_stretches(Job& job, int first) {
+        for (int l = first; l < job.level_count; ++l) {
+            const Level& level = job.levels[static_cast<size_t>(l)];
+            job.bytes += level.image.pixels.size() + level.file.size();
+            live_bytes_ += level.image.pixels.size() + level.file.size();
+        }
+        if (job.state == JobState::kFailed || job.bytes_per_pixel != 3) return;
+        for (int l = first; l < job.level_count; ++l) {
+            Level& level = job.levels[static_cast<size_t>(l)];
+            const size_t pixels = static_cast<size_t>(level.image.width) * static_cast<size_t>(level.image.height);
+            for (size_t at = 0; at < pixels; at += kStretchPixels) {
+                chain_.push_back(
+                    Stretch{&job, &level, at, std::min(kStretchPixels, pixels - at), Stretch::State::kWaiting, DitherState{}});
+                ++level.stretches_left;
+            }
+        }
+    }
+
+    static const std::uint8_t* pixels_of(const Stretch& s) { return s.level->image.pixels.data() + 3 * s.first; }
+    static std::uint8_t* indices_of(const Stretch& s) { return s.level->file.data() + kMapHeaderBytes + s.first; }
+
+    // Whether the texture being saved has something to print now.
+    bool save_ready() const {
+        if (live_.empty()) return false;
+        const Job& job = *live_.front();
+        if (!job.announced()) return true;
+        return job.state == JobState::kSaving &&
+               job.levels[static_cast<size_t>(job.saved_levels)].stretches_left == 0;
+    }
+
+    // Reads the next texture into a job (its own while loading_ is set).
+    void load() {
+        std::unique_ptr<Job> made;
+        {
+            std::lock_guard lock(threads_.mutex());
+            if (!spare_.empty()) {
+                made = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        if (!made) made = std::make_unique<Job>();
+        Job& job = *made;
+        job.reset();
+        job.source = sources_[loaded_];
+        job.names = texture_names(job.source.name, source_extension(job.source.kind),
+                                  [&](const std::string& sibling) { return listing_.contains(sibling); });
+        read_level0(job, file_buffer_, context_.state.folder.read_ahead);
+        // A 4-byte texture is not matched: nothing to start on early.
+        if (job.state == JobState::kHalving && (!job.names.auto_mip || job.bytes_per_pixel != 3))
+            make_mip_levels(job);
+        loaded_job_ = std::move(made);  // finish() takes it in
+    }
+
+    // The halvings, told to the others once all are made.
+    void make_mip_levels(Job& job) {
+        const int count = make_halvings(job);
+        std::lock_guard lock(threads_.mutex());
+        job.level_count = count;
+        job.state = with_levels_made(job.state);
+    }
+
+    // Prints and writes what the texture at the front has ready: its
+    // "loading" lines, then each finished level, then the end of its chain.
+    void save() {
+        Job* job;
+        bool announced, failed;
+        {
+            std::lock_guard lock(threads_.mutex());
+            job = live_.front().get();
+            announced = job->announced();
+            failed = job->state == JobState::kFailed;
+        }
+        Console& console = context_.console;
+        if (!announced) {
+            print_loading(console, job->source.name, job->names.auto_mip);
+            if (job->eight_bit) print_eight_bit_notice(console);
+            print_read_outcome(console, failed, job->bytes_per_pixel == 4);
+            std::lock_guard lock(threads_.mutex());
+            job->state = quorl::announced(job->state);
+        }
+        save_finished_levels(*job);
+    }
+
+    // Saves the job's levels in order, as long as the next is matched.
+    void save_finished_levels(Job& job) {
+        Console& console = context_.console;
+        for (;;) {
+            int next;
+            {
+                std::lock_guard lock(threads_.mutex());
+                next = job.saved_levels;
+                if (job.state != JobState::kSaving || job.levels[static_cast<size_t>(next)].stretches_left != 0)
+                    return;
+            }
+            const Level& level = job.levels[static_cast<size_t>(next)];
+            save_map_file(console, level.name, job.bytes_per_pixel == 4, level.file);
+            if (next + 1 == job.level_count && job.chain_stopped)
+                print_chain_stopped(console, job.stop_width, job.stop_height);
+            std::lock_guard lock(threads_.mutex());
+            if (++job.saved_levels == job.level_count) job.state = JobState::kDone;
+        }
+    }
+
+    RunContext& context_;
+    const FolderSnapshot& listing_;
+    WeightedMatcher& matcher_;
+    const std::vector<TextureSource>& sources_;
+
+    TwoThreads threads_;
+    // Jobs read and not yet saved, in order; jobs done with, for reuse.
+    std::deque<std::unique_ptr<Job>> live_;
+    std::vector<std::unique_ptr<Job>> spare_;
+    size_t live_bytes_ = 0;
+    size_t loaded_ = 0, saved_ = 0;
+    bool loading_ = false, saving_ = false;
+    Job* levels_wanted_ = nullptr;  // read, its halvings not made yet
+    bool making_levels_ = false;
+    std::vector<std::uint8_t> file_buffer_;  // the loader's
+    std::unique_ptr<Job> loaded_job_;        // from load() to finish()
+    // The stretches not yet final, in chain order; the true errors at the
+    // front, owned by the thread working on the front (front_busy_).
+    std::deque<Stretch> chain_;
+    bool front_busy_ = false;
+    DitherState errors_;
+};
+
+}  // namespace
+
+void convert_textures_overlapped(RunContext& context, const FolderSnapshot& listing,
+                                 const std::vector<TextureSource>& sources) {
+    TexturePipeline(context, listing, sources).run();
 }
 
 void convert_all_textures(RunContext& context) {
     Console& console = context.console;
-    print_section_header(console, "Creating .map files for " + context.folder.name + " palette");
+    print_section_header(console, "Creating .map files for " + context.settings.folder_name + " palette");
     // The folder as the stage found it: the stage adds only .map files,
     // which no existence test asks about, so the answers are those of a
     // fresh search (and the folder is listed once, not once per texture).
@@ -32,8 +374,8 @@ void convert_all_textures(RunContext& context) {
     const FolderSnapshot listing;
     const auto sources = find_texture_sources();
     print_when_none(console, sources, SourceKind::kBitmap);
-    context.kernels->convert_textures(context, listing, sources);
-    context.folder.read_ahead = {};  // read for nothing if the stage found no textures after all
+    context.settings.operations->convert_textures(context, listing, sources);
+    context.state.folder.read_ahead = {};  // read for nothing if the stage found no textures after all
     print_when_none(console, sources, SourceKind::kTarga);
 }
 

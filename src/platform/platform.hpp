@@ -34,13 +34,13 @@ void share_one_heap();
 // pages now in one call (madvise MADV_POPULATE_WRITE) instead of one page
 // fault each as they are first written; the pages around the range's ends
 // are taken as well. Elsewhere, and on older kernels, nothing is done: the
-// pages come one fault at a time as before. Contents are left as they are.
+// pages come one fault at a time. Contents are left as they are.
 void prepare_for_writing(void* start, std::size_t bytes);
 
 // Asks the system to back the memory [start, start + bytes) by large
-// pages (2 MiB) as it is first touched: for tables that are filled densely
-// and read at random, where small pages would cost a fault and an address
-// translation miss each. Only the whole large pages inside the range are
+// pages (kLargePageBytes, zeroed_memory.hpp) as it is first touched: for
+// tables that are filled densely and read at random, where small pages
+// would cost a fault and an address translation miss each. Only the whole large pages inside the range are
 // asked for. Linux (transparent huge pages); elsewhere nothing is done.
 void prefer_large_pages(void* start, std::size_t bytes);
 

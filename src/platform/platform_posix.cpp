@@ -3,6 +3,8 @@
 // and the files: names are handed to the system as they are.
 #include "platform/platform.hpp"
 
+#include "platform/zeroed_memory.hpp"
+
 #include <dirent.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -78,7 +80,7 @@ void prepare_for_writing(void* start, std::size_t bytes) {
 
 void prefer_large_pages(void* start, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    constexpr std::uintptr_t kLargePage = kLargePageBytes;
     const auto first = (reinterpret_cast<std::uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kLargePage - 1);
     // Only advice: where the system keeps no large pages, small ones serve.

@@ -12,19 +12,30 @@
 namespace quorl::platform {
 
 namespace {
-[[maybe_unused]] constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// How far start must move for start + at to begin a large page.
+std::size_t shift_to_large_page(const std::uint8_t* start, std::size_t at) {
+    const auto where = reinterpret_cast<std::uintptr_t>(start) + at;
+    return (kLargePageBytes - where % kLargePageBytes) % kLargePageBytes;
 }
+
+}  // namespace
 
 #ifdef _WIN32
 
 // Committed memory reads as zero and is given a page at a time on first
-// touch. Large pages need a privilege ordinary users lack: small ones.
-ZeroedMemory::ZeroedMemory(std::size_t bytes, std::size_t /*small_bytes*/) : size_(bytes) {
-    if (bytes == 0) return;
+// touch.
+void ZeroedMemory::map(std::size_t bytes) {
     mapping_ = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (mapping_ == nullptr) throw std::bad_alloc();
     mapped_ = bytes;
     data_ = static_cast<std::uint8_t*>(mapping_);
+}
+
+// Large pages need a privilege ordinary users lack: small ones.
+ZeroedMemory::ZeroedMemory(std::size_t bytes, std::size_t /*small_bytes*/) : size_(bytes) {
+    if (bytes == 0) return;
+    map(bytes);
 }
 
 void ZeroedMemory::release() {
@@ -34,23 +45,26 @@ void ZeroedMemory::release() {
 #else
 
 // An anonymous mapping reads as zero and is given a page at a time on
-// first touch. The large pages must start on a 2 MiB boundary: the
-// mapping is made that much longer, so that the part past small_bytes
-// can begin on one.
+// first touch.
+void ZeroedMemory::map(std::size_t bytes) {
+    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    mapping_ = mapping;
+    mapped_ = bytes;
+    data_ = static_cast<std::uint8_t*>(mapping);
+}
+
+// The large pages must start on a large page's boundary: the mapping is
+// made that much longer, so that the part past small_bytes can begin on
+// one.
 ZeroedMemory::ZeroedMemory(std::size_t bytes, std::size_t small_bytes) : size_(bytes) {
     if (bytes == 0) return;
     const bool large = small_bytes < bytes;
-    mapped_ = large ? bytes + kLargePage : bytes;
-    void* mapping = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) throw std::bad_alloc();
-    mapping_ = mapping;
-    auto* start = static_cast<std::uint8_t*>(mapping);
-    data_ = start;
+    map(large ? bytes + kLargePageBytes : bytes);
 #ifdef MADV_HUGEPAGE
     if (large) {
-        // Shift the start so that data_ + small_bytes is on a boundary.
-        const auto at = reinterpret_cast<std::uintptr_t>(start) + small_bytes;
-        const std::size_t shift = (kLargePage - at % kLargePage) % kLargePage;
+        std::uint8_t* const start = data_;
+        const std::size_t shift = shift_to_large_page(start, small_bytes);
         data_ = start + shift;
         // Only advice: where the system keeps no large pages (or says
         // no), the memory is simply small pages.
@@ -64,6 +78,15 @@ void ZeroedMemory::release() {
 }
 
 #endif
+
+ZeroedMemory ZeroedMemory::aligned_for_large_pages(std::size_t bytes, std::size_t large_start) {
+    ZeroedMemory memory;
+    memory.size_ = bytes;
+    if (bytes == 0) return memory;
+    memory.map(bytes + kLargePageBytes);
+    memory.data_ += shift_to_large_page(memory.data_, large_start);
+    return memory;
+}
 
 ZeroedMemory::~ZeroedMemory() { release(); }
 

@@ -157,18 +157,10 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProg
     }
 }
 
-namespace {
-
-LookupTable translucency_in_context(RunContext& context) {
-    return translucency_table(context.folder.palette, context.dither);
-}
-
-}  // namespace
-
-const Kernels& kernels() {
-    static const Kernels straightforward = {translucency_in_context, alpha_table,    black_luminance_table,
-                                            fog_luminance_table,     choose_colours, count_textures,
-                                            convert_textures};
+const HotOperations& straightforward_operations() {
+    static const HotOperations straightforward = {translucency_table, alpha_table,    black_luminance_table,
+                                                  fog_luminance_table, choose_colours, count_textures,
+                                                  convert_textures};
     return straightforward;
 }
 

@@ -37,19 +37,19 @@
 // |   given at its first pixel, pages asked  |                                  |   until its first count; a bucket is in  |                                          |
 // |   for in batches; two shares of buckets) |                                  |   one share, counted in pixel order      |                                          |
 // | choose_colours (palette/fast_selection)  | choose_colours                   | palette/fast_selection.cpp (header)      | fast_paths_test: ChooseColoursAgrees     |
-// | palette pass and texture stage on two    | count_textures, convert_textures | pipeline/palette_pipeline.cpp and        | palette_pipeline_test (lines and         |
-// |   threads (pipeline/palette_pipeline.cpp:|   (one thread, reference_        |   texture_pipeline.cpp (headers): lines  |   histogram; folders of one and two      |
-// |   each texture counted by both threads,  |   stages.cpp), in kernels()      |   and files in the same order; each      |   textures), texture_pipeline_test       |
-// |   a share of buckets each;               |                                  |   texture's shares both counted before   |   (mixed folders: files and stretches)   |
-// |   texture_pipeline.cpp)                  |                                  |   the next texture's                     |                                          |
-// | a whole run (fast_kernels)               | kernels()                        | all of the above                         | fast_paths_test: WholeFolders...,        |
+// | palette pass and texture stage on two    | count_textures, convert_textures | pipeline/palette_pass.cpp and            | palette_pass_test (lines and             |
+// |   threads (pipeline/palette_pass.cpp:    |   (one thread, reference_        |   texture_stage.cpp (headers): lines     |   histogram; folders of one and two      |
+// |   each texture counted by both threads,  |   stages.cpp), in                |   and files in the same order; each      |   textures), texture_pipeline_test       |
+// |   a share of buckets each;               |   straightforward_operations()   |   texture's shares both counted before   |   (mixed folders: files and stretches)   |
+// |   texture_stage.cpp)                     |                                  |   the next texture's                     |                                          |
+// | a whole run (fast_operations)            | straightforward_operations()     | all of the above                         | fast_paths_test: WholeFolders...,        |
 // |                                          |                                  |                                          |   texture_pipeline_test                  |
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/pipeline.hpp"
+#include "pipeline/run_context.hpp"
 
 namespace quorl::reference {
 
@@ -89,6 +89,6 @@ void count_textures(Console& console, ColourHistogram& histogram, const std::vec
 void convert_textures(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources);
 
 // A run with every hot operation straightforward.
-const Kernels& kernels();
+const HotOperations& straightforward_operations();
 
 }  // namespace quorl::reference

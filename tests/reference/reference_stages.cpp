@@ -4,7 +4,9 @@
 #include "console/console.hpp"
 #include "formats/directory.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/stage_support.hpp"
+#include "pipeline/run_context.hpp"
+#include "pipeline/saving.hpp"
+#include "pipeline/stage_lines.hpp"
 #include "reference/reference.hpp"
 #include "textures/textures.hpp"
 
@@ -15,11 +17,14 @@ namespace {
 // 3-byte pixels become palette indices, 4-byte ones ARGB4444 words.
 void convert_and_save(RunContext& context, const SourceImage& image, const std::string& name,
                       int bytes_per_pixel) {
-    if (bytes_per_pixel == 3)
-        save_map(context.console, name, image.width, image.height, false,
-                 quantise_image(context.folder.palette, context.dither, image));
-    else
+    if (bytes_per_pixel == 3) {
+        DitherState chain = dither_chain(context);
+        std::vector<std::uint8_t> indices = quantise_image(context.state.folder.palette, chain, image);
+        carry_on(context, chain);
+        save_map(context.console, name, image.width, image.height, false, indices);
+    } else {
         save_map(context.console, name, image.width, image.height, true, pack_argb4444(image));
+    }
 }
 
 // Level 0, then levels 1..3 for the top of a mip chain. The levels follow

@@ -25,6 +25,7 @@
 
 #include "formats/directory.hpp"
 #include "formats/settings_fragment.hpp"
+#include "pipeline/zeroed_histogram.hpp"
 
 namespace quorl {
 
@@ -109,7 +110,7 @@ std::string damage_of_output(const std::string& folder, const std::string& name,
 }
 
 ColourHistogram& fresh_histogram() {
-    static const std::unique_ptr<ColourHistogram> shared = make_histogram();
+    static const ZeroedHistogram shared;
     clear_histogram(*shared);
     return *shared;
 }

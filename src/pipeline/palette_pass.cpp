@@ -4,15 +4,18 @@
 // (so that every bucket still sees its pixels in order), while the calling
 // thread prints the lines in order, exactly as the one-thread pass does.
 // Nothing is written.
-#include <condition_variable>
-#include <exception>
+#include "pipeline/palette_pass.hpp"
+
+#include <future>
 #include <mutex>
-#include <thread>
 
 #include "console/console.hpp"
 #include "formats/formats.hpp"
 #include "palette/palette_generation.hpp"
-#include "pipeline/stage_support.hpp"
+#include "pipeline/run_context.hpp"
+#include "pipeline/stage_lines.hpp"
+#include "pipeline/two_threads.hpp"
+#include "pipeline/zeroed_histogram.hpp"
 
 namespace quorl {
 namespace {
@@ -41,29 +44,12 @@ public:
 
     void run() {
         if (sources_.empty()) return;
-        std::thread helper([this] { work(1); });
-        try {
-            work(0);
-        } catch (...) {
-            stop();
-            helper.join();
-            throw;
-        }
-        helper.join();
-        if (failure_) std::rethrow_exception(failure_);
+        threads_.run([this](int share) { work(share); });
         for (Slot& slot : slots_) keep_if_largest(slot.image.pixels);
         for (std::vector<std::uint8_t>& file : files_) keep_if_largest(file);
     }
 
 private:
-    void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-    }
-
     // Keeps buffer in largest if it is larger; gives back a large one that
     // is not kept.
     void keep_if_largest(std::vector<std::uint8_t>& buffer) {
@@ -75,44 +61,34 @@ private:
     // Each counts every texture in order; while the next is not read yet,
     // it reads one itself.
     void work(int share) {
-        try {
-            for (size_t k = 0; k < sources_.size(); ++k) {
-                Slot* slot = wait_until_read(k, share);
-                if (slot == nullptr) return;
-                if (share == 0) {
-                    report_source(console_, sources_[k], slot->decoded,
-                                  [&] { accumulate_histogram_share(histogram_, slot->image, 0); });
-                } else if (slot->decoded) {
-                    accumulate_histogram_share(histogram_, slot->image, 1);
-                }
-                std::lock_guard lock(mutex_);
-                slot->counted[share] = true;
-                if (slot->counted[0] && slot->counted[1]) {
-                    // Both shares are in: the slot is free for a later texture.
-                    keep_if_largest(slot->image.pixels);
-                    slot->taken = slot->ready = false;
-                    slot->counted[0] = slot->counted[1] = false;
-                    changed_.notify_all();
-                }
+        for (size_t k = 0; k < sources_.size(); ++k) {
+            Slot* slot = wait_until_read(k, share);
+            if (slot == nullptr) return;
+            if (share == 0) {
+                report_source(console_, sources_[k], slot->decoded,
+                              [&] { accumulate_histogram_share(histogram_, slot->image, 0); });
+            } else if (slot->decoded) {
+                accumulate_histogram_share(histogram_, slot->image, 1);
             }
-        } catch (...) {
-            {
-                std::lock_guard lock(mutex_);
-                if (!failure_) failure_ = std::current_exception();
-                stop_ = true;
+            std::lock_guard lock(threads_.mutex());
+            slot->counted[share] = true;
+            if (slot->counted[0] && slot->counted[1]) {
+                // Both shares are in: the slot is free for a later texture.
+                keep_if_largest(slot->image.pixels);
+                slot->taken = slot->ready = false;
+                slot->counted[0] = slot->counted[1] = false;
+                threads_.changed();
             }
-            changed_.notify_all();
-            if (share == 0) throw;
         }
     }
 
     // The slot of texture k once it is read and decoded, reading the next
     // texture not yet taken meanwhile whenever there is a slot for it;
-    // null when told to stop.
+    // null when the other thread has failed.
     Slot* wait_until_read(size_t k, int share) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(threads_.mutex());
         for (;;) {
-            if (stop_) return nullptr;
+            if (threads_.stopped()) return nullptr;
             Slot& wanted = slots_[k % kSlots];
             if (wanted.ready && wanted.texture == k) return &wanted;
             Slot& next = slots_[next_read_ % kSlots];
@@ -124,10 +100,10 @@ private:
                 read(texture, next, files_[share]);
                 lock.lock();
                 next.ready = true;
-                changed_.notify_all();
+                threads_.changed();
                 continue;
             }
-            changed_.wait(lock);
+            threads_.wait(lock);
         }
     }
 
@@ -136,23 +112,40 @@ private:
     void read(size_t k, Slot& slot, std::vector<std::uint8_t>& file) {
         const TextureSource& source = sources_[k];
         const bool readable = read_regular_file(source.name, kMaxSourceFileBytes, file);
-        if (!readable) slot.decoded = Decoded{0, Refusal::kUnreadable};
-        else if (source.kind == SourceKind::kBitmap) slot.decoded = decode_bmp_reusing(file, slot.image);
-        else slot.decoded = decode_tga_reusing(file, 24, slot.image);
+        slot.decoded = read_texture(source.kind, readable ? &file : nullptr, TextureRule::kPalettePass, slot.image).decoded;
         give_back_if_large(file);
     }
 
     Console& console_;
     ColourHistogram& histogram_;
     const std::vector<TextureSource>& sources_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    TwoThreads threads_;
     Slot slots_[kSlots];
-    size_t next_read_ = 0;                  // the next texture to read
+    size_t next_read_ = 0;                      // the next texture to read
     std::vector<std::uint8_t> files_[kShares];  // each thread's
-    bool stop_ = false;
-    std::exception_ptr failure_;
 };
+
+// The texture stage starts with the same first file: read on a second
+// thread while the colours are chosen and the tables made. Only textures
+// are read, and nothing written meanwhile is one.
+std::future<ReadAhead> start_read_ahead(const std::string& name, std::vector<std::uint8_t> buffer) {
+    return std::async(std::launch::async, [name, buffer = std::move(buffer)]() mutable {
+        ReadAhead read{name, false, std::move(buffer), {}};
+        read.readable = read_regular_file(name, kMaxSourceFileBytes, read.bytes);
+        if (read.readable) read.map_room.resize(kMapHeaderBytes + read.bytes.size() / 3);
+        return read;
+    });
+}
+
+void choose_and_sort(RunContext& context, ColourHistogram& histogram) {
+    Palette& palette = context.state.folder.palette;
+    context.console.write("choosing colours");
+    // A dot a pick, in the colour in force.
+    context.settings.operations->choose_colours(histogram, palette, [&] { context.console.write("."); });
+    context.console.write("\n");
+    context.console.line("sorting palette...");
+    sort_palette(palette);
+}
 
 }  // namespace
 
@@ -161,6 +154,26 @@ void count_textures_overlapped(Console& console, ColourHistogram& histogram, con
     PalettePass pass(console, histogram, sources);
     pass.run();
     spare_buffer = std::move(pass.largest);
+}
+
+void generate_terrain_palette(RunContext& context) {
+    Console& console = context.console;
+    const HotOperations& operations = *context.settings.operations;
+    FolderState& folder = context.state.folder;
+    print_section_header(console, "Creating " + context.settings.folder_name + " terrain palette from textures");
+    // Each folder's palette depends on its own textures only: a fresh
+    // histogram, released once the colours are chosen.
+    const ZeroedHistogram histogram;
+
+    // Nothing is written meanwhile: the TGA files listed now are those
+    // listed after the bitmaps.
+    const auto sources = find_texture_sources();
+    print_when_none(console, sources, SourceKind::kBitmap);
+    operations.count_textures(console, *histogram, sources, folder.spare_buffer);
+    print_when_none(console, sources, SourceKind::kTarga);
+    if (operations.steps_side_by_side && !sources.empty())
+        folder.read_ahead = start_read_ahead(sources.front().name, std::move(folder.spare_buffer));
+    choose_and_sort(context, *histogram);
 }
 
 }  // namespace quorl

@@ -8,8 +8,11 @@
 
 #include "console/console.hpp"
 #include "palette/palette_generation.hpp"
-#include "pipeline/pipeline.hpp"
-#include "pipeline/stage_support.hpp"
+#include "pipeline/palette_assembly.hpp"
+#include "pipeline/palette_pass.hpp"
+#include "pipeline/run_context.hpp"
+#include "pipeline/stage_lines.hpp"
+#include "pipeline/zeroed_histogram.hpp"
 #include "reference/reference.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
@@ -44,34 +47,34 @@ void write_textures(const fs::path& dir) {
     write_file(dir / "h.tga", tga_file(run_length, {}, {0x83, 10, 200, 30}));
 }
 
-TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
+TEST(PalettePass, CountsAndSaysWhatTheOneThreadPassDoes) {
     TempDir dir;
     write_textures(dir / "F");
     ScopedCurrentDirectory here(dir / "F");
-    auto fast_palette = [&](const Kernels& kernels, std::string& transcript, size_t& spare) {
+    auto fast_palette = [&](const HotOperations& operations, std::string& transcript, size_t& spare) {
         CaptureConsole console;
-        RunContext context(console, kernels);
-        context.folder.name = "F";
-        context.folder.palette = default_objects_palette();
+        RunContext context(console, operations);
+        context.settings.folder_name = "F";
+        context.state.folder.palette = default_objects_palette();
         generate_terrain_palette(context);
         transcript = console.transcript();
-        spare = context.folder.spare_buffer.capacity();
+        spare = context.state.folder.spare_buffer.capacity();
         // Side by side, the buffer goes on holding the texture stage's
         // first file, read while the colours were chosen.
-        EXPECT_EQ(context.folder.read_ahead.valid(), kernels.steps_side_by_side);
-        if (context.folder.read_ahead.valid()) {
-            ReadAhead ahead = context.folder.read_ahead.get();
+        EXPECT_EQ(context.state.folder.read_ahead.valid(), operations.steps_side_by_side);
+        if (context.state.folder.read_ahead.valid()) {
+            ReadAhead ahead = context.state.folder.read_ahead.get();
             EXPECT_EQ(ahead.name, find_texture_sources().front().name);
             EXPECT_TRUE(ahead.readable);
             EXPECT_EQ(Bytes(ahead.bytes.begin(), ahead.bytes.end()), read_file(ahead.name));
             spare = ahead.bytes.capacity();
         }
-        return context.folder.palette;
+        return context.state.folder.palette;
     };
     std::string fast_lines, plain_lines;
     size_t fast_spare = 0, plain_spare = 0;
-    EXPECT_EQ(fast_palette(fast_kernels(), fast_lines, fast_spare),
-              fast_palette(reference::kernels(), plain_lines, plain_spare));
+    EXPECT_EQ(fast_palette(fast_operations(), fast_lines, fast_spare),
+              fast_palette(reference::straightforward_operations(), plain_lines, plain_spare));
     EXPECT_EQ(fast_lines, plain_lines);
     EXPECT_NE(fast_lines.find("skipped: 32 bit file."), std::string::npos);
     EXPECT_NE(fast_lines.find("WARNING! 8 bit source image"), std::string::npos);
@@ -81,11 +84,11 @@ TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
     // The histograms themselves, counted by both.
     const std::vector<TextureSource> sources = find_texture_sources();
     ASSERT_EQ(sources.size(), 8u);
-    auto overlapped = make_histogram();
+    const ZeroedHistogram overlapped;
     CaptureConsole console;
     std::vector<std::uint8_t> spare;
     count_textures_overlapped(console, *overlapped, sources, spare);
-    auto one_by_one = make_histogram();
+    const ZeroedHistogram one_by_one;
     for (const TextureSource& source : sources) {
         SourceImage image;
         if (source.kind == SourceKind::kBitmap ? read_bmp(source.name, image) : read_tga24(source.name, image))
@@ -107,7 +110,7 @@ TEST(PalettePipeline, CountsAndSaysWhatTheOneThreadPassDoes) {
 // Folders of one or two textures, where the helper reads no texture ahead
 // or fails on the only one: the same lines and colours as the one-thread
 // pass.
-TEST(PalettePipeline, FewTexturesAsTheOneThreadPass) {
+TEST(PalettePass, FewTexturesAsTheOneThreadPass) {
     std::mt19937 random(61);
     const Bytes one = make_bmp24(30, 20, random_bytes(30 * 20 * 3, random));
     const Bytes other = make_bmp24(25, 25, random_bytes(25 * 25 * 3, random));
@@ -129,12 +132,12 @@ TEST(PalettePipeline, FewTexturesAsTheOneThreadPass) {
         Palette palettes[2];
         for (int k = 0; k < 2; ++k) {
             CaptureConsole console;
-            RunContext context(console, k == 0 ? fast_kernels() : reference::kernels());
-            context.folder.name = "F";
-            context.folder.palette = default_objects_palette();
+            RunContext context(console, k == 0 ? fast_operations() : reference::straightforward_operations());
+            context.settings.folder_name = "F";
+            context.state.folder.palette = default_objects_palette();
             generate_terrain_palette(context);
             lines[k] = console.transcript();
-            palettes[k] = context.folder.palette;
+            palettes[k] = context.state.folder.palette;
         }
         EXPECT_EQ(lines[0], lines[1]);
         EXPECT_EQ(palettes[0], palettes[1]);

@@ -5,7 +5,7 @@
 
 #include "console/console.hpp"
 #include "cli/driver.hpp"
-#include "pipeline/pipeline.hpp"
+#include "formats/fog.hpp"
 #include "support/test_support.hpp"
 
 namespace quorl::testing {
@@ -23,7 +23,7 @@ std::string run_folders(const fs::path& root, const std::vector<std::string>& fo
     return console.text();
 }
 
-TEST(Pipeline, FogBitmapStoredInCapitalsIsReadByItsStoredName) {
+TEST(FolderRun, FogBitmapStoredInCapitalsIsReadByItsStoredName) {
     TempDir dir;
     fs::create_directory(dir / "Fog");
     fs::create_directory(dir / "Plain");
@@ -36,7 +36,7 @@ TEST(Pipeline, FogBitmapStoredInCapitalsIsReadByItsStoredName) {
     EXPECT_NE(read_text(dir / "Fog" / "trn.txt").find("FogDirection = 1\r\n"), std::string::npos);
 }
 
-TEST(Pipeline, EachFolderChoosesItsColoursFromItsOwnTexturesOnly) {
+TEST(FolderRun, EachFolderChoosesItsColoursFromItsOwnTexturesOnly) {
     TempDir dir;
     for (const char* name : {"A", "B", "B2"}) fs::create_directory(dir / name);
     // A offers far more than 128 buckets, so buckets it did not choose
@@ -56,7 +56,7 @@ TEST(Pipeline, EachFolderChoosesItsColoursFromItsOwnTexturesOnly) {
     EXPECT_EQ(read_file(dir / "B" / "B.act"), read_file(dir / "B2" / "B2.act"));
 }
 
-TEST(Pipeline, SecondRunKeepsTheChosenTerrainColours) {
+TEST(FolderRun, SecondRunKeepsTheChosenTerrainColours) {
     TempDir dir;
     fs::create_directory(dir / "T");
     Bytes rows;
@@ -76,7 +76,7 @@ TEST(Pipeline, SecondRunKeepsTheChosenTerrainColours) {
     EXPECT_EQ(read_text(dir / "T" / "trn.txt"), "[Color]\r\nPalette = T.act\r\n");
 }
 
-TEST(Pipeline, UnwritableOutputsAreReportedAndTheRunGoesOn) {
+TEST(FolderRun, UnwritableOutputsAreReportedAndTheRunGoesOn) {
     TempDir dir;
     fs::create_directory(dir / "W");
     // Folders standing where the palette and a table should be written.

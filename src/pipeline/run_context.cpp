@@ -1,0 +1,36 @@
+#include "pipeline/run_context.hpp"
+
+#include "pipeline/palette_pass.hpp"
+#include "pipeline/texture_stage.hpp"
+
+namespace quorl {
+
+const HotOperations& fast_operations() {
+    static const HotOperations operations = {build_translucency_table,    build_alpha_table,
+                                             build_black_luminance_table, build_fog_luminance_table,
+                                             choose_colours,              count_textures_overlapped,
+                                             convert_textures_overlapped, true};  // steps side by side
+    return operations;
+}
+
+DitherState dither_chain(const RunContext& context) {
+    const CarriedErrors& errors = context.state.errors;
+    return DitherState{context.settings.dither ? 1 : 0, errors.red, errors.green, errors.blue};
+}
+
+void carry_on(RunContext& context, const DitherState& chain) {
+    context.state.errors = CarriedErrors{chain.error_red, chain.error_green, chain.error_blue};
+}
+
+WeightedMatcher& weighted_matcher(RunContext& context) {
+    const Palette& palette = context.state.folder.palette;
+    if (!context.state.matcher || context.state.matcher->palette() != palette)
+        context.state.matcher = std::make_unique<WeightedMatcher>(palette);
+    return *context.state.matcher;
+}
+
+std::string make_output_name(const RunContext& context, const std::string& extension) {
+    return context.settings.folder_name + extension;
+}
+
+}  // namespace quorl
