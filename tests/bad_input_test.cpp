@@ -135,29 +135,29 @@ std::vector<Row> rows() {
     return {
         // Bitmaps cut short.
         {"BmpHeaderCutShort", {file("x.bmp", cut(bmp24(4, 4), 30))},
-         {"Loading x.bmp...Failed.\n", "loading x.bmp...Failed.\n"}, {}, {"x.map"}, {"Failed."}},
+         {"Loading x.bmp...Failed. the file ends before its picture does (cut short)\n", "loading x.bmp...Failed. the file ends before its picture does (cut short)\n"}, {}, {"x.map"}, {"Failed."}},
         {"BmpHeaderWithoutRows", {file("x.bmp", cut(bmp24(4, 4), 54))},
-         {"Loading x.bmp...Failed.\n", "loading x.bmp...Failed.\n"}, {}, {"x.map"}},
+         {"Loading x.bmp...Failed. the file ends before its picture does (cut short)\n", "loading x.bmp...Failed. the file ends before its picture does (cut short)\n"}, {}, {"x.map"}},
         {"BmpRowsCutShort", {file("x.bmp", minus(bmp24(8, 8), 5))},
-         {"Loading x.bmp...Failed.\n", "loading x.bmp...Failed.\n"}, {}, {"x.map"}},
+         {"Loading x.bmp...Failed. the file ends before its picture does (cut short)\n", "loading x.bmp...Failed. the file ends before its picture does (cut short)\n"}, {}, {"x.map"}},
         {"EightBitBmpColourTableCutShort", {file("x.bmp", cut(bmp8(4, 4), 600))},
-         {"loading x.bmp...Failed.\n"}, {}, {"x.map"}},
+         {"loading x.bmp...Failed. the file ends before its picture does (cut short)\n"}, {}, {"x.map"}},
         {"EightBitBmpRowsCutShort", {file("x.bmp", minus(bmp8(4, 4), 3))},
-         {"loading x.bmp...Failed.\n"}, {}, {"x.map"}},
+         {"loading x.bmp...Failed. the file ends before its picture does (cut short)\n"}, {}, {"x.map"}},
         // TGA files cut short or running past the image.
         {"TgaHeaderCutShort", {file("x.tga", cut(tga(4, 4, 24), 10))},
-         {"Loading x.tga\nskipped: 32 bit file.\n", "loading x.tga...Failed.\n"}, {}, {"x.map"}},
+         {"Loading x.tga\nFailed. the file ends before its picture does (cut short)\n", "loading x.tga...Failed. the file ends before its picture does (cut short)\n"}, {}, {"x.map"}},
         {"TgaRowsCutShort", {file("x.tga", minus(tga(4, 4, 24), 1)), file("y.tga", minus(tga(4, 4, 32), 4))},
-         {"loading x.tga...Failed.\n", "loading y.tga...Failed.\n"}, {}, {"x.map", "y.map"}},
+         {"loading x.tga...Failed. the file ends before its picture does (cut short)\n", "loading y.tga...Failed. the file ends before its picture does (cut short)\n"}, {}, {"x.map", "y.map"}},
         {"TgaRunPastTheImage",
          // A run of 5 pixels in a 2 x 2 picture, then a raw packet of 5.
          {file("x.tga", tga_rle(2, 2, 24, {0x84, 1, 2, 3})),
           file("y.tga", tga_rle(2, 2, 32, Bytes{0x04, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
                                                 18, 19, 20})),
           terrain()},
-         {"loading x.tga...Failed.\n", "loading y.tga...Failed.\n"}, {}, {"x.map", "y.map"}},
+         {"loading x.tga...Failed. its header contradicts itself; save it again with an image editor\n", "loading y.tga...Failed. its header contradicts itself; save it again with an image editor\n"}, {}, {"x.map", "y.map"}},
         {"TgaRunLengthDataEndsEarly", {file("x.tga", tga_rle(4, 4, 24, {0x81, 1, 2, 3, 0x02, 4, 5})), terrain()},
-         {"loading x.tga...Failed.\n"}, {}, {"x.map"}},
+         {"loading x.tga...Failed. the file ends before its picture does (cut short)\n"}, {}, {"x.map"}},
         // Sizes at the edges.
         {"ZeroWidthOrHeight",
          {file("w.bmp", make_bmp24(0, 8, {})), file("h.bmp", make_bmp24(8, 0, {})),
@@ -186,14 +186,14 @@ std::vector<Row> rows() {
           file("h65535.bmp", bmp24(1, 65535)), terrain()},
          {"loading h65535.bmp...OK\nsaved h65535.map\n",
           "loading w65535.bmp... WARNING! 8 bit source image... OK\nsaved w65535.map\n",
-          "loading w65536.bmp... WARNING! 8 bit source image... Failed.\n"},
+          "loading w65536.bmp... WARNING! 8 bit source image... Failed. too wide for a .map: over 65535 pixels, 32767 with alpha\n"},
          {"h65535.map", "w65535.map"}, {"w65536.map"}},
         {"WidestTgaFiles",
          // A 16-bit .map row holds at most 32767 pixels.
          {file("a.tga", tga(65535, 1, 24)), file("b.tga", tga(65535, 1, 32)), file("c.tga", tga(32767, 1, 32)),
           file("d.tga", tga(32768, 1, 32)), file("e.tga", tga(1, 65535, 24)), terrain()},
-         {"loading a.tga...OK\nsaved a.map\n", "loading b.tga...Failed.\n",
-          "loading c.tga...32 bit tga OK\nsaved 16 bit c.map\n", "loading d.tga...Failed.\n",
+         {"loading a.tga...OK\nsaved a.map\n", "loading b.tga...Failed. too wide for a .map: over 65535 pixels, 32767 with alpha\n",
+          "loading c.tga...32 bit tga OK\nsaved 16 bit c.map\n", "loading d.tga...Failed. too wide for a .map: over 65535 pixels, 32767 with alpha\n",
           "loading e.tga...OK\nsaved e.map\n"},
          {"a.map", "c.map", "e.map"}, {"b.map", "d.map"}},
         // Headers promising 2^28 bytes or more are refused from the header.
@@ -202,14 +202,14 @@ std::vector<Row> rows() {
           file("c.bmp", bmp_claiming(1, 0x7fffffff, 24, 12)), file("d.bmp", bmp_claiming(0x7fffffff, 1, 24, 12)),
           file("e.tga", tga_rle(65535, 65535, 24, {0xff, 1, 2, 3})), file("f.tga", make_tga(8192, 8192, 32, pattern(64))),
           file("g.tga", tga_rle(65535, 65535, 32, {0xff, 1, 2, 3, 4})), terrain()},
-         {"loading a.bmp...Failed.\n", "loading b.bmp...Failed.\n", "loading c.bmp...Failed.\n",
-          "loading d.bmp...Failed.\n", "loading e.tga...Failed.\n", "loading f.tga...Failed.\n",
-          "loading g.tga...Failed.\n"},
+         {"loading a.bmp...Failed. the picture is too large (256 MiB of pixels or more)\n", "loading b.bmp...Failed. the picture is too large (256 MiB of pixels or more)\n", "loading c.bmp...Failed. the picture is too large (256 MiB of pixels or more)\n",
+          "loading d.bmp...Failed. the picture is too large (256 MiB of pixels or more)\n", "loading e.tga...Failed. the picture is too large (256 MiB of pixels or more)\n", "loading f.tga...Failed. the picture is too large (256 MiB of pixels or more)\n",
+          "loading g.tga...Failed. the picture is too large (256 MiB of pixels or more)\n"},
          {}, {"a.map", "b.map", "c.map", "d.map", "e.map", "f.map", "g.map"}, {}, true},
         {"NegativeHeights",
          {file("down.bmp", bmp24(4, -4)), file("min.bmp", bmp_claiming(1, INT32_MIN, 24, 12)),
           file("most.bmp", bmp_claiming(1, -0x7fffffff, 24, 12)), terrain()},
-         {"loading down.bmp...OK\nsaved down.map\n", "loading min.bmp...Failed.\n", "loading most.bmp...Failed.\n"},
+         {"loading down.bmp...OK\nsaved down.map\n", "loading min.bmp...Failed. its header contradicts itself; save it again with an image editor\n", "loading most.bmp...Failed. the picture is too large (256 MiB of pixels or more)\n"},
          {"down.map"}, {"min.map", "most.map"}, {}, true},
         // Depths and kinds the readers do not take.
         {"UnsupportedBitmaps",
@@ -221,20 +221,34 @@ std::vector<Row> rows() {
                                        bmp_colour_table(pattern(768, 2)), {2, 1, 0, 0, 2, 1})),
           file("rlecut.bmp", bmp_file({.width = 8, .height = 8, .bits = 8, .data_offset = 1078, .compression = 1},
                                       bmp_colour_table(pattern(768, 2)), {8, 1, 0, 0, 0, 8, 1, 2, 3}))},
-         {"Loading b1.bmp...Failed.\n", "loading b1.bmp...Failed.\n", "loading b16.bmp...Failed.\n",
-          "loading b32.bmp...Failed.\n", "loading b4.bmp...Failed.\n", "loading rle24.bmp...Failed.\n",
-          "loading rlecut.bmp...Failed.\n", "loading rledown.bmp...Failed.\n"},
+         {"Loading b1.bmp...Failed. 1-bit bitmap; save it with 24 bits per pixel\n", "loading b1.bmp...Failed. 1-bit bitmap; save it with 24 bits per pixel\n", "loading b16.bmp...Failed. 16-bit bitmap; save it with 24 bits per pixel\n",
+          "loading b32.bmp...Failed. 32-bit bitmap; save it with 24 bits per pixel (or as a 32-bit TGA to keep its alpha)\n", "loading b4.bmp...Failed. 4-bit bitmap; save it with 24 bits per pixel\n", "loading rle24.bmp...Failed. 24-bit RLE8-compressed bitmap; save it uncompressed with 24 bits per pixel\n",
+          "loading rlecut.bmp...Failed. the file ends before its picture does (cut short)\n", "loading rledown.bmp...Failed. top-down RLE8 bitmap, which the format does not allow; save it uncompressed\n"},
          {}, {"b1.map", "b4.map", "b16.map", "b32.map", "rle24.map", "rlecut.map", "rledown.map"}},
+        {"Os2Bitmap", {file("os2.bmp", bmp_file({.width = 4, .height = 4, .info_size = 12, .data_offset = 26}, {},
+                                                 pattern(48))),
+                       terrain()},
+         {"loading os2.bmp...Failed. OS/2 bitmap header; save it as a Windows BMP\n"}, {}, {"os2.map"}},
+        // The palette pass skips only a TGA that the texture stage reads
+        // whole as a 32-bit one; any other TGA it cannot read has failed.
+        {"PalettePassTgaFiles",
+         {file("cut32.tga", minus(tga(4, 4, 32), 4)), file("g8.tga", tga_typed(4, 4, 3, 8)),
+          file("hi16.tga", tga_typed(4, 4, 2, 16)), file("t32.tga", tga(4, 4, 32)), file("z.bmp", bmp24(2, 2))},
+         {"Loading cut32.tga\nFailed. the file ends before its picture does (cut short)\n",
+          "Loading g8.tga\nFailed. 8-bit grey TGA; save it with 24 or 32 bits per pixel\n",
+          "Loading hi16.tga\nFailed. 16-bit TGA; save it with 24 or 32 bits per pixel\n",
+          "Loading t32.tga\nskipped: 32 bit file.\n", "loading t32.tga...32 bit tga OK\nsaved 16 bit t32.map\n"},
+         {"t32.map"}, {"cut32.map", "g8.map", "hi16.map"}, {"Failed. 8-bit grey TGA"}},
         {"UnsupportedTgaFiles",
          {file("g8.tga", tga_typed(4, 4, 3, 8)), file("m8.tga", tga_typed(4, 4, 1, 8)),
           file("t15.tga", tga_typed(4, 4, 2, 15)), file("t16.tga", tga_typed(4, 4, 2, 16)),
           file("t16rle.tga", tga_typed(4, 4, 10, 16)), terrain()},
-         {"loading g8.tga...Failed.\n", "loading m8.tga...Failed.\n", "loading t15.tga...Failed.\n",
-          "loading t16.tga...Failed.\n", "loading t16rle.tga...Failed.\n"},
+         {"loading g8.tga...Failed. 8-bit grey TGA; save it with 24 or 32 bits per pixel\n", "loading m8.tga...Failed. 8-bit colour-mapped TGA; save it with 24 or 32 bits per pixel\n", "loading t15.tga...Failed. 15-bit TGA; save it with 24 or 32 bits per pixel\n",
+          "loading t16.tga...Failed. 16-bit TGA; save it with 24 or 32 bits per pixel\n", "loading t16rle.tga...Failed. 16-bit TGA; save it with 24 or 32 bits per pixel\n"},
          {}, {"g8.map", "m8.map", "t15.map", "t16.map", "t16rle.map"}},
         // Empty files under every name the tool reads.
         {"EmptyTextures", {file("x.bmp", {}), file("y.tga", {})},
-         {"Loading x.bmp...Failed.\n", "loading x.bmp...Failed.\n", "loading y.tga...Failed.\n"},
+         {"Loading x.bmp...Failed. the file ends before its picture does (cut short)\n", "loading x.bmp...Failed. the file ends before its picture does (cut short)\n", "loading y.tga...Failed. the file ends before its picture does (cut short)\n"},
          {"F.act", "F.tbl", "F.alb", "F.lum", "trn.txt"}, {"x.map", "y.map"}},
         {"EmptyPalettesFogAndMarker",
          // An empty palette replaces nothing: the terrain colours are 128
@@ -247,8 +261,8 @@ std::vector<Row> rows() {
          {"F.act", "F.lum", "x.map"}, {}, {"fog.bmp could not be read; using black fog."}},
         // Folders under the names of textures, palettes and outputs.
         {"FolderNamedLikeATexture", {folder("x.bmp"), folder("y.tga"), file("z.bmp", bmp24(2, 2))},
-         {"Loading x.bmp...Failed.\n", "Loading z.bmp... OK \n", "loading x.bmp...Failed.\n",
-          "loading z.bmp...OK\nsaved z.map\n", "loading y.tga...Failed.\n"},
+         {"Loading x.bmp...Failed. it could not be read as a file (a folder of that name, or not allowed)\n", "Loading z.bmp... OK \n", "loading x.bmp...Failed. it could not be read as a file (a folder of that name, or not allowed)\n",
+          "loading z.bmp...OK\nsaved z.map\n", "loading y.tga...Failed. it could not be read as a file (a folder of that name, or not allowed)\n"},
          {"z.map"}, {"x.map", "y.map"}},
         {"FolderNamedLikeThePalette", {folder("t.act"), file("z.bmp", bmp24(2, 2))},
          {"Loading t.act\ncould not read t.act\n", "Creating F terrain palette from textures\n", "saving F.act\n"},
@@ -259,7 +273,7 @@ std::vector<Row> rows() {
         {"FolderNamedFogBmp", {folder("fog.bmp"), terrain()},
          {"fog.bmp found and loaded.\nfog.bmp could not be read; using black fog.\n"
           "generating fog direction 1 (coloured)\n",
-          "loading fog.bmp...Failed.\n"},
+          "loading fog.bmp...Failed. it could not be read as a file (a folder of that name, or not allowed)\n"},
          {"F.lum"}, {"fog.map"}, {"fog.bmp could not be read; using black fog."}},
         {"FolderNamedTrnTxt", {folder("trn.txt"), terrain()},
          {"could not write trn.txt\n"}, {"F.act", "F.tbl", "F.alb", "F.lum"}, {}, {"could not write trn.txt"}},
@@ -294,8 +308,8 @@ std::vector<Row> rows() {
           link_to("loop.tga", "loop.tga"), file("real.bmp", bmp24(2, 2)), link_to("link.bmp", "real.bmp"),
           terrain()},
          {"could not read objects.act\n", "fog.bmp could not be read; using black fog.\n",
-          "loading gone.bmp...Failed.\n", "loading link.bmp...OK\nsaved link.map\n", "loading pipe.bmp...Failed.\n",
-          "loading real.bmp...OK\nsaved real.map\n", "loading loop.tga...Failed.\n"},
+          "loading gone.bmp...Failed. it could not be read as a file (a folder of that name, or not allowed)\n", "loading link.bmp...OK\nsaved link.map\n", "loading pipe.bmp...Failed. it could not be read as a file (a folder of that name, or not allowed)\n",
+          "loading real.bmp...OK\nsaved real.map\n", "loading loop.tga...Failed. it could not be read as a file (a folder of that name, or not allowed)\n"},
          {"link.map", "real.map"}, {"pipe.map", "gone.map", "loop.map"}},
 #endif
     };
@@ -359,7 +373,7 @@ bool failure_printed(const std::string& output) {
         const auto ends_with = [&](const std::string& end) {
             return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
         };
-        if (ends_with("Failed.") || ends_with(" ignored; not a folder.") || line.rfind("could not write ", 0) == 0 ||
+        if (line.find("Failed.") != std::string::npos || ends_with(" ignored; not a folder.") || line.rfind("could not write ", 0) == 0 ||
             line.rfind("could not read ", 0) == 0 || line == "fog.bmp could not be read; using black fog.")
             return true;
     }

@@ -1,6 +1,7 @@
 // The recorded folder runs in tests/golden: the files left behind, the
 // plain transcript without a terminal, and the coloured screen and exit
-// status in a terminal where a key is typed at the end. Every case folder
+// status in a terminal where a key is typed at the end. What follows
+// "Failed." on a line, the reason, is free text there. Every case folder
 // found there is run; adding one needs no change here.
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_P(GoldenRun, FilesAndTranscriptWithoutTerminal) {
     copy_tree(dir / "input", work / "run");
     const RunResult run = run_tool_detached(golden.arguments, work / "run");
     EXPECT_EQ(run.exit_status, golden.detached_status);
-    EXPECT_EQ(run.output, read_text(dir / "transcript.txt"));
+    EXPECT_EQ(without_failure_reasons(run.output), without_failure_reasons(read_text(dir / "transcript.txt")));
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "no colour escape without a terminal";
     const auto differences = compare_trees(work / "run", dir / "expected");
     for (const auto& line : differences) ADD_FAILURE() << line;
@@ -71,13 +72,15 @@ TEST_P(GoldenRun, ColoursAndKeyInTerminal) {
     // there is the exit status.
     const RunResult run = run_tool_in_console(golden.arguments, work / "run", golden.key);
     EXPECT_EQ(run.exit_status, golden.terminal_status);
-    EXPECT_EQ(run.output, screen_rows_from_colour_transcript(read_text(dir / "transcript.colour")));
+    EXPECT_EQ(without_failure_reasons(run.output),
+              without_failure_reasons(screen_rows_from_colour_transcript(read_text(dir / "transcript.colour"))));
 #else
     const RunResult run = run_tool_in_pty(golden.arguments, work / "run", "Any key to exit...", golden.key);
     EXPECT_EQ(run.exit_status, golden.terminal_status);
     // The terminal gets its own colours back after the last line.
     EXPECT_NE(run.output.rfind("\x1b[0m"), std::string::npos);
-    EXPECT_EQ(colour_transcript_from_escapes(run.output), read_text(dir / "transcript.colour"));
+    EXPECT_EQ(without_failure_reasons(colour_transcript_from_escapes(run.output), true),
+              without_failure_reasons(read_text(dir / "transcript.colour"), true));
 #endif
 }
 

@@ -374,7 +374,7 @@ TEST_P(BmpRle8, UnpacksTheCommandsOrRefusesACutOne) {
         expect_untouched(image);
         return;
     }
-    ASSERT_TRUE(decoded) << describe_refusal(decoded.refusal);
+    ASSERT_TRUE(decoded) << refusal_reason(decoded);
     EXPECT_EQ(decoded.bits, 8);
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);

@@ -101,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"stage_bmp8", bmp8, kBmp, kStage, 8, Refusal::kNone, 3, false, false},
         RuleCase{"pass_tga24", tga24, kTga, kPass, 24, Refusal::kNone, 3, false, true},
         RuleCase{"stage_tga24", tga24, kTga, kStage, 24, Refusal::kNone, 3, false, true},
-        // The pass leaves 32-bit files undecoded; the stage takes them
-        // after the 24-bit refusal, into the file's own memory all the same.
-        RuleCase{"pass_tga32", tga32, kTga, kPass, 0, Refusal::kUnsupportedDepth, 3, false, false},
+        // Both take 32-bit files after the 24-bit refusal, into the file's
+        // own memory (the pass only to tell them from refused files).
+        RuleCase{"pass_tga32", tga32, kTga, kPass, 32, Refusal::kNone, 4, false, true},
+        RuleCase{"pass_wide_tga32", wide_tga32, kTga, kPass, 32, Refusal::kNone, 4, false, true},
         RuleCase{"stage_tga32", tga32, kTga, kStage, 32, Refusal::kNone, 4, false, true},
         // Only the stage asks whether the width fits the .map.
         RuleCase{"pass_wide_bmp24", wide_bmp24, kBmp, kPass, 24, Refusal::kNone, 3, false, true},
@@ -112,15 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"stage_wide_tga32", wide_tga32, kTga, kStage, 32, Refusal::kNone, 4, true, true},
         // Refusals: a TGA refused at both depths keeps the 24-bit reason
         // unless that one was only about the depth.
-        RuleCase{"pass_cut_tga24", cut_tga24, kTga, kPass, 0, Refusal::kTruncated, 3, false, false},
+        RuleCase{"pass_cut_tga24", cut_tga24, kTga, kPass, 0, Refusal::kTruncated, 4, false, false},
+        RuleCase{"pass_tga16", tga16, kTga, kPass, 0, Refusal::kUnsupportedDepth, 4, false, false},
         RuleCase{"stage_cut_tga24", cut_tga24, kTga, kStage, 0, Refusal::kTruncated, 4, false, false},
         RuleCase{"stage_grey_tga", grey_tga, kTga, kStage, 0, Refusal::kUnsupportedKind, 4, false, false},
         RuleCase{"stage_tga16", tga16, kTga, kStage, 0, Refusal::kUnsupportedDepth, 4, false, false},
         RuleCase{"stage_cut_bmp24", cut_bmp24, kBmp, kStage, 0, Refusal::kTruncated, 3, false, false},
-        // An unreadable TGA is taken, and refused, as a 4-byte one by the
-        // stage ("Failed." either way).
+        // An unreadable TGA is taken, and refused, as a 4-byte one
+        // ("Failed." either way).
         RuleCase{"pass_unreadable_bmp", nullptr, kBmp, kPass, 0, Refusal::kUnreadable, 3, false, false},
-        RuleCase{"pass_unreadable_tga", nullptr, kTga, kPass, 0, Refusal::kUnreadable, 3, false, false},
+        RuleCase{"pass_unreadable_tga", nullptr, kTga, kPass, 0, Refusal::kUnreadable, 4, false, false},
         RuleCase{"stage_unreadable_tga", nullptr, kTga, kStage, 0, Refusal::kUnreadable, 4, false, false}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.what); });
 
@@ -135,11 +137,17 @@ TEST(ReadTextureFile, ReadsTheFileThenAppliesTheRule) {
     EXPECT_EQ(stage.decoded.bits, 32);
     EXPECT_EQ(image.width, 3);
     EXPECT_EQ(image.pixels.size(), 24u);
+    EXPECT_EQ(failure_reason(stage), "");
     const TextureRead pass = read_texture_file({name, kTga}, kPass, file, image);
-    EXPECT_EQ(pass.decoded.refusal, Refusal::kUnsupportedDepth);
+    EXPECT_EQ(pass.decoded.bits, 32);
+    EXPECT_EQ(pass.bytes_per_pixel, 4);
     const TextureRead missing = read_texture_file({testing::name_of(dir / "none.tga"), kTga}, kStage, file, image);
     EXPECT_EQ(missing.decoded.refusal, Refusal::kUnreadable);
     EXPECT_EQ(missing.bytes_per_pixel, 4);
+    EXPECT_EQ(failure_reason(missing), refusal_reason(missing.decoded));
+    testing::write_file(dir / "wide.tga", wide_tga32());
+    const TextureRead wide = read_texture_file({testing::name_of(dir / "wide.tga"), kTga}, kStage, file, image);
+    EXPECT_EQ(failure_reason(wide), kTooWideReason);
 }
 
 }  // namespace

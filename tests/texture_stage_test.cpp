@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{kGreen, "\nloading stone.tga...OK\n"}, {kWhite, "saved stone.map\n"}},
                        {{"stone.map", 4, 4, false}}},
         ConversionCase{"tga16_refused", "pic.tga", tga16_4, {},
-                       {{kGreen, "\nloading pic.tga..."}, {kRed, "Failed.\n"}}, {}},
+                       {{kGreen, "\nloading pic.tga..."}, {kRed, "Failed. 16-bit TGA; save it with 24 or 32 bits per pixel\n"}}, {}},
         ConversionCase{"bmp8_warning", "pic.bmp", bmp8_4, {},
                        {{kGreen, "\nloading pic.bmp..."},
                         {kRed, " WARNING! 8 bit source image... "},

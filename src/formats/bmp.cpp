@@ -28,27 +28,39 @@ Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
     if (file.size() < kBmpFileHeader + kBmpInfoHeader) return refused(Refusal::kTruncated);
     const std::uint64_t data_offset = u32_at(file, 10);
     const std::uint64_t info_size = u32_at(file, 14);
+    // What the header says goes with any refusal, so that it can be named.
+    Decoded said;
+    const auto refuse = [&said](Refusal why) {
+        said.refusal = why;
+        return said;
+    };
     // OS/2 core headers (12 bytes) are not taken.
-    if (info_size < kBmpInfoHeader) return refused(Refusal::kUnsupportedKind);
+    said.stored = info_size == 12                 ? StoredKind::kOs2Bitmap
+                  : info_size < kBmpInfoHeader ? StoredKind::kOtherBitmap
+                                                 : StoredKind::kBitmap;
+    if (info_size < kBmpInfoHeader) return refuse(Refusal::kUnsupportedKind);
     const auto raw_width = static_cast<std::int32_t>(u32_at(file, 18));
     const auto raw_height = static_cast<std::int32_t>(u32_at(file, 22));
     const std::uint32_t bit_count = u16_at(file, 28);
     const std::uint32_t compression = u32_at(file, 30);
     const std::uint32_t colours_used = u32_at(file, 46);
-    if (bit_count != 24 && bit_count != 8) return refused(Refusal::kUnsupportedDepth);
+    said.header_bits = static_cast<int>(bit_count);
+    said.method = compression;
+    said.top_down = raw_height < 0;
+    if (bit_count != 24 && bit_count != 8) return refuse(Refusal::kUnsupportedDepth);
     // Pixel data stored as it is (BI_RGB), or 8-bit indices run-length
     // encoded (BI_RLE8); every other compression is refused.
     const bool run_length = compression == 1 && bit_count == 8;
-    if (compression != 0 && !run_length) return refused(Refusal::kCompressed);
-    if (raw_width < 0 || raw_height == INT32_MIN) return refused(Refusal::kMalformed);
+    if (compression != 0 && !run_length) return refuse(Refusal::kCompressed);
+    if (raw_width < 0 || raw_height == INT32_MIN) return refuse(Refusal::kMalformed);
 
     // A negative height marks a file stored top-down; run-length data is
     // only ever stored bottom-up.
     const bool top_down = raw_height < 0;
-    if (top_down && run_length) return refused(Refusal::kMalformed);
+    if (top_down && run_length) return refuse(Refusal::kMalformed);
     const std::uint64_t width = static_cast<std::uint64_t>(raw_width);
     const std::uint64_t height = static_cast<std::uint64_t>(top_down ? -raw_height : raw_height);
-    if (width * height * 3 >= kMaxImageBytes) return refused(Refusal::kTooLarge);
+    if (width * height * 3 >= kMaxImageBytes) return refuse(Refusal::kTooLarge);
 
     const bool fixed_layout =
         info_size == kBmpInfoHeader &&
@@ -57,7 +69,7 @@ Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
 
     // The 8-bit colour table: blue, green, red and an unused byte per entry.
     const std::uint64_t table_start = kBmpFileHeader + info_size;
-    if (data_offset < table_start) return refused(Refusal::kMalformed);  // pixels cannot overlap the header
+    if (data_offset < table_start) return refuse(Refusal::kMalformed);  // pixels cannot overlap the header
     std::uint64_t data_start = data_offset;
     if (bit_count == 8) {
         std::uint64_t entries = 256;
@@ -77,7 +89,7 @@ Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
                 if (room < entries) entries = room;
             }
         }
-        if (table_start + entries * 4 > file.size()) return refused(Refusal::kTruncated);
+        if (table_start + entries * 4 > file.size()) return refuse(Refusal::kTruncated);
         for (std::uint64_t e = 0; e < entries; ++e) {
             const size_t at = static_cast<size_t>(table_start + e * 4);
             layout.table[e][0] = file[at];
@@ -92,14 +104,14 @@ Decoded parse_bmp(std::span<const std::uint8_t> file, BmpLayout& layout) {
     if (run_length) {
         // The commands run from the stated offset to the end of the file;
         // rows have no fixed length there.
-        if (data_start > file.size()) return refused(Refusal::kTruncated);
+        if (data_start > file.size()) return refuse(Refusal::kTruncated);
         stride = width;
     } else if (height > 0 && row_bytes > 0) {
         // The old tools wrote rows without alignment bytes; such a file is
         // too short to hold padded rows, which tells the two apart.
         const std::uint64_t padded_need = data_start + padded_row * (height - 1) + row_bytes;
         if (fixed_layout && file.size() < padded_need) stride = row_bytes;
-        if (file.size() < data_start + stride * (height - 1) + row_bytes) return refused(Refusal::kTruncated);
+        if (file.size() < data_start + stride * (height - 1) + row_bytes) return refuse(Refusal::kTruncated);
     }
     layout.width = width;
     layout.height = height;

@@ -7,21 +7,61 @@
 
 namespace quorl {
 
-const char* describe_refusal(Refusal refusal) {
-    switch (refusal) {
+namespace {
+
+std::string bits_text(int bits) { return std::to_string(bits) + "-bit "; }
+
+// A bitmap's compression by its name in the header's field.
+std::string compression_name(std::uint32_t method) {
+    switch (method) {
+        case 1: return "RLE8-compressed";
+        case 2: return "RLE4-compressed";
+        case 3: return "bit-field";
+        case 4: return "JPEG-compressed";
+        case 5: return "PNG-compressed";
+        case 6: return "alpha bit-field";
+    }
+    return "compressed (method " + std::to_string(method) + ")";
+}
+
+const char kSaveBitmap[] = "; save it with 24 bits per pixel";
+const char kSaveTga[] = "; save it with 24 or 32 bits per pixel";
+
+std::string unsupported_kind(const Decoded& d) {
+    switch (d.stored) {
+        case StoredKind::kOs2Bitmap: return "OS/2 bitmap header; save it as a Windows BMP";
+        case StoredKind::kOtherBitmap: return "bitmap header of an unknown kind; save it as a Windows BMP";
+        case StoredKind::kTgaColourMapped: return bits_text(d.header_bits) + "colour-mapped TGA" + kSaveTga;
+        case StoredKind::kTgaGrey: return bits_text(d.header_bits) + "grey TGA" + kSaveTga;
+        case StoredKind::kTgaNoPicture: return "TGA without a picture in it";
+        case StoredKind::kTgaOther:
+            return "TGA of an unknown kind (type " + std::to_string(d.method) + ")" + kSaveTga;
+        default: return "a kind of file the tool does not read; save it as a 24-bit BMP or TGA";
+    }
+}
+
+}  // namespace
+
+std::string refusal_reason(const Decoded& d) {
+    const bool tga = d.stored >= StoredKind::kTgaTrueColour;
+    switch (d.refusal) {
         case Refusal::kNone: return "read without trouble";
-        case Refusal::kUnreadable: return "the file could not be opened or read";
-        case Refusal::kTruncated: return "the file ends before all of its picture is there (cut short or damaged)";
+        case Refusal::kUnreadable: return "it could not be read as a file (a folder of that name, or not allowed)";
+        case Refusal::kTruncated: return "the file ends before its picture does (cut short)";
         case Refusal::kCompressed:
-            return "the picture is compressed in a way the tool does not read (only 8-bit run-length bitmaps are); "
-                   "save it uncompressed";
+            return bits_text(d.header_bits) + compression_name(d.method) +
+                   " bitmap; save it uncompressed with 24 bits per pixel";
         case Refusal::kUnsupportedDepth:
-            return "its colour depth is not taken; save it as 24-bit (or 8-bit .bmp, 32-bit .tga with alpha)";
-        case Refusal::kUnsupportedKind:
-            return "it is a kind of file the tool does not read (a colour-mapped or greyscale TGA, or an old OS/2 "
-                   "bitmap); save it as a 24-bit picture (or 32-bit TGA with alpha)";
+            if (tga) return bits_text(d.header_bits) + "TGA" + kSaveTga;
+            if (d.header_bits == 32)
+                return "32-bit bitmap; save it with 24 bits per pixel (or as a 32-bit TGA to keep its alpha)";
+            return bits_text(d.header_bits) + "bitmap" + kSaveBitmap;
+        case Refusal::kUnsupportedKind: return unsupported_kind(d);
         case Refusal::kTooLarge: return "the picture is too large (256 MiB of pixels or more)";
-        case Refusal::kMalformed: return "its header contradicts itself; save it again with an image editor";
+        case Refusal::kMalformed:
+            if (d.stored == StoredKind::kBitmap && d.top_down && d.method == 1)
+                return "top-down RLE8 bitmap, which the format does not allow; save it uncompressed";
+            return "its header contradicts itself; save it again with an image editor";
     }
     return "unknown";
 }

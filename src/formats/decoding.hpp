@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quorl {
 
@@ -23,15 +24,41 @@ enum class Refusal : std::uint8_t {
     kMalformed,         // header fields that contradict each other (top-down run-length data too)
 };
 
-// A plain sentence for a modder: what is wrong with the file.
-const char* describe_refusal(Refusal refusal);
+// What a file's header says it is, as far as it was read.
+enum class StoredKind : std::uint8_t {
+    kUnknown,          // not read that far
+    kBitmap,           // a Windows bitmap header (40 bytes or more)
+    kOs2Bitmap,        // the 12-byte OS/2 core header
+    kOtherBitmap,      // a bitmap header of another size under 40 bytes
+    kTgaTrueColour,    // TGA types 2 and 10
+    kTgaColourMapped,  // TGA types 1 and 9
+    kTgaGrey,          // TGA types 3 and 11
+    kTgaNoPicture,     // TGA type 0
+    kTgaOther,         // any other TGA type
+};
 
 // What a decoder made of a file: the bits per pixel it was stored with
-// (24 or 8 for a bitmap, the asked depth for a TGA), or the refusal.
+// (24 or 8 for a bitmap, the asked depth for a TGA), or the refusal. A
+// refusal also carries what the header said, where it got that far: the
+// kind of file, its depth, and a bitmap's compression (or a TGA's type).
 struct Decoded {
     int bits = 0;
     Refusal refusal = Refusal::kNone;
+    StoredKind stored = StoredKind::kUnknown;
+    int header_bits = 0;
+    std::uint32_t method = 0;  // bitmap compression, TGA image type
+    bool top_down = false;     // a bitmap stored top-down
     explicit operator bool() const { return refusal == Refusal::kNone; }
 };
+
+// Why a file was refused, in plain words with what to do about it, as
+// the tool prints it after "Failed." and quorl-view shows it: "8-bit grey
+// TGA; save it with 24 or 32 bits per pixel". The file's own kind is named
+// where its header tells it.
+std::string refusal_reason(const Decoded& decoded);
+
+// Why a texture that was read is not converted: it is wider than a .map
+// can state.
+inline constexpr const char* kTooWideReason = "too wide for a .map: over 65535 pixels, 32767 with alpha";
 
 }  // namespace quorl

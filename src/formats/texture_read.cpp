@@ -17,13 +17,19 @@ TextureRead read_texture(SourceKind kind, std::vector<std::uint8_t>* file, Textu
     }
     // A 24-bit TGA always fits: its width field has 16 bits.
     read.decoded = file ? decode_tga_reusing(*file, 24, image) : Decoded{0, Refusal::kUnreadable};
-    if (read.decoded || !stage) return read;
-    // The 24-bit decoder left file and image as they were.
+    if (read.decoded) return read;
+    // The 24-bit decoder left file and image as they were. The palette pass
+    // skips a TGA only when it is a whole 32-bit one, as the stage reads it.
     read.bytes_per_pixel = 4;
     const Decoded deep = file ? decode_tga_reusing(*file, 32, image) : read.decoded;
-    read.too_wide = deep && !map_width_fits(image.width, true);
+    read.too_wide = stage && deep && !map_width_fits(image.width, true);
     if (deep || read.decoded.refusal == Refusal::kUnsupportedDepth) read.decoded = deep;
     return read;
+}
+
+std::string failure_reason(const TextureRead& read) {
+    if (!read.decoded) return refusal_reason(read.decoded);
+    return read.too_wide ? kTooWideReason : "";
 }
 
 TextureRead read_texture_file(const TextureSource& source, TextureRule rule, std::vector<std::uint8_t>& file,

@@ -22,8 +22,9 @@ inline constexpr std::uint64_t kMaxSourceFileBytes = 2 * kMaxImageBytes;
 
 // Which files a reader of sources takes.
 enum class TextureRule : std::uint8_t {
-    // The palette pass: a bitmap, or a 24-bit TGA; a TGA of any other depth
-    // is refused (the 24-bit decoder's refusal), and any width is taken.
+    // The palette pass: a bitmap, or a 24-bit TGA, of any width; a whole
+    // 32-bit TGA is decoded too, so that it can be told apart from a file
+    // that is refused, but its colours are not counted.
     kPalettePass,
     // The texture stage: a bitmap; a TGA as 24-bit, and when that is
     // refused as 32-bit; and the width must fit a .map of the form it
@@ -37,8 +38,8 @@ struct TextureRead {
     // or its refusal. For a TGA the stage refuses at both depths, the
     // 24-bit decoder's reason, unless that one only objected to the depth.
     Decoded decoded;
-    // Of the image: 4 when it is a 32-bit TGA. The stage takes a TGA the
-    // 24-bit decoder refuses for a 4-byte one, read or not.
+    // Of the image: 4 when it is a 32-bit TGA. A TGA the 24-bit decoder
+    // refuses is taken for a 4-byte one, read or not.
     int bytes_per_pixel = 3;
     // Decoded, but wider than its .map can state (texture stage only).
     bool too_wide = false;
@@ -46,6 +47,10 @@ struct TextureRead {
     // Whether the texture stage converts it.
     bool converts() const { return static_cast<bool>(decoded) && !too_wide; }
 };
+
+// Why a source the texture stage does not convert is not converted: the
+// decoder's refusal, or its width (empty when it is converted).
+std::string failure_reason(const TextureRead& read);
 
 // Decodes a source of that kind by the rule into image. file holds the
 // whole file as read (read_regular_file), or is null when it could not be

@@ -25,19 +25,34 @@ Decoded parse_tga(std::span<const std::uint8_t> file, int depth, TgaLayout& layo
     const std::uint64_t height = u16_at(file, 14);
     const int pixel_depth = file[16];
     const std::uint32_t descriptor = file[17];
+    // What the header says goes with any refusal, so that it can be named.
+    Decoded said;
+    said.header_bits = pixel_depth;
+    said.method = image_type;
+    switch (image_type) {
+        case 2: case 10: said.stored = StoredKind::kTgaTrueColour; break;
+        case 1: case 9: said.stored = StoredKind::kTgaColourMapped; break;
+        case 3: case 11: said.stored = StoredKind::kTgaGrey; break;
+        case 0: said.stored = StoredKind::kTgaNoPicture; break;
+        default: said.stored = StoredKind::kTgaOther;
+    }
+    const auto refuse = [&said](Refusal why) {
+        said.refusal = why;
+        return said;
+    };
     // 2: uncompressed true-colour; 10: run-length-encoded true-colour. The
     // kind is asked first, so a colour-mapped file is called what it is.
-    if (image_type != 2 && image_type != 10) return refused(Refusal::kUnsupportedKind);
-    if (pixel_depth != depth) return refused(Refusal::kUnsupportedDepth);
-    if (colour_map_type > 1) return refused(Refusal::kMalformed);
+    if (image_type != 2 && image_type != 10) return refuse(Refusal::kUnsupportedKind);
+    if (pixel_depth != depth) return refuse(Refusal::kUnsupportedDepth);
+    if (colour_map_type > 1) return refuse(Refusal::kMalformed);
 
     const std::uint64_t bytes_per_pixel = static_cast<std::uint64_t>(depth / 8);
-    if (width * height * bytes_per_pixel >= kMaxImageBytes) return refused(Refusal::kTooLarge);
+    if (width * height * bytes_per_pixel >= kMaxImageBytes) return refuse(Refusal::kTooLarge);
     std::uint64_t offset = kHeader + id_length;
     if (colour_map_type == 1) offset += colour_map_length * ((colour_map_entry_bits + 7) / 8);
-    if (offset > file.size()) return refused(Refusal::kTruncated);
+    if (offset > file.size()) return refuse(Refusal::kTruncated);
     const std::uint64_t total = width * height * bytes_per_pixel;
-    if (image_type == 2 && file.size() - offset < total) return refused(Refusal::kTruncated);
+    if (image_type == 2 && file.size() - offset < total) return refuse(Refusal::kTruncated);
     layout.width = width;
     layout.height = height;
     layout.bytes_per_pixel = bytes_per_pixel;

@@ -36,11 +36,11 @@ std::vector<FolderTexture> read_folder_textures(const std::function<void(const S
         // palette pass counts bitmaps and 24-bit TGA files of any width.
         t.counted = t.read && got.bytes_per_pixel == 3;
         if (!t.read) {
-            t.refusal = describe_refusal(got.decoded.refusal);
+            t.refusal = refusal_reason(got.decoded);
         } else if (got.bytes_per_pixel == 4) {
             t.level0 = SourceImage{};
         } else if (got.too_wide) {
-            t.refusal = "too wide for a .map";
+            t.refusal = kTooWideReason;
         } else {
             t.palette = true;
             each_level(t.level0);

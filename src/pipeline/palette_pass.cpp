@@ -27,7 +27,7 @@ constexpr size_t kSlots = 3;
 
 struct Slot {
     SourceImage image;
-    Decoded decoded;
+    TextureRead read;
     size_t texture = 0;           // which, once taken
     bool taken = false;           // being read or held, until both shares are counted
     bool ready = false;           // read and decoded
@@ -65,9 +65,9 @@ private:
             Slot* slot = wait_until_read(k, share);
             if (slot == nullptr) return;
             if (share == 0) {
-                report_source(console_, sources_[k], slot->decoded,
+                report_source(console_, sources_[k], slot->read,
                               [&] { accumulate_histogram_share(histogram_, slot->image, 0); });
-            } else if (slot->decoded) {
+            } else if (slot->read.decoded && slot->read.bytes_per_pixel == 3) {
                 accumulate_histogram_share(histogram_, slot->image, 1);
             }
             std::lock_guard lock(threads_.mutex());
@@ -112,7 +112,7 @@ private:
     void read(size_t k, Slot& slot, std::vector<std::uint8_t>& file) {
         const TextureSource& source = sources_[k];
         const bool readable = read_regular_file(source.name, kMaxSourceFileBytes, file);
-        slot.decoded = read_texture(source.kind, readable ? &file : nullptr, TextureRule::kPalettePass, slot.image).decoded;
+        slot.read = read_texture(source.kind, readable ? &file : nullptr, TextureRule::kPalettePass, slot.image);
         give_back_if_large(file);
     }
 

@@ -17,8 +17,11 @@ void print_when_none(Console& console, const std::vector<TextureSource>& sources
         console.line(std::string("no ") + source_extension(kind) + " textures found");
 }
 
-void report_source(Console& console, const TextureSource& source, const Decoded& decoded,
+void print_failed(Console& console, const std::string& reason) { console.failure_line("Failed. " + reason); }
+
+void report_source(Console& console, const TextureSource& source, const TextureRead& read,
                    const std::function<void()>& count_colours) {
+    const Decoded& decoded = read.decoded;
     if (source.kind == SourceKind::kBitmap) {
         console.write("Loading " + source.name + "...");
         if (decoded && decoded.bits == 8) print_eight_bit_notice(console);
@@ -26,19 +29,21 @@ void report_source(Console& console, const TextureSource& source, const Decoded&
             count_colours();
             console.write(" OK \n");
         } else {
-            console.failure_line("Failed.");
+            print_failed(console, refusal_reason(decoded));
         }
     } else {
-        // A TGA the 24-bit reader refuses is taken for a 32-bit one.
+        // Only a whole 32-bit TGA is skipped; any other TGA that is not
+        // read with 24 bits has failed.
         console.write("Loading " + source.name + "\n");
-        if (decoded) count_colours();
-        else console.write_in(kYellow, "skipped: 32 bit file.\n");
+        if (decoded && read.bytes_per_pixel == 3) count_colours();
+        else if (decoded) console.write_in(kYellow, "skipped: 32 bit file.\n");
+        else print_failed(console, refusal_reason(decoded));
     }
 }
 
-void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const Decoded& decoded,
+void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const TextureRead& read,
                   const SourceImage& image) {
-    report_source(console, source, decoded, [&] { accumulate_histogram(histogram, image); });
+    report_source(console, source, read, [&] { accumulate_histogram(histogram, image); });
 }
 
 void print_loading(Console& console, const std::string& source, bool auto_mip) {
@@ -46,8 +51,8 @@ void print_loading(Console& console, const std::string& source, bool auto_mip) {
     if (auto_mip) console.write_in(kYellow, " auto-mipping enabled...");
 }
 
-void print_read_outcome(Console& console, bool failed, bool sixteen_bit) {
-    if (failed) console.failure_line("Failed.");
+void print_read_outcome(Console& console, const std::string& failure, bool sixteen_bit) {
+    if (!failure.empty()) print_failed(console, failure);
     else console.line(sixteen_bit ? "32 bit tga OK" : "OK");
 }
 

@@ -67,6 +67,7 @@ void read_level0(Job& job, std::vector<std::uint8_t>& file_buffer, std::future<R
         read_texture(job.source.kind, readable ? &file_buffer : nullptr, TextureRule::kTextureStage, image);
     job.bytes_per_pixel = got.bytes_per_pixel;
     job.eight_bit = got.decoded.bits == 8;
+    job.failure = failure_reason(got);
     give_back_if_large(file_buffer);
     if (!got.converts()) {
         job.state = JobState::kFailed;

@@ -50,6 +50,7 @@ struct Job {
     TextureNames names;
     JobState state = JobState::kHalving;
     bool eight_bit = false;  // a bitmap of 8 bits: the red notice
+    std::string failure;     // why it is not converted (kFailed)
     int bytes_per_pixel = 3;
     std::vector<Level> levels;  // the first level_count are this texture's
     int level_count = 0;

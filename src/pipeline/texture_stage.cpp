@@ -306,7 +306,7 @@ private:
         if (!announced) {
             print_loading(console, job->source.name, job->names.auto_mip);
             if (job->eight_bit) print_eight_bit_notice(console);
-            print_read_outcome(console, failed, job->bytes_per_pixel == 4);
+            print_read_outcome(console, failed ? job->failure : std::string(), job->bytes_per_pixel == 4);
             std::lock_guard lock(threads_.mutex());
             job->state = quorl::announced(job->state);
         }

@@ -94,7 +94,7 @@ bool made_by_tool(const TextureState& t, const LevelState& level) {
 void source_findings(const TextureState& t, Findings& out) {
     const LevelState& first = t.levels.front();
     if (!t.read) {
-        std::string text = std::string("cannot be converted: ") + describe_refusal(t.read.refusal);
+        std::string text = std::string("cannot be converted: ") + refusal_reason(t.read);
         if (!first.stored.empty()) text += " (" + first.stored + " is left from an earlier version)";
         out.finding(t.source, text, advice_for(t.read.refusal), t.anchor);
         return;

@@ -50,7 +50,7 @@ void conversion_verdict(const TextureState& t, TextureQuality& quality) {
     const LevelState& first = t.levels.front();
     if (!first.stored.empty()) quality.map = first.stored;
     if (!t.read) {
-        quality.no_figures = std::string("the source cannot be converted: ") + describe_refusal(t.read.refusal);
+        quality.no_figures = std::string("the source cannot be converted: ") + refusal_reason(t.read);
     } else if (t.too_wide) {
         quality.no_figures = "the source is too wide for a .map";
     } else if (first.stored.empty()) {
@@ -203,7 +203,7 @@ private:
     void draw_source(const TextureState& t, const SourceImage& image, Picture& source) {
         source.title = t.source;
         if (!t.read) {
-            source.caption = std::string("not read: ") + describe_refusal(t.read.refusal);
+            source.caption = std::string("not read: ") + refusal_reason(t.read);
             return;
         }
         source.caption = source_kind(t) + ", " + size_text(t.width, t.height);

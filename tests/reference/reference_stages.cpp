@@ -43,24 +43,36 @@ void convert_levels(RunContext& context, SourceImage& image, const TextureNames&
     }
 }
 
+// A source read whole by name, decoder after decoder: a bitmap; a TGA
+// with 24 bits, else with 32. A TGA refused both ways is refused for the
+// 24-bit reason, unless that one was only about the depth.
+TextureRead read_source(const TextureSource& source, SourceImage& image) {
+    TextureRead read;
+    if (source.kind == SourceKind::kBitmap) {
+        read.decoded = read_bmp(source.name, image);
+        return read;
+    }
+    read.decoded = read_tga24(source.name, image);
+    if (read.decoded) return read;
+    read.bytes_per_pixel = 4;
+    const Decoded deep = read_tga32(source.name, image);
+    if (deep || read.decoded.refusal == Refusal::kUnsupportedDepth) read.decoded = deep;
+    return read;
+}
+
 void convert_texture(RunContext& context, const FolderSnapshot& listing, const TextureSource& source) {
     // A mip chain is announced before the source is read.
     const TextureNames names = texture_names(source.name, source_extension(source.kind),
                                              [&](const std::string& sibling) { return listing.contains(sibling); });
     print_loading(context.console, source.name, names.auto_mip);
     SourceImage image;
-    int bytes_per_pixel = 3;
-    bool failed = false;
-    if (source.kind == SourceKind::kBitmap) {
-        const Decoded decoded = read_bmp(source.name, image);
-        if (decoded && decoded.bits == 8) print_eight_bit_notice(context.console);
-        failed = !decoded || !map_width_fits(image.width, false);
-    } else if (!read_tga24(source.name, image)) {
-        bytes_per_pixel = 4;
-        failed = !read_tga32(source.name, image) || !map_width_fits(image.width, true);
-    }
-    print_read_outcome(context.console, failed, bytes_per_pixel == 4);
-    if (!failed) convert_levels(context, image, names, bytes_per_pixel);
+    const TextureRead read = read_source(source, image);
+    if (read.decoded && read.decoded.bits == 8) print_eight_bit_notice(context.console);
+    std::string failure;
+    if (!read.decoded) failure = refusal_reason(read.decoded);
+    else if (!map_width_fits(image.width, read.bytes_per_pixel == 4)) failure = kTooWideReason;
+    print_read_outcome(context.console, failure, read.bytes_per_pixel == 4);
+    if (failure.empty()) convert_levels(context, image, names, read.bytes_per_pixel);
 }
 
 }  // namespace
@@ -69,9 +81,7 @@ void count_textures(Console& console, ColourHistogram& histogram, const std::vec
                     std::vector<std::uint8_t>&) {
     for (const TextureSource& source : sources) {
         SourceImage image;
-        const Decoded decoded =
-            source.kind == SourceKind::kBitmap ? read_bmp(source.name, image) : read_tga24(source.name, image);
-        count_source(console, histogram, source, decoded, image);
+        count_source(console, histogram, source, read_source(source, image), image);
     }
 }
 

@@ -379,6 +379,20 @@ std::string colour_transcript_from_escapes(const std::string& output) {
     return out;
 }
 
+std::string without_failure_reasons(const std::string& text, bool escaped) {
+    static const std::string kFailed = "Failed.";
+    std::string out;
+    size_t at = 0;
+    for (size_t found; (found = text.find(kFailed, at)) != std::string::npos;) {
+        out.append(text, at, found + kFailed.size() - at);
+        size_t end = text.find('\n', found);
+        if (escaped) end = std::min(end, text.find("\\n", found));
+        at = end == std::string::npos ? text.size() : end;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
+}
+
 std::string screen_rows_from_colour_transcript(const std::string& transcript) {
     // The screen's cells: one colour and one character each, row by row.
     std::vector<std::vector<std::pair<std::string, std::string>>> rows(1);

@@ -214,6 +214,11 @@ RunResult run_tool_in_console(const std::vector<std::string>& args, const std::f
 // one line per stretch of one foreground colour, "colour<TAB>text".
 std::string colour_transcript_from_escapes(const std::string& output);
 
+// The text with what follows "Failed." on its line left out: the reason
+// there is free text in the recorded runs. Lines end at a newline, or in
+// a colour transcript (escaped) at its written "\n".
+std::string without_failure_reasons(const std::string& text, bool escaped = false);
+
 std::string binary_path();
 std::filesystem::path golden_dir();
 std::filesystem::path fixture_dir();

@@ -142,19 +142,20 @@ TEST(ViewFindings, SourcesTheToolRefusesSayWhy) {
     struct Case {
         const char* name;
         Bytes file;
-        Refusal reason;
+        const char* reason;  // as the tool words it after "Failed."
     };
+    const char* const cut_short = "the file ends before its picture does (cut short)";
     const std::vector<Case> cases = {
-        {"cut.bmp", Bytes(bmp.begin(), bmp.begin() + 100), Refusal::kTruncated},
-        {"packed.bmp", with_byte(bmp, 30, 1), Refusal::kCompressed},
-        {"deep.bmp", with_byte(bmp, 28, 16), Refusal::kUnsupportedDepth},
-        {"huge.bmp", huge, Refusal::kTooLarge},
-        {"bent.bmp", with_byte(bmp, 10, 20), Refusal::kMalformed},
-        {"hi16.tga", make_tga(4, 4, 16, Bytes(32, 9)), Refusal::kUnsupportedDepth},
-        {"mapped.tga", with_byte(tga, 2, 1), Refusal::kUnsupportedKind},
+        {"cut.bmp", Bytes(bmp.begin(), bmp.begin() + 100), cut_short},
+        {"packed.bmp", with_byte(bmp, 30, 1), "24-bit RLE8-compressed bitmap; save it uncompressed"},
+        {"deep.bmp", with_byte(bmp, 28, 16), "16-bit bitmap; save it with 24 bits per pixel"},
+        {"huge.bmp", huge, "the picture is too large"},
+        {"bent.bmp", with_byte(bmp, 10, 20), "its header contradicts itself"},
+        {"hi16.tga", make_tga(4, 4, 16, Bytes(32, 9)), "16-bit TGA; save it with 24 or 32 bits per pixel"},
+        {"mapped.tga", with_byte(tga, 2, 1), "colour-mapped TGA; save it with 24 or 32 bits per pixel"},
         // Too short for 24 bits: the 24-bit reader's reason, not the
         // 32-bit reader's objection to the depth.
-        {"short.tga", Bytes(tga.begin(), tga.end() - 5), Refusal::kTruncated},
+        {"short.tga", Bytes(tga.begin(), tga.end() - 5), cut_short},
     };
     for (const Case& c : cases) write_file(vale / c.name, c.file);
     fs::create_directory(vale / "gone.bmp");
@@ -162,11 +163,11 @@ TEST(ViewFindings, SourcesTheToolRefusesSayWhy) {
 
     const Preview preview = preview_of(vale.path);
     for (const Case& c : cases) {
-        const auto found = preview.findings_about(c.name, describe_refusal(c.reason));
+        const auto found = preview.findings_about(c.name, c.reason);
         EXPECT_EQ(found.size(), 1u) << c.name << "\n" << listed(preview.model.findings);
         EXPECT_EQ(preview.find(c.name)->png, "") << c.name;
     }
-    EXPECT_EQ(preview.findings_about("gone.bmp", describe_refusal(Refusal::kUnreadable)).size(), 1u);
+    EXPECT_EQ(preview.findings_about("gone.bmp", "could not be read as a file").size(), 1u);
     EXPECT_EQ(preview.findings_about("cut.bmp", "cut.map is left from an earlier version").size(), 1u);
 }
 
