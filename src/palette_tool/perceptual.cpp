@@ -200,7 +200,18 @@ Rgb rgb_of(const LabColour& lab) {
     return {out[0], out[1], out[2]};
 }
 
-double delta_e(const LabColour& first, const LabColour& second) {
+namespace {
+
+// The fixed angles of the hue weighting, worked out once.
+struct HueConstants {
+    double cos30 = cos_degrees(30), sin30 = sin_degrees(30);
+    double cos6 = cos_degrees(6), sin6 = sin_degrees(6);
+    double cos63 = cos_degrees(63), sin63 = sin_degrees(63);
+    double cos275 = cos_degrees(275), sin275 = sin_degrees(275);
+};
+
+// The formula as written, by the hue angles: for colours without chroma.
+double delta_e_by_angles(const LabColour& first, const LabColour& second) {
     const double mean_chroma =
         (std::sqrt(first.a * first.a + first.b * first.b) + std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
     const double g = 0.5 * (1.0 - std::sqrt(seventh(mean_chroma) / (seventh(mean_chroma) + kPow25To7)));
@@ -236,6 +247,73 @@ double delta_e(const LabColour& first, const LabColour& second) {
     const double rotation_angle = 30.0 * portable_exp(-x * x);
     const double r_c = 2.0 * std::sqrt(seventh(mean_c) / (seventh(mean_c) + kPow25To7));
     const double r_t = -sin_degrees(2.0 * rotation_angle) * r_c;
+    const double l = delta_l / s_l, c = delta_c / s_c, h = delta_big_h / s_h;
+    return std::sqrt(l * l + c * c + h * h + r_t * c * h);
+}
+
+}  // namespace
+
+LabPoint point_of(const LabColour& lab) {
+    return {lab.lightness, lab.a, lab.b, std::sqrt(lab.a * lab.a + lab.b * lab.b)};
+}
+
+double delta_e(const LabColour& first, const LabColour& second) {
+    return delta_e(point_of(first), point_of(second));
+}
+
+double delta_e(const LabPoint& first, const LabPoint& second) {
+    static const HueConstants k;
+    const double mean_chroma = (first.chroma + second.chroma) / 2.0;
+    const double g = 0.5 * (1.0 - std::sqrt(seventh(mean_chroma) / (seventh(mean_chroma) + kPow25To7)));
+    const double a1 = (1.0 + g) * first.a, a2 = (1.0 + g) * second.a;
+    const double c1 = std::sqrt(a1 * a1 + first.b * first.b), c2 = std::sqrt(a2 * a2 + second.b * second.b);
+    if (c1 == 0 || c2 == 0) {
+        return delta_e_by_angles({first.lightness, first.a, first.b}, {second.lightness, second.a, second.b});
+    }
+    // The hue directions as unit vectors; the hue change the short way
+    // round, from the chord between them (2 sin of half the change) and
+    // the side the second lies on.
+    const double x1 = a1 / c1, y1 = first.b / c1, x2 = a2 / c2, y2 = second.b / c2;
+    const double cross = x1 * y2 - y1 * x2, dot = x1 * x2 + y1 * y2;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double half_sine = (cross < 0 ? -0.5 : 0.5) * std::sqrt(dx * dx + dy * dy);
+    const double delta_big_h = 2.0 * std::sqrt(c1 * c2) * half_sine;
+    // The mean hue bisects the short way round: the sum of the directions,
+    // or for more than a right angle apart the chord turned a right angle.
+    double mx, my;
+    if (dot >= 0) {
+        mx = x1 + x2, my = y1 + y2;
+    } else {
+        const double side = cross < 0 ? -1.0 : 1.0;
+        mx = side * dy, my = -side * dx;
+    }
+    const double length = std::sqrt(mx * mx + my * my);
+    const double ch = mx / length, sh = my / length;
+    const double c2h = ch * ch - sh * sh, s2h = 2.0 * sh * ch;
+    const double c3h = c2h * ch - s2h * sh, s3h = s2h * ch + c2h * sh;
+    const double c4h = c2h * c2h - s2h * s2h, s4h = 2.0 * s2h * c2h;
+    const double t = 1.0 - 0.17 * (ch * k.cos30 + sh * k.sin30) + 0.24 * c2h + 0.32 * (c3h * k.cos6 - s3h * k.sin6) -
+                     0.20 * (c4h * k.cos63 + s4h * k.sin63);
+
+    const double delta_l = second.lightness - first.lightness;
+    const double delta_c = c2 - c1;
+    const double mean_l = (first.lightness + second.lightness) / 2.0;
+    const double mean_c = (c1 + c2) / 2.0;
+    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
+    const double s_l = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
+    const double s_c = 1.0 + 0.045 * mean_c;
+    const double s_h = 1.0 + 0.015 * mean_c * t;
+    // The turn of the blue hues: the mean hue (0 to 360) against 275°. A
+    // mean hue past 360 counts from 0, more than 7 widths of 25° away,
+    // where the turn is below e^-51 and left out.
+    double r_t = 0;
+    const double from_blue = atan2_degrees(sh * k.cos275 - ch * k.sin275, ch * k.cos275 + sh * k.sin275);
+    if (275.0 + from_blue < 360.0) {
+        const double x = from_blue / 25.0;
+        const double rotation_angle = 30.0 * portable_exp(-x * x);
+        const double r_c = 2.0 * std::sqrt(seventh(mean_c) / (seventh(mean_c) + kPow25To7));
+        r_t = -sin_degrees(2.0 * rotation_angle) * r_c;
+    }
     const double l = delta_l / s_l, c = delta_c / s_c, h = delta_big_h / s_h;
     return std::sqrt(l * l + c * c + h * h + r_t * c * h);
 }

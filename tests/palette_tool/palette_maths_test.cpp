@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "palette_tool/perceptual.hpp"
 #include "view/colour_difference.hpp"
@@ -48,6 +50,36 @@ TEST(PortableMaths, ColourDifferenceIsTheViewersWithinRounding) {
                     const double ours = delta_e(la, lb), viewers = view::ciede2000(va, vb);
                     largest = std::max(largest, std::fabs(ours - viewers));
                 }
+    EXPECT_LT(largest, 1e-9);
+}
+
+// The same over pairs drawn through the whole cube, and pairs made to sit
+// where the hue terms are delicate: nearly the same hue, nearly opposite
+// hues, a grey against a colour, the same colour twice.
+TEST(PortableMaths, ColourDifferenceHoldsForAnyPair) {
+    std::uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(state >> 24);
+    };
+    std::vector<std::pair<Rgb, Rgb>> pairs;
+    for (int i = 0; i < 20000; ++i) pairs.push_back({Rgb{next(), next(), next()}, Rgb{next(), next(), next()}});
+    for (int i = 0; i < 2000; ++i) {
+        const Rgb c{next(), next(), next()};
+        const auto near = [&](std::uint8_t v) { return static_cast<std::uint8_t>(v < 255 ? v + 1 : v - 1); };
+        pairs.push_back({c, Rgb{near(c.red), c.green, c.blue}});
+        pairs.push_back({c, c});
+        pairs.push_back({c, Rgb{static_cast<std::uint8_t>(255 - c.red), static_cast<std::uint8_t>(255 - c.green),
+                                static_cast<std::uint8_t>(255 - c.blue)}});
+        pairs.push_back({c, Rgb{c.green, c.green, c.green}});
+    }
+    double largest = 0;
+    for (const auto& [a, b] : pairs) {
+        const double ours = delta_e(point_of(lab_of(a)), point_of(lab_of(b)));
+        const double viewers = view::ciede2000(view::srgb_to_lab(a.red, a.green, a.blue),
+                                               view::srgb_to_lab(b.red, b.green, b.blue));
+        largest = std::max(largest, std::fabs(ours - viewers));
+    }
     EXPECT_LT(largest, 1e-9);
 }
 
