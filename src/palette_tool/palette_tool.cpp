@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -122,25 +123,49 @@ struct Figures {
     std::vector<std::optional<view::Quality>> textures;
     double mean = 0;
 };
-Figures measure(const std::vector<FolderTexture>& textures, const Palette& palette) {
-    Figures out;
+
+// The figures of textures first..last-1 into out.
+void measure_range(const std::vector<FolderTexture>& textures, const Palette& palette, size_t first, size_t last,
+                   Figures& out) {
     Level0Matcher matcher(palette);
     view::DifferenceCache cache(palette);
     std::vector<double> differences, scratch;
-    double sum = 0;
-    std::uint64_t pixels = 0;
-    for (const FolderTexture& t : textures) {
-        if (!t.palette) {
-            out.textures.emplace_back();
-            continue;
-        }
+    for (size_t i = first; i < last; ++i) {
+        const FolderTexture& t = textures[i];
+        if (!t.palette) continue;
         const std::vector<std::uint8_t> indices = matcher.indices(t.level0);
         view::indexed_differences(t.level0, indices, cache, differences);
-        out.textures.push_back(view::summarise(differences, scratch));
-        if (out.textures.back()) {
-            sum += out.textures.back()->mean * static_cast<double>(out.textures.back()->pixels);
-            pixels += out.textures.back()->pixels;
+        out.textures[i] = view::summarise(differences, scratch);
+    }
+}
+
+// The figures of every texture; on two threads, the textures split in two
+// at half the pixels (each thread measures its own textures, so the
+// figures do not depend on which ends first).
+Figures measure(const std::vector<FolderTexture>& textures, const Palette& palette, bool two_threads) {
+    Figures out;
+    out.textures.resize(textures.size());
+    std::uint64_t all = 0, so_far = 0;
+    for (const FolderTexture& t : textures)
+        if (t.palette) all += t.level0.pixels.size();
+    size_t half = textures.size();
+    if (two_threads) {
+        half = 0;
+        while (half < textures.size() && 2 * so_far < all) {
+            if (textures[half].palette) so_far += textures[half].level0.pixels.size();
+            ++half;
         }
+    }
+    auto second = std::async(half < textures.size() ? std::launch::async : std::launch::deferred,
+                             [&] { measure_range(textures, palette, half, textures.size(), out); });
+    measure_range(textures, palette, 0, half, out);
+    second.get();
+    double sum = 0;
+    std::uint64_t pixels = 0;
+    for (const auto& q : out.textures) {
+        if (!q) continue;
+        sum += q->mean * static_cast<double>(q->pixels);
+        pixels += q->pixels;
     }
     out.mean = pixels == 0 ? 0 : sum / static_cast<double>(pixels);
     return out;
@@ -222,16 +247,20 @@ private:
         const std::vector<CountedColour> colours = counts.distinct();
         console_.line("choosing 128 terrain colours for " + std::to_string(counts.pixels()) + " pixels (" +
                       std::to_string(colours.size()) + " colours, every level)...");
+        // The figures of the palette before are worked out on a second
+        // thread while the colours are chosen.
+        auto old_figures = std::async(std::launch::async, [&] { return measure(textures, before, false); });
         const auto start = std::chrono::steady_clock::now();
         const Palette after = choose_terrain(colours, own, [&](const std::string& line) { console_.line(line); });
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         console_.line("  chosen in " + fixed(seconds, 1) + " s");
+        const Figures before_figures = old_figures.get();
         if (read_as_shifted(after))
             return refuse("the chosen palette would be read as shifted (entries 129-254 alike): the objects colours "
                           "leave no room for it");
 
-        print_figures(textures, before, after, had_act);
+        print_figures(textures, before_figures, measure(textures, after, true), had_act);
 
         if (arguments_.dry_run) {
             console_.line("dry run: nothing written");
@@ -249,10 +278,8 @@ private:
         return status;
     }
 
-    void print_figures(const std::vector<FolderTexture>& textures, const Palette& before, const Palette& after,
-                       bool had_act) {
-        const Figures old_figures = measure(textures, before);
-        const Figures new_figures = measure(textures, after);
+    void print_figures(const std::vector<FolderTexture>& textures, const Figures& old_figures,
+                       const Figures& new_figures, bool had_act) {
         size_t width = 24;
         for (const FolderTexture& t : textures) width = std::max(width, t.source.size() + 4);
         console_.line_in(kWhite, padded("mean ΔE at level 0", width + 2) + right("before", 8) + right("after", 8));
