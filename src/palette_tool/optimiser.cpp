@@ -412,7 +412,7 @@ Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& s
     progress("  " + std::to_string(search.size()) + " colours; the start: mean ΔE " + figure(search.mean()));
     for (int round = 1; round <= 12; ++round) {
         const int moved = update_round(search);
-        const int relocated = relocation_round(search, 16);
+        const int relocated = relocation_round(search, 32);
         progress("  round " + std::to_string(round) + ": mean ΔE " + figure(search.mean()) + " (" +
                  std::to_string(moved + relocated) + " entries moved)");
         if (moved + relocated == 0) break;
