@@ -1,6 +1,8 @@
 #include "palette_tool/perceptual.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace quorl::palette_tool {
@@ -10,24 +12,45 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kLn2 = 0.69314718055994530942;
 constexpr double kDegree = kPi / 180.0;
 
+// 1 / n for the series below, each rounded once (as a division would be),
+// so that the series multiply instead of divide.
+struct Reciprocals {
+    std::array<double, 64> of{};
+    constexpr Reciprocals() {
+        for (int n = 1; n < 64; ++n) of[static_cast<size_t>(n)] = 1.0 / n;
+    }
+};
+constexpr Reciprocals kReciprocal;
+// 1 / ((2n) (2n + 1)) and 1 / ((2n - 1) 2n), the steps of the sine and
+// cosine series.
+struct SeriesSteps {
+    std::array<double, 16> sine{}, cosine{};
+    constexpr SeriesSteps() {
+        for (int n = 1; n < 16; ++n) {
+            sine[static_cast<size_t>(n)] = 1.0 / ((2 * n) * (2 * n + 1));
+            cosine[static_cast<size_t>(n)] = 1.0 / ((2 * n - 1) * (2 * n));
+        }
+    }
+};
+constexpr SeriesSteps kSteps;
+
 // Whole numbers of a double without the library: floor is exact and
 // allowed; this names the rounding used below.
 double round_half_up(double x) { return std::floor(x + 0.5); }
 
-// 2^k by repeated doubling or halving: exact for every k in range.
+// 2^k, exact, written straight into the exponent bits (k from -1022 to
+// 1023; below that, as small as makes no difference here: 0).
 double power_of_two(int k) {
-    double p = 1.0;
-    for (; k > 0; --k) p *= 2.0;
-    for (; k < 0; ++k) p *= 0.5;
-    return p;
+    if (k < -1022) return 0.0;
+    return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
 }
 
 // Sine of r, |r| <= pi / 4, by its series.
 double sine_series(double r) {
     const double r2 = r * r;
     double term = r, sum = r;
-    for (int n = 1; n <= 12; ++n) {
-        term *= -r2 / static_cast<double>((2 * n) * (2 * n + 1));
+    for (int n = 1; n <= 9; ++n) {
+        term *= -r2 * kSteps.sine[static_cast<size_t>(n)];
         sum += term;
     }
     return sum;
@@ -36,8 +59,8 @@ double sine_series(double r) {
 double cosine_series(double r) {
     const double r2 = r * r;
     double term = 1.0, sum = 1.0;
-    for (int n = 1; n <= 12; ++n) {
-        term *= -r2 / static_cast<double>((2 * n - 1) * (2 * n));
+    for (int n = 1; n <= 9; ++n) {
+        term *= -r2 * kSteps.cosine[static_cast<size_t>(n)];
         sum += term;
     }
     return sum;
@@ -63,9 +86,9 @@ double arctan_nonnegative(double t) {
     for (int i = 0; i < 2; ++i) t = t / (1.0 + std::sqrt(1.0 + t * t));
     const double t2 = t * t;
     double power = t, sum = t;
-    for (int n = 1; n <= 14; ++n) {
+    for (int n = 1; n <= 11; ++n) {
         power *= -t2;
-        sum += power / static_cast<double>(2 * n + 1);
+        sum += power * kReciprocal.of[static_cast<size_t>(2 * n + 1)];
     }
     const double angle = 4.0 * sum;
     return complement ? kPi / 2.0 - angle : angle;
@@ -129,8 +152,8 @@ double portable_exp(double x) {
     const double k = round_half_up(x / kLn2);
     const double r = x - k * kLn2;
     double term = 1.0, sum = 1.0;
-    for (int n = 1; n <= 20; ++n) {
-        term *= r / n;
+    for (int n = 1; n <= 14; ++n) {
+        term *= r * kReciprocal.of[static_cast<size_t>(n)];
         sum += term;
     }
     return sum * power_of_two(static_cast<int>(k));
@@ -145,7 +168,7 @@ double portable_log(double x) {
     double power = z, sum = z;
     for (int n = 1; n <= 16; ++n) {
         power *= z2;
-        sum += power / static_cast<double>(2 * n + 1);
+        sum += power * kReciprocal.of[static_cast<size_t>(2 * n + 1)];
     }
     return 2.0 * sum + e * kLn2;
 }
@@ -304,11 +327,11 @@ double delta_e(const LabPoint& first, const LabPoint& second) {
     const double s_c = 1.0 + 0.045 * mean_c;
     const double s_h = 1.0 + 0.015 * mean_c * t;
     // The turn of the blue hues: the mean hue (0 to 360) against 275°. A
-    // mean hue past 360 counts from 0, more than 7 widths of 25° away,
-    // where the turn is below e^-51 and left out.
+    // mean hue past 360 counts from 0, more than 7 widths of 25° away; the
+    // turn is below e^-39 from 158° away and left out.
     double r_t = 0;
     const double from_blue = atan2_degrees(sh * k.cos275 - ch * k.sin275, ch * k.cos275 + sh * k.sin275);
-    if (275.0 + from_blue < 360.0) {
+    if (275.0 + from_blue < 360.0 && from_blue > -158.0) {
         const double x = from_blue / 25.0;
         const double rotation_angle = 30.0 * portable_exp(-x * x);
         const double r_c = 2.0 * std::sqrt(seventh(mean_c) / (seventh(mean_c) + kPow25To7));
