@@ -43,31 +43,41 @@ std::int32_t distance_to_block(Rgb x, int block) {
 
 constexpr std::int32_t kFar = 0x7FFFFFFF;
 
-// The tool's entry for a colour, with its distance, and the distance of
-// the nearest other entry.
+// The tool's entry for a colour, with its distance, and the entry the
+// colour would get without it, with its distance.
 struct Nearest {
     std::uint8_t entry;
     std::int32_t distance;
+    std::uint8_t second_entry;
     std::int32_t second;
 };
 Nearest nearest_two(const Palette& palette, Rgb x) {
-    Nearest n{0, kFar, kFar};
+    Nearest n{0, kFar, 0, kFar};
     for (int e = 0; e < kMatchableEntries; ++e) {
         const std::int32_t d = tool_distance(palette[static_cast<size_t>(e)], x);
         if (d < n.distance) {
             n.second = n.distance;
+            n.second_entry = n.entry;
             n.distance = d;
             n.entry = static_cast<std::uint8_t>(e);
         } else if (d < n.second) {
             n.second = d;
+            n.second_entry = static_cast<std::uint8_t>(e);
         }
     }
     return n;
 }
 
+// Whether (distance, entry) comes before (other distance, other entry) in
+// the tool's order: nearer, or as near and lower.
+bool before(std::int32_t distance, std::uint8_t entry, std::int32_t other_distance, std::uint8_t other_entry) {
+    return distance < other_distance || (distance == other_distance && entry < other_entry);
+}
+
 struct Change {
     std::uint32_t colour;
     std::uint8_t entry;
+    std::uint8_t second_entry;
     std::int32_t distance;
     std::int32_t second;
     double difference;
@@ -77,10 +87,12 @@ using EntrySet = std::array<std::uint64_t, 4>;
 bool holds(const EntrySet& set, std::uint8_t entry) { return (set[entry >> 6] >> (entry & 63)) & 1; }
 
 // Each colour keeps its entry under the tool's rule, that distance, and a
-// lower bound of the distance to the nearest other entry (exact when it was
-// last worked out, lower once that entry moves away). A colour whose entry
-// moves stays with it while the new distance is below that bound; only the
-// others are matched afresh.
+// bound (distance, entry) that every other entry comes at or after in the
+// tool's order: the entry it would get without its own, when that entry is
+// still where it was, or a lower bound once it has moved away. A colour
+// whose entry moves stays with it while the new distance comes before the
+// bound; one that leaves goes to the bound's entry when that is still at
+// the bound's distance, and only the others are matched afresh.
 class Search {
 public:
     Search(const std::vector<CountedColour>& colours, const Palette& palette) : palette_(palette) {
@@ -114,6 +126,7 @@ public:
         entry_.resize(n);
         distance_.resize(n);
         second_.resize(n);
+        second_entry_.resize(n);
         difference_.resize(n);
         for (std::uint64_t w : weight_) pixels_ += w;
         assign_all();
@@ -131,6 +144,7 @@ public:
             entry_[i] = m.entry;
             distance_[i] = m.distance;
             second_[i] = m.second;
+            second_entry_[i] = m.second_entry;
             difference_[i] = delta_e(lab_[i], entry_lab_[m.entry]);
         }
         cell_second_max_.assign(kCells, -1);
@@ -165,24 +179,31 @@ public:
                 for (std::uint32_t i = cell_start_[c]; i < cell_start_[c + 1]; ++i) {
                     const std::int32_t dx = tool_distance(x, colour_[i]);
                     if (entry_[i] == entry) {
-                        if (dx < second_[i]) {
-                            // Still nearer than any other entry: it stays.
+                        const std::uint8_t next = second_entry_[i];
+                        if (before(dx, entry, second_[i], next)) {
+                            // Still before every other entry: it stays.
                             const double d = delta_e(lab_[i], lab_x);
-                            changes.push_back({i, entry, dx, second_[i], d});
+                            changes.push_back({i, entry, next, dx, second_[i], d});
+                            delta += weight_[i] * (d - difference_[i]);
+                        } else if (next != entry && tool_distance(palette_[next], colour_[i]) == second_[i]) {
+                            // The bound's entry is where it was: the colour
+                            // goes there, and the bound still holds.
+                            const double d = delta_e(lab_[i], entry_lab_[next]);
+                            changes.push_back({i, next, next, second_[i], second_[i], d});
                             delta += weight_[i] * (d - difference_[i]);
                         } else {
                             // It goes wherever the rule sends it now.
                             const Nearest m = nearest_two(moved, colour_[i]);
                             const double d = delta_e(lab_[i], m.entry == entry ? lab_x : entry_lab_[m.entry]);
-                            changes.push_back({i, m.entry, m.distance, m.second, d});
+                            changes.push_back({i, m.entry, m.second_entry, m.distance, m.second, d});
                             delta += weight_[i] * (d - difference_[i]);
                         }
-                    } else if (dx < distance_[i] || (dx == distance_[i] && entry < entry_[i])) {
+                    } else if (before(dx, entry, distance_[i], entry_[i])) {
                         const double d = delta_e(lab_[i], lab_x);
-                        changes.push_back({i, entry, dx, distance_[i], d});
+                        changes.push_back({i, entry, entry_[i], dx, distance_[i], d});
                         delta += weight_[i] * (d - difference_[i]);
-                    } else if (dx < second_[i]) {
-                        changes.push_back({i, entry_[i], distance_[i], dx, difference_[i]});
+                    } else if (before(dx, entry, second_[i], second_entry_[i])) {
+                        changes.push_back({i, entry_[i], entry, distance_[i], dx, difference_[i]});
                     }
                 }
             }
@@ -197,6 +218,7 @@ public:
             entry_[c.colour] = c.entry;
             distance_[c.colour] = c.distance;
             second_[c.colour] = c.second;
+            second_entry_[c.colour] = c.second_entry;
             difference_[c.colour] = c.difference;
         }
         int last_cell = -1, last_block = -1;
@@ -284,6 +306,7 @@ private:
     std::vector<LabPoint> lab_;
     std::vector<std::uint8_t> entry_;
     std::vector<std::int32_t> distance_, second_;
+    std::vector<std::uint8_t> second_entry_;
     std::vector<double> difference_;
     std::uint64_t pixels_ = 0;
     double total_ = 0;
