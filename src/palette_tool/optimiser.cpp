@@ -429,7 +429,8 @@ double mean_difference(const std::vector<CountedColour>& colours, const Palette&
     return Search(colours, palette).mean();
 }
 
-Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& start, const ProgressLine& progress) {
+Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& start, const ProgressLine& progress,
+                       double* tracked_mean) {
     const std::vector<CountedColour> colours = exact.size() > kMergeAbove ? merged(exact, 2) : exact;
     Search search(colours, start);
     progress("  " + std::to_string(search.size()) + " colours; the start: mean ΔE " + figure(search.mean()));
@@ -444,7 +445,8 @@ Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& s
         nudge_round(search, step);
         progress("  steps of " + std::to_string(step) + ": mean ΔE " + figure(search.mean()));
     }
-        return search.palette();
+        if (tracked_mean) *tracked_mean = search.mean();
+    return search.palette();
 }
 
 }  // namespace quorl::palette_tool
