@@ -13,7 +13,9 @@ repeated). They are yardsticks only.
     bench/palette_bench.py [--build DIR] [--markdown]
 
 DIR is a build of the bench preset (default build-bench); it is brought
-up to date first. Prints a table; --markdown prints it for docs/.
+up to date first. Prints a table; --markdown prints it for docs/. quorl-palette's time is
+its wall time (with the machine's load average just before), its
+processor time (user and system) and its peak memory.
 """
 import argparse
 import json
@@ -157,11 +159,14 @@ def measure_folder(tools, work, label, make):
         results[key] = figures(tools, folder)
     folder = os.path.join(base, "palette", label)
     shutil.copytree(os.path.join(base, "pristine", label), folder)
-    timed = run(["/usr/bin/time", "-f", "TIME %e %M", tools["quorl-palette"], label], os.path.dirname(folder))
+    load = os.getloadavg()[0]
+    timed = run(["/usr/bin/time", "-f", "TIME %e %M %U %S", tools["quorl-palette"], label], os.path.dirname(folder))
     line = [l for l in timed.stdout.decode().splitlines() if l.startswith("TIME ")][-1].split()
     results["palette"] = figures(tools, folder)
     results["palette"]["seconds"] = float(line[1])
     results["palette"]["megabytes"] = int(line[2]) / 1024
+    results["palette"]["processor"] = float(line[3]) + float(line[4])
+    results["palette"]["load"] = load
     return results
 
 
@@ -191,16 +196,16 @@ def main():
             for key, name in names:
                 r = results[key]
                 rows.append((title, name, r["viewer_mean"], r["mean"], r["p99"], r["share"],
-                             r.get("seconds"), r.get("megabytes")))
+                             r.get("seconds"), r.get("megabytes"), r.get("processor"), r.get("load")))
         if options.markdown:
-            print("| folder | palette | mean ΔE | 99 % within ΔE | share above 10 | time | peak memory |")
-            print("|---|---|---:|---:|---:|---:|---:|")
-            for t, n, vm, m, p, s, sec, mb in rows:
-                extra = ("%.1f s | %.0f MB" % (sec, mb)) if sec is not None else " | "
+            print("| folder | palette | mean ΔE | 99 % within ΔE | share above 10 | time | processor time | peak memory |")
+            print("|---|---|---:|---:|---:|---:|---:|---:|")
+            for t, n, vm, m, p, s, sec, mb, cpu, load in rows:
+                extra = ("%.1f s (load %.1f) | %.1f s | %.0f MB" % (sec, load, cpu, mb)) if sec is not None else " | | "
                 print("| %s | %s | %.2f | %.2f | %.2f %% | %s |" % (t, n, vm, p, 100 * s, extra))
         else:
-            for t, n, vm, m, p, s, sec, mb in rows:
-                extra = ("  %.1f s, %.0f MB" % (sec, mb)) if sec is not None else ""
+            for t, n, vm, m, p, s, sec, mb, cpu, load in rows:
+                extra = ("  %.1f s (processor %.1f s, load %.1f), %.0f MB" % (sec, cpu, load, mb)) if sec is not None else ""
                 print("%-36s %-34s mean %.3f (helper %.3f)  p99 %.2f  >10 %.2f %%%s" % (t, n, vm, m, p, 100 * s, extra))
     finally:
         shutil.rmtree(work, ignore_errors=True)

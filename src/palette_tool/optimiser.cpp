@@ -13,29 +13,86 @@ namespace quorl::palette_tool {
 namespace {
 
 // Colours are kept by cells of 8 × 8 × 8 values (the five high bits of
-// each channel), so that a proposed entry looks only at the cells where it
-// could take colours over.
+// each channel), and the cells by blocks of 4 × 4 × 4 cells, so that a
+// proposed entry looks only at the blocks and cells where it could take
+// colours over.
 constexpr int kCells = 32768;
+constexpr int kBlocks = 512;
 // Above this many distinct colours the search works on merged ones.
 constexpr size_t kMergeAbove = 65536;
 int cell_of(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
+int block_of_cell(int cell) { return ((cell >> 12) & 7) * 64 + ((cell >> 7) & 7) * 8 + ((cell >> 2) & 7); }
 
-// The least weighted distance from a colour to any colour of a cell.
-std::int32_t distance_to_cell(Rgb x, int cell) {
-    const int lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
+// The least weighted distance from a colour to any colour of a box of
+// side values starting at lo.
+std::int32_t distance_to_box(Rgb x, const int lo[3], int side) {
     const int v[3] = {x.red, x.green, x.blue};
     int d[3];
-    for (int k = 0; k < 3; ++k) d[k] = v[k] < lo[k] ? lo[k] - v[k] : v[k] > lo[k] + 7 ? v[k] - lo[k] - 7 : 0;
+    for (int k = 0; k < 3; ++k)
+        d[k] = v[k] < lo[k] ? lo[k] - v[k] : v[k] > lo[k] + side - 1 ? v[k] - lo[k] - side + 1 : 0;
     return weighted_distance(d[0], d[1], d[2]);
+}
+std::int32_t distance_to_cell(Rgb x, int cell) {
+    const int lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
+    return distance_to_box(x, lo, 8);
+}
+std::int32_t distance_to_block(Rgb x, int block) {
+    const int lo[3] = {(block >> 6) << 5, ((block >> 3) & 7) << 5, (block & 7) << 5};
+    return distance_to_box(x, lo, 32);
+}
+
+constexpr std::int32_t kFar = 0x7FFFFFFF;
+
+// The tool's entry for a colour, with its distance, and the entry the
+// colour would get without it, with its distance.
+struct Nearest {
+    std::uint8_t entry;
+    std::int32_t distance;
+    std::uint8_t second_entry;
+    std::int32_t second;
+};
+Nearest nearest_two(const Palette& palette, Rgb x) {
+    Nearest n{0, kFar, 0, kFar};
+    for (int e = 0; e < kMatchableEntries; ++e) {
+        const std::int32_t d = tool_distance(palette[static_cast<size_t>(e)], x);
+        if (d < n.distance) {
+            n.second = n.distance;
+            n.second_entry = n.entry;
+            n.distance = d;
+            n.entry = static_cast<std::uint8_t>(e);
+        } else if (d < n.second) {
+            n.second = d;
+            n.second_entry = static_cast<std::uint8_t>(e);
+        }
+    }
+    return n;
+}
+
+// Whether (distance, entry) comes before (other distance, other entry) in
+// the tool's order: nearer, or as near and lower.
+bool before(std::int32_t distance, std::uint8_t entry, std::int32_t other_distance, std::uint8_t other_entry) {
+    return distance < other_distance || (distance == other_distance && entry < other_entry);
 }
 
 struct Change {
     std::uint32_t colour;
     std::uint8_t entry;
+    std::uint8_t second_entry;
     std::int32_t distance;
+    std::int32_t second;
     double difference;
 };
 
+using EntrySet = std::array<std::uint64_t, 4>;
+bool holds(const EntrySet& set, std::uint8_t entry) { return (set[entry >> 6] >> (entry & 63)) & 1; }
+
+// Each colour keeps its entry under the tool's rule, that distance, and a
+// bound (distance, entry) that every other entry comes at or after in the
+// tool's order: the entry it would get without its own, when that entry is
+// still where it was, or a lower bound once it has moved away. A colour
+// whose entry moves stays with it while the new distance comes before the
+// bound; one that leaves goes to the bound's entry when that is still at
+// the bound's distance, and only the others are matched afresh.
 class Search {
 public:
     Search(const std::vector<CountedColour>& colours, const Palette& palette) : palette_(palette) {
@@ -53,10 +110,23 @@ public:
             colour_[at] = c.colour;
             weight_[at] = c.count;
         }
-        for (size_t i = 0; i < n; ++i) lab_[i] = lab_of(colour_[i]);
-        for (size_t e = 0; e < entry_lab_.size(); ++e) entry_lab_[e] = lab_of(palette_[e]);
+        // The non-empty cells of each block, in order.
+        block_start_.assign(kBlocks + 1, 0);
+        for (int c = 0; c < kCells; ++c)
+            if (cell_start_[c] != cell_start_[c + 1]) ++block_start_[static_cast<size_t>(block_of_cell(c)) + 1];
+        for (int b = 0; b < kBlocks; ++b) block_start_[b + 1] += block_start_[b];
+        block_cells_.resize(block_start_[kBlocks]);
+        std::vector<std::uint32_t> at(block_start_.begin(), block_start_.end() - 1);
+        for (int c = 0; c < kCells; ++c)
+            if (cell_start_[c] != cell_start_[c + 1])
+                block_cells_[at[static_cast<size_t>(block_of_cell(c))]++] = static_cast<std::uint16_t>(c);
+
+        for (size_t i = 0; i < n; ++i) lab_[i] = point_of(lab_of(colour_[i]));
+        for (size_t e = 0; e < entry_lab_.size(); ++e) entry_lab_[e] = point_of(lab_of(palette_[e]));
         entry_.resize(n);
         distance_.resize(n);
+        second_.resize(n);
+        second_entry_.resize(n);
         difference_.resize(n);
         for (std::uint64_t w : weight_) pixels_ += w;
         assign_all();
@@ -70,45 +140,70 @@ public:
     // Every colour matched afresh, the total summed in colour order.
     void assign_all() {
         for (size_t i = 0; i < colour_.size(); ++i) {
-            const std::uint8_t e = tool_match(palette_, colour_[i]);
-            entry_[i] = e;
-            distance_[i] = tool_distance(palette_[e], colour_[i]);
-            difference_[i] = delta_e(lab_[i], entry_lab_[e]);
+            const Nearest m = nearest_two(palette_, colour_[i]);
+            entry_[i] = m.entry;
+            distance_[i] = m.distance;
+            second_[i] = m.second;
+            second_entry_[i] = m.second_entry;
+            difference_[i] = delta_e(lab_[i], entry_lab_[m.entry]);
         }
-        cell_max_.assign(kCells, -1);
+        cell_second_max_.assign(kCells, -1);
+        cell_members_.assign(kCells, EntrySet{});
         for (int c = 0; c < kCells; ++c) refresh_cell(c);
+        block_second_max_.assign(kBlocks, -1);
+        block_members_.assign(kBlocks, EntrySet{});
+        for (int b = 0; b < kBlocks; ++b) refresh_block(b);
         total_ = 0;
         for (size_t i = 0; i < colour_.size(); ++i) total_ += weight_[i] * difference_[i];
     }
 
     // The change of the total if entry k became x; the colours that would
-    // change in changes.
+    // change (their entry, distances or difference) in changes.
     double evaluate(int k, Rgb x, std::vector<Change>& changes) const {
         changes.clear();
-        const LabColour lab_x = lab_of(x);
+        const LabPoint lab_x = point_of(lab_of(x));
         double delta = 0;
         const std::uint8_t entry = static_cast<std::uint8_t>(k);
         Palette moved = palette_;
         moved[static_cast<size_t>(k)] = x;
-        for (int c = 0; c < kCells; ++c) {
-            const std::uint32_t begin = cell_start_[c], end = cell_start_[c + 1];
-            if (begin == end) continue;
-            const bool reachable = distance_to_cell(x, c) <= cell_max_[c];
-            const bool holds_members = members_in_cell(c, entry);
-            if (!reachable && !holds_members) continue;
-            for (std::uint32_t i = begin; i < end; ++i) {
-                if (entry_[i] == entry) {
-                    // Its entry moves: it goes wherever the rule sends it now.
-                    const std::uint8_t e = tool_match(moved, colour_[i]);
-                    const double d = delta_e(lab_[i], e == entry ? lab_x : entry_lab_[e]);
-                    changes.push_back({i, e, tool_distance(moved[e], colour_[i]), d});
-                    delta += weight_[i] * (d - difference_[i]);
-                } else if (reachable) {
+        for (int b = 0; b < kBlocks; ++b) {
+            if (block_start_[b] == block_start_[b + 1]) continue;
+            if (distance_to_block(x, b) > block_second_max_[static_cast<size_t>(b)] &&
+                !holds(block_members_[static_cast<size_t>(b)], entry))
+                continue;
+            for (std::uint32_t n = block_start_[b]; n < block_start_[b + 1]; ++n) {
+                const int c = block_cells_[n];
+                const std::int32_t to_cell = distance_to_cell(x, c);
+                const bool reachable = to_cell <= cell_second_max_[static_cast<size_t>(c)];
+                if (!reachable && !holds(cell_members_[static_cast<size_t>(c)], entry)) continue;
+                for (std::uint32_t i = cell_start_[c]; i < cell_start_[c + 1]; ++i) {
                     const std::int32_t dx = tool_distance(x, colour_[i]);
-                    if (dx < distance_[i] || (dx == distance_[i] && entry < entry_[i])) {
+                    if (entry_[i] == entry) {
+                        const std::uint8_t next = second_entry_[i];
+                        if (before(dx, entry, second_[i], next)) {
+                            // Still before every other entry: it stays.
+                            const double d = delta_e(lab_[i], lab_x);
+                            changes.push_back({i, entry, next, dx, second_[i], d});
+                            delta += weight_[i] * (d - difference_[i]);
+                        } else if (next != entry && tool_distance(palette_[next], colour_[i]) == second_[i]) {
+                            // The bound's entry is where it was: the colour
+                            // goes there, and the bound still holds.
+                            const double d = delta_e(lab_[i], entry_lab_[next]);
+                            changes.push_back({i, next, next, second_[i], second_[i], d});
+                            delta += weight_[i] * (d - difference_[i]);
+                        } else {
+                            // It goes wherever the rule sends it now.
+                            const Nearest m = nearest_two(moved, colour_[i]);
+                            const double d = delta_e(lab_[i], m.entry == entry ? lab_x : entry_lab_[m.entry]);
+                            changes.push_back({i, m.entry, m.second_entry, m.distance, m.second, d});
+                            delta += weight_[i] * (d - difference_[i]);
+                        }
+                    } else if (before(dx, entry, distance_[i], entry_[i])) {
                         const double d = delta_e(lab_[i], lab_x);
-                        changes.push_back({i, entry, dx, d});
+                        changes.push_back({i, entry, entry_[i], dx, distance_[i], d});
                         delta += weight_[i] * (d - difference_[i]);
+                    } else if (before(dx, entry, second_[i], second_entry_[i])) {
+                        changes.push_back({i, entry_[i], entry, distance_[i], dx, difference_[i]});
                     }
                 }
             }
@@ -118,14 +213,24 @@ public:
 
     void commit(int k, Rgb x, const std::vector<Change>& changes, double delta) {
         palette_[static_cast<size_t>(k)] = x;
-        entry_lab_[static_cast<size_t>(k)] = lab_of(x);
+        entry_lab_[static_cast<size_t>(k)] = point_of(lab_of(x));
         for (const Change& c : changes) {
-            unmark_member(c.colour);
             entry_[c.colour] = c.entry;
             distance_[c.colour] = c.distance;
+            second_[c.colour] = c.second;
+            second_entry_[c.colour] = c.second_entry;
             difference_[c.colour] = c.difference;
         }
-        for (const Change& c : changes) refresh_cell(cell_of(colour_[c.colour]));
+        int last_cell = -1, last_block = -1;
+        for (const Change& c : changes) {
+            const int cell = cell_of(colour_[c.colour]);
+            if (cell == last_cell) continue;
+            refresh_cell(cell);
+            last_cell = cell;
+            if (block_of_cell(cell) != last_block && last_block >= 0) refresh_block(last_block);
+            last_block = block_of_cell(cell);
+        }
+        if (last_block >= 0) refresh_block(last_block);
         total_ += delta;
     }
 
@@ -150,7 +255,7 @@ public:
         for (size_t i = 0; i < colour_.size(); ++i) {
             Gather& s = g[entry_[i]];
             const double w = weight_[i];
-            const LabColour& c = lab_[i];
+            const LabPoint& c = lab_[i];
             s.pixels += w;
             s.error += w * difference_[i];
             s.w += w, s.l += w * c.lightness, s.a += w * c.a, s.b += w * c.b;
@@ -161,37 +266,47 @@ public:
     }
 
     Rgb colour(std::uint32_t i) const { return colour_[i]; }
-    const LabColour& lab(std::uint32_t i) const { return lab_[i]; }
+    const LabPoint& lab(std::uint32_t i) const { return lab_[i]; }
     std::uint8_t entry(std::uint32_t i) const { return entry_[i]; }
     double difference(std::uint32_t i) const { return difference_[i]; }
     std::uint32_t weight(std::uint32_t i) const { return weight_[i]; }
 
 private:
-    bool members_in_cell(int c, std::uint8_t entry) const {
-        return (cell_members_[static_cast<size_t>(c)][entry >> 6] >> (entry & 63)) & 1;
-    }
-    void unmark_member(std::uint32_t) {}
     void refresh_cell(int c) {
-        std::int32_t most = -1;
-        auto& members = cell_members_[static_cast<size_t>(c)];
-        members = {};
+        std::int32_t most_second = -1;
+        EntrySet members{};
         for (std::uint32_t i = cell_start_[c]; i < cell_start_[c + 1]; ++i) {
-            most = std::max(most, distance_[i]);
+            most_second = std::max(most_second, second_[i]);
             members[entry_[i] >> 6] |= std::uint64_t{1} << (entry_[i] & 63);
         }
-        cell_max_[static_cast<size_t>(c)] = most;
+        cell_second_max_[static_cast<size_t>(c)] = most_second;
+        cell_members_[static_cast<size_t>(c)] = members;
+    }
+    void refresh_block(int b) {
+        std::int32_t most = -1;
+        EntrySet members{};
+        for (std::uint32_t n = block_start_[b]; n < block_start_[b + 1]; ++n) {
+            const size_t c = block_cells_[n];
+            most = std::max(most, cell_second_max_[c]);
+            for (int w = 0; w < 4; ++w) members[static_cast<size_t>(w)] |= cell_members_[c][static_cast<size_t>(w)];
+        }
+        block_second_max_[static_cast<size_t>(b)] = most;
+        block_members_[static_cast<size_t>(b)] = members;
     }
 
     Palette palette_;
-    std::array<LabColour, 256> entry_lab_{};
+    std::array<LabPoint, 256> entry_lab_{};
     std::vector<std::uint32_t> cell_start_;
-    std::vector<std::int32_t> cell_max_;
-    std::vector<std::array<std::uint64_t, 4>> cell_members_ = std::vector<std::array<std::uint64_t, 4>>(kCells);
+    std::vector<std::uint32_t> block_start_;
+    std::vector<std::uint16_t> block_cells_;
+    std::vector<std::int32_t> cell_second_max_, block_second_max_;
+    std::vector<EntrySet> cell_members_, block_members_;
     std::vector<Rgb> colour_;
     std::vector<std::uint32_t> weight_;
-    std::vector<LabColour> lab_;
+    std::vector<LabPoint> lab_;
     std::vector<std::uint8_t> entry_;
-    std::vector<std::int32_t> distance_;
+    std::vector<std::int32_t> distance_, second_;
+    std::vector<std::uint8_t> second_entry_;
     std::vector<double> difference_;
     std::uint64_t pixels_ = 0;
     double total_ = 0;
@@ -314,13 +429,14 @@ double mean_difference(const std::vector<CountedColour>& colours, const Palette&
     return Search(colours, palette).mean();
 }
 
-Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& start, const ProgressLine& progress) {
+Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& start, const ProgressLine& progress,
+                       double* tracked_mean) {
     const std::vector<CountedColour> colours = exact.size() > kMergeAbove ? merged(exact, 2) : exact;
     Search search(colours, start);
     progress("  " + std::to_string(search.size()) + " colours; the start: mean ΔE " + figure(search.mean()));
     for (int round = 1; round <= 12; ++round) {
         const int moved = update_round(search);
-        const int relocated = relocation_round(search, 16);
+        const int relocated = relocation_round(search, 32);
         progress("  round " + std::to_string(round) + ": mean ΔE " + figure(search.mean()) + " (" +
                  std::to_string(moved + relocated) + " entries moved)");
         if (moved + relocated == 0) break;
@@ -329,6 +445,7 @@ Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& s
         nudge_round(search, step);
         progress("  steps of " + std::to_string(step) + ": mean ΔE " + figure(search.mean()));
     }
+        if (tracked_mean) *tracked_mean = search.mean();
     return search.palette();
 }
 

@@ -27,7 +27,10 @@ double mean_difference(const std::vector<CountedColour>& colours, const Palette&
 
 // Improves entries 96..223 of start (the others are fixed) for the colours,
 // given in ascending order of red, green, blue. Each change that is kept
-// lowers the mean ΔE; start itself is among the seeds.
-Palette choose_terrain(const std::vector<CountedColour>& colours, const Palette& start, const ProgressLine& progress);
+// lowers the mean ΔE; start itself is among the seeds. The mean the search
+// kept track of for the colours it worked on (merged above 65536) goes to
+// tracked_mean when given.
+Palette choose_terrain(const std::vector<CountedColour>& colours, const Palette& start, const ProgressLine& progress,
+                       double* tracked_mean = nullptr);
 
 }  // namespace quorl::palette_tool

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -110,6 +111,23 @@ public:
     }
     std::uint64_t pixels() const { return pixels_; }
 
+    // Once distinct() is taken: each colour's number in it, in place of its
+    // count.
+    void number_colours() {
+        std::uint32_t next = 0;
+        for (std::uint32_t key = 0; key < kColours; ++key)
+            if (counts_[key] != 0) counts_[key] = next++;
+    }
+    // The numbers of an image's colours, pixel by pixel.
+    std::vector<std::uint32_t> numbers(const SourceImage& image) const {
+        const std::uint8_t* p = image.pixels.data();
+        std::vector<std::uint32_t> out(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+        for (size_t i = 0; i < out.size(); ++i, p += 3)
+            out[i] = counts_[(std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0]];
+        return out;
+    }
+    void release() { counts_.reset(); }
+
 private:
     static constexpr std::uint32_t kColours = 1u << 24;
     std::unique_ptr<std::uint32_t[]> counts_;  // zeroed: the system gives the pages as they are touched
@@ -122,25 +140,71 @@ struct Figures {
     std::vector<std::optional<view::Quality>> textures;
     double mean = 0;
 };
-Figures measure(const std::vector<FolderTexture>& textures, const Palette& palette) {
-    Figures out;
+
+// What the figures of any palette are measured on: each palette texture's
+// level-0 pixels as numbers of the distinct colours, and each distinct
+// colour in CIELAB as the viewer converts it.
+struct FigureInput {
+    std::vector<std::vector<std::uint32_t>> numbers;  // by texture; empty for the others
+    std::vector<view::Lab> lab;                       // by colour number
+};
+
+// The figures of textures first..last-1 into out. A pixel's difference is
+// the viewer's, worked out once for each colour (its entry is the same
+// wherever it occurs) and read back for the colour's other pixels.
+void measure_range(const std::vector<FolderTexture>& textures, const FigureInput& input, const Palette& palette,
+                   size_t first, size_t last, Figures& out) {
     Level0Matcher matcher(palette);
-    view::DifferenceCache cache(palette);
+    const view::PaletteLab entries = view::palette_lab(palette);
+    std::vector<double> known(input.lab.size(), -1.0);
+    std::vector<std::uint8_t> known_entry(input.lab.size(), 0);
     std::vector<double> differences, scratch;
+    for (size_t i = first; i < last; ++i) {
+        const FolderTexture& t = textures[i];
+        if (!t.palette) continue;
+        const std::vector<std::uint8_t> indices = matcher.indices(t.level0);
+        const std::vector<std::uint32_t>& numbers = input.numbers[i];
+        differences.resize(indices.size());
+        for (size_t p = 0; p < indices.size(); ++p) {
+            const std::uint32_t n = numbers[p];
+            if (known[n] < 0 || known_entry[n] != indices[p]) {
+                known[n] = view::ciede2000(input.lab[n], entries[indices[p]]);
+                known_entry[n] = indices[p];
+            }
+            differences[p] = known[n];
+        }
+        out.textures[i] = view::summarise(differences, scratch);
+    }
+}
+
+// The figures of every texture; on two threads, the textures split in two
+// at half the pixels (each thread measures its own textures, so the
+// figures do not depend on which ends first).
+Figures measure(const std::vector<FolderTexture>& textures, const FigureInput& input, const Palette& palette,
+                bool two_threads) {
+    Figures out;
+    out.textures.resize(textures.size());
+    std::uint64_t all = 0, so_far = 0;
+    for (const FolderTexture& t : textures)
+        if (t.palette) all += t.level0.pixels.size();
+    size_t half = textures.size();
+    if (two_threads) {
+        half = 0;
+        while (half < textures.size() && 2 * so_far < all) {
+            if (textures[half].palette) so_far += textures[half].level0.pixels.size();
+            ++half;
+        }
+    }
+    auto second = std::async(half < textures.size() ? std::launch::async : std::launch::deferred,
+                             [&] { measure_range(textures, input, palette, half, textures.size(), out); });
+    measure_range(textures, input, palette, 0, half, out);
+    second.get();
     double sum = 0;
     std::uint64_t pixels = 0;
-    for (const FolderTexture& t : textures) {
-        if (!t.palette) {
-            out.textures.emplace_back();
-            continue;
-        }
-        const std::vector<std::uint8_t> indices = matcher.indices(t.level0);
-        view::indexed_differences(t.level0, indices, cache, differences);
-        out.textures.push_back(view::summarise(differences, scratch));
-        if (out.textures.back()) {
-            sum += out.textures.back()->mean * static_cast<double>(out.textures.back()->pixels);
-            pixels += out.textures.back()->pixels;
-        }
+    for (const auto& q : out.textures) {
+        if (!q) continue;
+        sum += q->mean * static_cast<double>(q->pixels);
+        pixels += q->pixels;
     }
     out.mean = pixels == 0 ? 0 : sum / static_cast<double>(pixels);
     return out;
@@ -220,18 +284,31 @@ private:
             console_.line_in(kYellow, "the folder holds the dither marker: these figures are for undithered matching");
 
         const std::vector<CountedColour> colours = counts.distinct();
+        FigureInput figure_input;
+        counts.number_colours();
+        figure_input.numbers.resize(textures.size());
+        for (size_t i = 0; i < textures.size(); ++i)
+            if (textures[i].palette) figure_input.numbers[i] = counts.numbers(textures[i].level0);
+        counts.release();
+        figure_input.lab.reserve(colours.size());
+        for (const CountedColour& c : colours)
+            figure_input.lab.push_back(view::srgb_to_lab(c.colour.red, c.colour.green, c.colour.blue));
         console_.line("choosing 128 terrain colours for " + std::to_string(counts.pixels()) + " pixels (" +
                       std::to_string(colours.size()) + " colours, every level)...");
+        // The figures of the palette before are worked out on a second
+        // thread while the colours are chosen.
+        auto old_figures = std::async(std::launch::async, [&] { return measure(textures, figure_input, before, false); });
         const auto start = std::chrono::steady_clock::now();
         const Palette after = choose_terrain(colours, own, [&](const std::string& line) { console_.line(line); });
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         console_.line("  chosen in " + fixed(seconds, 1) + " s");
+        const Figures before_figures = old_figures.get();
         if (read_as_shifted(after))
             return refuse("the chosen palette would be read as shifted (entries 129-254 alike): the objects colours "
                           "leave no room for it");
 
-        print_figures(textures, before, after, had_act);
+        print_figures(textures, before_figures, measure(textures, figure_input, after, true), had_act);
 
         if (arguments_.dry_run) {
             console_.line("dry run: nothing written");
@@ -249,10 +326,8 @@ private:
         return status;
     }
 
-    void print_figures(const std::vector<FolderTexture>& textures, const Palette& before, const Palette& after,
-                       bool had_act) {
-        const Figures old_figures = measure(textures, before);
-        const Figures new_figures = measure(textures, after);
+    void print_figures(const std::vector<FolderTexture>& textures, const Figures& old_figures,
+                       const Figures& new_figures, bool had_act) {
         size_t width = 24;
         for (const FolderTexture& t : textures) width = std::max(width, t.source.size() + 4);
         console_.line_in(kWhite, padded("mean ΔE at level 0", width + 2) + right("before", 8) + right("after", 8));

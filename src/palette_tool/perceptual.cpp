@@ -1,6 +1,8 @@
 #include "palette_tool/perceptual.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace quorl::palette_tool {
@@ -10,24 +12,45 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kLn2 = 0.69314718055994530942;
 constexpr double kDegree = kPi / 180.0;
 
+// 1 / n for the series below, each rounded once (as a division would be),
+// so that the series multiply instead of divide.
+struct Reciprocals {
+    std::array<double, 64> of{};
+    constexpr Reciprocals() {
+        for (int n = 1; n < 64; ++n) of[static_cast<size_t>(n)] = 1.0 / n;
+    }
+};
+constexpr Reciprocals kReciprocal;
+// 1 / ((2n) (2n + 1)) and 1 / ((2n - 1) 2n), the steps of the sine and
+// cosine series.
+struct SeriesSteps {
+    std::array<double, 16> sine{}, cosine{};
+    constexpr SeriesSteps() {
+        for (int n = 1; n < 16; ++n) {
+            sine[static_cast<size_t>(n)] = 1.0 / ((2 * n) * (2 * n + 1));
+            cosine[static_cast<size_t>(n)] = 1.0 / ((2 * n - 1) * (2 * n));
+        }
+    }
+};
+constexpr SeriesSteps kSteps;
+
 // Whole numbers of a double without the library: floor is exact and
 // allowed; this names the rounding used below.
 double round_half_up(double x) { return std::floor(x + 0.5); }
 
-// 2^k by repeated doubling or halving: exact for every k in range.
+// 2^k, exact, written straight into the exponent bits (k from -1022 to
+// 1023; below that, as small as makes no difference here: 0).
 double power_of_two(int k) {
-    double p = 1.0;
-    for (; k > 0; --k) p *= 2.0;
-    for (; k < 0; ++k) p *= 0.5;
-    return p;
+    if (k < -1022) return 0.0;
+    return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
 }
 
 // Sine of r, |r| <= pi / 4, by its series.
 double sine_series(double r) {
     const double r2 = r * r;
     double term = r, sum = r;
-    for (int n = 1; n <= 12; ++n) {
-        term *= -r2 / static_cast<double>((2 * n) * (2 * n + 1));
+    for (int n = 1; n <= 9; ++n) {
+        term *= -r2 * kSteps.sine[static_cast<size_t>(n)];
         sum += term;
     }
     return sum;
@@ -36,8 +59,8 @@ double sine_series(double r) {
 double cosine_series(double r) {
     const double r2 = r * r;
     double term = 1.0, sum = 1.0;
-    for (int n = 1; n <= 12; ++n) {
-        term *= -r2 / static_cast<double>((2 * n - 1) * (2 * n));
+    for (int n = 1; n <= 9; ++n) {
+        term *= -r2 * kSteps.cosine[static_cast<size_t>(n)];
         sum += term;
     }
     return sum;
@@ -63,9 +86,9 @@ double arctan_nonnegative(double t) {
     for (int i = 0; i < 2; ++i) t = t / (1.0 + std::sqrt(1.0 + t * t));
     const double t2 = t * t;
     double power = t, sum = t;
-    for (int n = 1; n <= 14; ++n) {
+    for (int n = 1; n <= 11; ++n) {
         power *= -t2;
-        sum += power / static_cast<double>(2 * n + 1);
+        sum += power * kReciprocal.of[static_cast<size_t>(2 * n + 1)];
     }
     const double angle = 4.0 * sum;
     return complement ? kPi / 2.0 - angle : angle;
@@ -129,8 +152,8 @@ double portable_exp(double x) {
     const double k = round_half_up(x / kLn2);
     const double r = x - k * kLn2;
     double term = 1.0, sum = 1.0;
-    for (int n = 1; n <= 20; ++n) {
-        term *= r / n;
+    for (int n = 1; n <= 14; ++n) {
+        term *= r * kReciprocal.of[static_cast<size_t>(n)];
         sum += term;
     }
     return sum * power_of_two(static_cast<int>(k));
@@ -145,7 +168,7 @@ double portable_log(double x) {
     double power = z, sum = z;
     for (int n = 1; n <= 16; ++n) {
         power *= z2;
-        sum += power / static_cast<double>(2 * n + 1);
+        sum += power * kReciprocal.of[static_cast<size_t>(2 * n + 1)];
     }
     return 2.0 * sum + e * kLn2;
 }
@@ -200,7 +223,18 @@ Rgb rgb_of(const LabColour& lab) {
     return {out[0], out[1], out[2]};
 }
 
-double delta_e(const LabColour& first, const LabColour& second) {
+namespace {
+
+// The fixed angles of the hue weighting, worked out once.
+struct HueConstants {
+    double cos30 = cos_degrees(30), sin30 = sin_degrees(30);
+    double cos6 = cos_degrees(6), sin6 = sin_degrees(6);
+    double cos63 = cos_degrees(63), sin63 = sin_degrees(63);
+    double cos275 = cos_degrees(275), sin275 = sin_degrees(275);
+};
+
+// The formula as written, by the hue angles: for colours without chroma.
+double delta_e_by_angles(const LabColour& first, const LabColour& second) {
     const double mean_chroma =
         (std::sqrt(first.a * first.a + first.b * first.b) + std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
     const double g = 0.5 * (1.0 - std::sqrt(seventh(mean_chroma) / (seventh(mean_chroma) + kPow25To7)));
@@ -236,6 +270,73 @@ double delta_e(const LabColour& first, const LabColour& second) {
     const double rotation_angle = 30.0 * portable_exp(-x * x);
     const double r_c = 2.0 * std::sqrt(seventh(mean_c) / (seventh(mean_c) + kPow25To7));
     const double r_t = -sin_degrees(2.0 * rotation_angle) * r_c;
+    const double l = delta_l / s_l, c = delta_c / s_c, h = delta_big_h / s_h;
+    return std::sqrt(l * l + c * c + h * h + r_t * c * h);
+}
+
+}  // namespace
+
+LabPoint point_of(const LabColour& lab) {
+    return {lab.lightness, lab.a, lab.b, std::sqrt(lab.a * lab.a + lab.b * lab.b)};
+}
+
+double delta_e(const LabColour& first, const LabColour& second) {
+    return delta_e(point_of(first), point_of(second));
+}
+
+double delta_e(const LabPoint& first, const LabPoint& second) {
+    static const HueConstants k;
+    const double mean_chroma = (first.chroma + second.chroma) / 2.0;
+    const double g = 0.5 * (1.0 - std::sqrt(seventh(mean_chroma) / (seventh(mean_chroma) + kPow25To7)));
+    const double a1 = (1.0 + g) * first.a, a2 = (1.0 + g) * second.a;
+    const double c1 = std::sqrt(a1 * a1 + first.b * first.b), c2 = std::sqrt(a2 * a2 + second.b * second.b);
+    if (c1 == 0 || c2 == 0) {
+        return delta_e_by_angles({first.lightness, first.a, first.b}, {second.lightness, second.a, second.b});
+    }
+    // The hue directions as unit vectors; the hue change the short way
+    // round, from the chord between them (2 sin of half the change) and
+    // the side the second lies on.
+    const double x1 = a1 / c1, y1 = first.b / c1, x2 = a2 / c2, y2 = second.b / c2;
+    const double cross = x1 * y2 - y1 * x2, dot = x1 * x2 + y1 * y2;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double half_sine = (cross < 0 ? -0.5 : 0.5) * std::sqrt(dx * dx + dy * dy);
+    const double delta_big_h = 2.0 * std::sqrt(c1 * c2) * half_sine;
+    // The mean hue bisects the short way round: the sum of the directions,
+    // or for more than a right angle apart the chord turned a right angle.
+    double mx, my;
+    if (dot >= 0) {
+        mx = x1 + x2, my = y1 + y2;
+    } else {
+        const double side = cross < 0 ? -1.0 : 1.0;
+        mx = side * dy, my = -side * dx;
+    }
+    const double length = std::sqrt(mx * mx + my * my);
+    const double ch = mx / length, sh = my / length;
+    const double c2h = ch * ch - sh * sh, s2h = 2.0 * sh * ch;
+    const double c3h = c2h * ch - s2h * sh, s3h = s2h * ch + c2h * sh;
+    const double c4h = c2h * c2h - s2h * s2h, s4h = 2.0 * s2h * c2h;
+    const double t = 1.0 - 0.17 * (ch * k.cos30 + sh * k.sin30) + 0.24 * c2h + 0.32 * (c3h * k.cos6 - s3h * k.sin6) -
+                     0.20 * (c4h * k.cos63 + s4h * k.sin63);
+
+    const double delta_l = second.lightness - first.lightness;
+    const double delta_c = c2 - c1;
+    const double mean_l = (first.lightness + second.lightness) / 2.0;
+    const double mean_c = (c1 + c2) / 2.0;
+    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
+    const double s_l = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
+    const double s_c = 1.0 + 0.045 * mean_c;
+    const double s_h = 1.0 + 0.015 * mean_c * t;
+    // The turn of the blue hues: the mean hue (0 to 360) against 275°. A
+    // mean hue past 360 counts from 0, more than 7 widths of 25° away; the
+    // turn is below e^-39 from 158° away and left out.
+    double r_t = 0;
+    const double from_blue = atan2_degrees(sh * k.cos275 - ch * k.sin275, ch * k.cos275 + sh * k.sin275);
+    if (275.0 + from_blue < 360.0 && from_blue > -158.0) {
+        const double x = from_blue / 25.0;
+        const double rotation_angle = 30.0 * portable_exp(-x * x);
+        const double r_c = 2.0 * std::sqrt(seventh(mean_c) / (seventh(mean_c) + kPow25To7));
+        r_t = -sin_degrees(2.0 * rotation_angle) * r_c;
+    }
     const double l = delta_l / s_l, c = delta_c / s_c, h = delta_big_h / s_h;
     return std::sqrt(l * l + c * c + h * h + r_t * c * h);
 }

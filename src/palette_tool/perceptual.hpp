@@ -35,7 +35,21 @@ LabColour lab_of(Rgb colour);
 // clamped to 0..255).
 Rgb rgb_of(const LabColour& lab);
 
-// CIEDE2000 with kL = kC = kH = 1.
+// A CIELAB colour with its chroma (the length of a, b), worked out once
+// for a colour that is compared many times.
+struct LabPoint {
+    double lightness = 0;
+    double a = 0;
+    double b = 0;
+    double chroma = 0;
+};
+LabPoint point_of(const LabColour& lab);
+
+// CIEDE2000 with kL = kC = kH = 1. The hue terms are worked out from the
+// directions of the two colours in the a, b plane rather than from their
+// angles: one arc tangent, and an exponential and a sine only for the
+// blue hues where the formula turns the chroma and hue terms.
+double delta_e(const LabPoint& first, const LabPoint& second);
 double delta_e(const LabColour& first, const LabColour& second);
 
 }  // namespace quorl::palette_tool

@@ -3,8 +3,13 @@
 // notice, from nothing but the operations every system rounds alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "formats/game_layout.hpp"
+#include "palette_tool/optimiser.hpp"
 #include "palette_tool/perceptual.hpp"
 #include "view/colour_difference.hpp"
 
@@ -51,6 +56,36 @@ TEST(PortableMaths, ColourDifferenceIsTheViewersWithinRounding) {
     EXPECT_LT(largest, 1e-9);
 }
 
+// The same over pairs drawn through the whole cube, and pairs made to sit
+// where the hue terms are delicate: nearly the same hue, nearly opposite
+// hues, a grey against a colour, the same colour twice.
+TEST(PortableMaths, ColourDifferenceHoldsForAnyPair) {
+    std::uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::uint8_t>(state >> 24);
+    };
+    std::vector<std::pair<Rgb, Rgb>> pairs;
+    for (int i = 0; i < 20000; ++i) pairs.push_back({Rgb{next(), next(), next()}, Rgb{next(), next(), next()}});
+    for (int i = 0; i < 2000; ++i) {
+        const Rgb c{next(), next(), next()};
+        const auto near = [&](std::uint8_t v) { return static_cast<std::uint8_t>(v < 255 ? v + 1 : v - 1); };
+        pairs.push_back({c, Rgb{near(c.red), c.green, c.blue}});
+        pairs.push_back({c, c});
+        pairs.push_back({c, Rgb{static_cast<std::uint8_t>(255 - c.red), static_cast<std::uint8_t>(255 - c.green),
+                                static_cast<std::uint8_t>(255 - c.blue)}});
+        pairs.push_back({c, Rgb{c.green, c.green, c.green}});
+    }
+    double largest = 0;
+    for (const auto& [a, b] : pairs) {
+        const double ours = delta_e(point_of(lab_of(a)), point_of(lab_of(b)));
+        const double viewers = view::ciede2000(view::srgb_to_lab(a.red, a.green, a.blue),
+                                               view::srgb_to_lab(b.red, b.green, b.blue));
+        largest = std::max(largest, std::fabs(ours - viewers));
+    }
+    EXPECT_LT(largest, 1e-9);
+}
+
 // Lab back to bytes finds the colour itself.
 TEST(PortableMaths, LabRoundTripsToTheSameBytes) {
     for (int r = 0; r < 256; r += 15)
@@ -59,6 +94,57 @@ TEST(PortableMaths, LabRoundTripsToTheSameBytes) {
                 const Rgb c{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
                 EXPECT_EQ(rgb_of(lab_of(c)), c) << r << " " << g << " " << b;
             }
+}
+
+// The search keeps each colour's entry, distances and difference up to date
+// move by move instead of matching every colour again. Its running mean
+// must be the mean of the palette it returns, worked out afresh, and no
+// worse than the start's; and the objects colours stay.
+TEST(TerrainChoice, TrackedMeanIsTheFreshMean) {
+    std::uint32_t state = 2701;
+    const auto next = [&](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    std::vector<std::uint32_t> count(1u << 24, 0);
+    for (int cluster = 0; cluster < 60; ++cluster) {
+        const int centre[3] = {static_cast<int>(next(256)), static_cast<int>(next(256)), static_cast<int>(next(256))};
+        const int spread = 2 + static_cast<int>(next(30));
+        for (int n = 0; n < 400; ++n) {
+            int c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::clamp(centre[k] + static_cast<int>(next(2 * spread + 1)) - spread, 0, 255);
+            count[(static_cast<std::uint32_t>(c[0]) << 16) | (static_cast<std::uint32_t>(c[1]) << 8) |
+                  static_cast<std::uint32_t>(c[2])] += 1 + next(40);
+        }
+    }
+    std::vector<CountedColour> colours;
+    for (std::uint32_t key = 0; key < count.size(); ++key)
+        if (count[key] != 0)
+            colours.push_back({Rgb{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                                   static_cast<std::uint8_t>(key)},
+                               count[key]});
+    ASSERT_LT(colours.size(), 65536u);  // the exact colours, not merged ones
+
+    // Objects colours spread over the cube; terrain entries all grey to start.
+    Palette start{};
+    for (int e = 0; e < 256; ++e) {
+        const auto v = static_cast<std::uint8_t>(e);
+        start[static_cast<size_t>(e)] = e >= kTerrainFirst && e < kTerrainEnd
+                                            ? Rgb{v, v, v}
+                                            : Rgb{static_cast<std::uint8_t>(v * 37), static_cast<std::uint8_t>(v * 91),
+                                                  static_cast<std::uint8_t>(v * 13)};
+    }
+    double tracked = -1;
+    const Palette chosen = choose_terrain(colours, start, [](const std::string&) {}, &tracked);
+    const double fresh = mean_difference(colours, chosen);
+    EXPECT_NEAR(tracked, fresh, 1e-9 * fresh);
+    EXPECT_LT(fresh, 0.8 * mean_difference(colours, start));
+    for (int e = 0; e < 256; ++e) {
+        if (e < kTerrainFirst || e >= kTerrainEnd) {
+            EXPECT_EQ(chosen[static_cast<size_t>(e)], start[static_cast<size_t>(e)]) << e;
+        }
+    }
 }
 
 }  // namespace
