@@ -54,6 +54,7 @@ void preview_palette(const FolderContents& folder, PreviewDraft& draft) {
     const bool counted = preview.quality.maps_counted > 0;
     const std::vector<int> none;
     const RgbImage chart = render_palette(folder.palette, counted ? preview.quality.unused_terrain : none);
+    preview.colours = folder.palette;
     preview.palette.title = folder.folder + kPaletteExtension;
     preview.palette.caption = "the 256 colours, entry numbers beside the rows and columns; the terrain colours "
                               "(entries 96 to 223) framed" +

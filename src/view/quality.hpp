@@ -105,7 +105,20 @@ struct TextureQuality {
     std::optional<Quality> figures;
     std::string no_figures;      // when there are none: why, in a few words
     std::string difference_png;  // the heat map, when it was saved
+    // Its pixels at level 0: with alpha (an ARGB4444 .map) only the fully
+    // opaque ones are scored, as only those are drawn as they are.
+    std::uint64_t texture_pixels = 0;
+    bool alpha = false;
+    bool indexed = false;  // a .map of palette indices
+    // Why its figures are of an old conversion (the .map is older than its
+    // source, or not what the tool makes of it now); empty when they are
+    // not. Such figures are kept, marked, and never the worst texture's.
+    std::string stale;
 };
+
+// The texture the summary names as the one that lost most: the first of
+// the report's order with figures that are not stale; nothing when none.
+const TextureQuality* worst_texture(const std::vector<TextureQuality>& textures);
 
 // The folder's figures: textures with figures by mean ΔE, worst first
 // (the tool's order among equals), then those without, in the tool's

@@ -194,7 +194,9 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     for (const auto& entry : fs::directory_iterator(vale / "preview"))
         if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
     EXPECT_EQ(referred, written);
-    EXPECT_EQ(page.find("<script"), std::string::npos);
+    // Self-contained: one inline script, nothing fetched.
+    EXPECT_EQ(page.find("<script src"), std::string::npos);
+    EXPECT_EQ(page.find("<link rel=\"stylesheet"), std::string::npos);
     EXPECT_EQ(page.find("http"), std::string::npos);
 }
 

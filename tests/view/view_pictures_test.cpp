@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 
 #include "formats/formats.hpp"
+#include "view/page.hpp"
 #include "view/png_writer.hpp"
 #include "view/colour_difference.hpp"
 #include "view/quality.hpp"
@@ -268,6 +270,68 @@ TEST(ViewPictures, QualityOfAMapItsHeatMapAndTheUnusedTerrainEntries) {
             << e;
         EXPECT_EQ(chart.at(r.x + 2, r.y + r.height / 2), rgb_of(swatch)) << e;
     }
+}
+
+// What the figures measure, said where they are shown: a texture with
+// alpha is scored on its opaque pixels, a stale .map keeps its figures but
+// is marked and never named the worst, a TGA's rows follow its origin flag.
+TEST(ViewPictures, ThePageSaysWhatItsFiguresMeasure) {
+    ValeFolder vale;
+    const Palette& palette = vale.palette;
+    const Rgb a = palette[120], b = palette[130];
+    write_file(vale.path / "grass.bmp", solid_bmp24(4, 4, a.red, a.green, a.blue));
+    write_file(vale.path / "moss.bmp", solid_bmp24(4, 4, b.red, b.green, b.blue));
+    write_file(vale.path / "reed.bmp", solid_bmp24(4, 4, 255, 255, 255));
+    Bytes glass;  // the left half opaque, the right half transparent
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) glass.insert(glass.end(), {40, 90, 160, static_cast<std::uint8_t>(x < 4 ? 255 : 0)});
+    write_file(vale.path / "glass.tga", make_tga(8, 8, 32, glass));
+    run_quorl(vale.path);
+    // reed.map: not what the tool makes of reed.bmp; moss.map: older than
+    // moss.bmp, its bytes as the tool makes them.
+    write_file(vale.path / "reed.map", map_file(4, 4, false, Bytes(16, 0)));
+    fs::last_write_time(vale.path / "moss.map", fs::last_write_time(vale.path / "moss.bmp") - std::chrono::hours(1));
+
+    const Preview preview = preview_of(vale.path);
+    const auto& textures = preview.model.quality.textures;
+    const auto line = [&](const std::string& source) {
+        return *std::find_if(textures.begin(), textures.end(), [&](const auto& t) { return t.source == source; });
+    };
+    ASSERT_EQ(textures.size(), 4u);
+    ASSERT_EQ(textures.front().source, "reed.bmp");  // the most lost, by its stale .map
+    EXPECT_EQ(line("reed.bmp").stale, "its .map is not what quorl makes of the source now");
+    EXPECT_EQ(line("moss.bmp").stale, "its .map is older than the source");
+    EXPECT_EQ(line("grass.bmp").stale, "");
+    EXPECT_TRUE(line("reed.bmp").figures.has_value());
+    const view::TextureQuality* worst = view::worst_texture(textures);
+    ASSERT_NE(worst, nullptr);
+    EXPECT_TRUE(worst->source == "glass.tga" || worst->source == "grass.bmp") << worst->source;
+
+    const view::TextureQuality& glass_line = line("glass.tga");
+    ASSERT_TRUE(glass_line.figures.has_value());
+    EXPECT_TRUE(glass_line.alpha);
+    EXPECT_EQ(glass_line.figures->pixels, 32u);
+    EXPECT_EQ(glass_line.texture_pixels, 64u);
+
+    // The captions and the page.
+    const auto& glass_page = *std::find_if(preview.model.textures.begin(), preview.model.textures.end(),
+                                           [](const auto& t) { return t.source_picture.title == "glass.tga"; });
+    EXPECT_NE(glass_page.difference.caption.find("32 of its 64 pixels scored, the fully opaque ones"),
+              std::string::npos)
+        << glass_page.difference.caption;
+    EXPECT_NE(glass_page.source_picture.caption.find("origin flag, so some editors show it upside down"),
+              std::string::npos);
+    EXPECT_EQ(preview.find("grass.bmp")->caption.find("origin flag"), std::string::npos);
+    const std::string page = view::render_page(preview.model);
+    EXPECT_NE(page.find("<td class=\"number\">32 of 64</td><td class=\"why\">only its fully opaque pixels are scored"),
+              std::string::npos);
+    size_t stale_rows = 0;
+    for (size_t at = page.find("<tr class=\"stale\">"); at != std::string::npos; at = page.find("<tr class=\"stale\">", at + 1))
+        ++stale_rows;
+    EXPECT_EQ(stale_rows, 2u);
+    EXPECT_NE(page.find("stale: its .map is older than the source; run quorl on the folder"), std::string::npos);
+    EXPECT_NE(page.find("Worst texture: <a class=\"file\" href=\"#" + worst->anchor + "\">" + worst->source + "</a>"),
+              std::string::npos);
 }
 
 TEST(ViewPictures, EncodersGiveBackEveryPixel) {
