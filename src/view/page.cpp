@@ -184,6 +184,17 @@ std::string quality_section(const FolderPreview& p) {
         out += "<p>The folder is dithered: a pixel may be far from its source while its neighbours make up for it, "
                "so these figures run higher than what the eye sees from a distance.</p>\n";
     if (p.quality.textures.empty()) return out + "<p>The folder has no textures.</p>\n</section>\n";
+    if (const auto& f = p.quality.folder) {
+        out += "<p class=\"folder-figures\">Over the folder's " +
+               count(p.quality.folder_textures, "palette texture", "palette textures") + " (" +
+               std::to_string(f->pixels) + " pixels at level 0, each counted once): mean \u0394E <b>" +
+               fixed(f->mean, 2) + "</b>, 99 % of pixels within \u0394E " + fixed(f->percentile_99, 2) + ", " +
+               fixed(f->share_lost * 100, 1) + " % of pixels above \u0394E 10.";
+        if (p.quality.folder_stale_left_out > 0)
+            out += " Left out: " + count(p.quality.folder_stale_left_out, "texture", "textures") +
+                   " whose .map is stale.";
+        out += "</p>\n";
+    }
     out += "<table class=\"quality\">\n<thead><tr><th>texture</th><th class=\"number\">mean \u0394E</th>"
            "<th class=\"number\">99 % of pixels within \u0394E</th><th class=\"number\">pixels above \u0394E 10</th>"
            "<th class=\"number\">pixels scored</th><th></th></tr></thead>\n<tbody>\n";

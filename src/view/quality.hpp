@@ -128,6 +128,13 @@ struct QualityReport {
     size_t maps_counted = 0;  // level-0 .map files of 8-bit form in use
     EntryUse use{};
     std::vector<int> unused_terrain;
+    // The folder-wide figures over every level-0 pixel of the palette
+    // textures (.map files of palette indices) whose figures are not
+    // stale, each pixel counted once: the pixel-weighted mean, the 99th
+    // percentile and the share above 10. Nothing when there is none.
+    std::optional<Quality> folder;
+    size_t folder_textures = 0;     // the textures they are taken over
+    size_t folder_stale_left_out = 0;  // palette textures left out as stale
 };
 // Puts textures (given in the tool's order) in the report's order.
 void order_worst_first(std::vector<TextureQuality>& textures);

@@ -44,12 +44,19 @@ std::string report_json(const FolderPreview& preview) {
     ordered_json worst = nullptr;
     if (const TextureQuality* w = worst_texture(preview.quality.textures))
         worst = {{"source", w->source}, {"mean_delta_e", rounded(w->figures->mean)}};
+    ordered_json folder = nullptr;
+    if (const auto& f = preview.quality.folder) {
+        folder = {{"textures", preview.quality.folder_textures}};
+        folder.update(figures(*f));
+        folder["stale_left_out"] = preview.quality.folder_stale_left_out;
+    }
     const ordered_json report = {
         {"folder", preview.folder},
         {"dithered", preview.dithered},
         {"findings", messages(preview.findings)},
         {"notes", messages(preview.notes)},
         {"worst", worst},
+        {"folder_figures", folder},
         {"textures", textures},
         {"palette_use",
          {{"pixels_per_entry", preview.quality.use}, {"unused_terrain_entries", preview.quality.unused_terrain}}},

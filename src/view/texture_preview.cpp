@@ -139,6 +139,8 @@ public:
         QualityReport& quality = draft_.preview.quality;
         order_worst_first(quality.textures);
         quality.unused_terrain = unused_terrain_entries(quality.use);
+        quality.folder = summarise(folder_differences_, scratch_);
+        folder_differences_ = {};
         const RgbImage legend = render_heat_legend();
         Picture& picture = draft_.preview.heat_legend;
         picture.title = "\u0394E scale";
@@ -260,6 +262,16 @@ private:
             picture.caption += "; " + thousands(quality.figures->pixels) + " of its " +
                                thousands(quality.texture_pixels) +
                                " pixels scored, the fully opaque ones: only those are drawn as they are";
+        if (quality.indexed) {
+            if (quality.stale.empty()) {
+                // The differences of this texture are still those of the
+                // measuring (it is done when its figures are taken).
+                folder_differences_.insert(folder_differences_.end(), differences_.begin(), differences_.end());
+                ++draft_.preview.quality.folder_textures;
+            } else {
+                ++draft_.preview.quality.folder_stale_left_out;
+            }
+        }
         if (!quality.stale.empty()) picture.caption += "; stale: " + quality.stale + ", so these are the figures of "
                                                        "an old conversion";
         picture.caption += "; the scale is under Quality";
@@ -340,6 +352,7 @@ private:
     PreviewDraft& draft_;
     DifferenceCache differences_cache_;
     std::vector<double> differences_, scratch_;  // used again from texture to texture
+    std::vector<double> folder_differences_;     // of the palette textures, for the folder's figures
     const Palette heat_palette_ = heat_palette();
     std::unique_ptr<WeightedMatcher> matcher_;
     std::vector<TextureState> states_;

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "formats/formats.hpp"
 #include "view/page.hpp"
+#include "view/report.hpp"
 #include "view/png_writer.hpp"
 #include "view/colour_difference.hpp"
 #include "view/quality.hpp"
@@ -331,6 +333,62 @@ TEST(ViewPictures, ThePageSaysWhatItsFiguresMeasure) {
     EXPECT_EQ(stale_rows, 2u);
     EXPECT_NE(page.find("stale: its .map is older than the source; run quorl on the folder"), std::string::npos);
     EXPECT_NE(page.find("Worst texture: <a class=\"file\" href=\"#" + worst->anchor + "\">" + worst->source + "</a>"),
+              std::string::npos);
+}
+
+// The folder's figures: every level-0 pixel of the palette textures once,
+// stale ones and those with alpha left out; report.json holds the same.
+TEST(ViewPictures, FolderFiguresWeighEveryPixelOfThePaletteTexturesOnce) {
+    ValeFolder vale;
+    write_file(vale.path / "rock.bmp", patterned_bmp24(8, 8, 2));
+    write_file(vale.path / "sand.bmp", patterned_bmp24(4, 2, 7));
+    write_file(vale.path / "moss.bmp", patterned_bmp24(4, 4, 5));
+    Bytes glass;
+    for (int i = 0; i < 16; ++i) glass.insert(glass.end(), {40, static_cast<std::uint8_t>(i * 16), 160, 255});
+    write_file(vale.path / "glass.tga", make_tga(4, 4, 32, glass));
+    run_quorl(vale.path);
+    fs::last_write_time(vale.path / "moss.map", fs::last_write_time(vale.path / "moss.bmp") - std::chrono::hours(1));
+
+    // Every difference, worked out here from the files.
+    const Bytes act = read_file(vale.path / "Vale.act");
+    std::vector<double> all;
+    for (const char* name : {"rock", "sand"}) {
+        ScopedCurrentDirectory here(vale.path);
+        SourceImage source;
+        ASSERT_TRUE(read_bmp(std::string(name) + ".bmp", source));
+        const MapRead map = decode_map(read_file(vale.path / (std::string(name) + ".map")));
+        ASSERT_TRUE(map.ok);
+        for (size_t i = 0; i < map.image.pixels.size(); ++i) {
+            const std::uint8_t* p = source.pixels.data() + 3 * i;
+            const size_t e = map.image.pixels[i];
+            all.push_back(view::ciede2000(view::srgb_to_lab(p[2], p[1], p[0]),
+                                          view::srgb_to_lab(act[3 * e], act[3 * e + 1], act[3 * e + 2])));
+        }
+    }
+    ASSERT_EQ(all.size(), 72u);
+    double sum = 0;
+    for (const double d : all) sum += d;
+    std::vector<double> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    const double lost = static_cast<double>(std::count_if(all.begin(), all.end(), [](double d) { return d > 10; }));
+
+    const Preview preview = preview_of(vale.path);
+    const auto& folder = preview.model.quality.folder;
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->pixels, 72u);
+    EXPECT_NEAR(folder->mean, sum / 72, 1e-12);
+    EXPECT_EQ(folder->percentile_99, sorted[71]);  // rank ceil(71.28) = 72
+    EXPECT_DOUBLE_EQ(folder->share_lost, lost / 72);
+    EXPECT_EQ(preview.model.quality.folder_textures, 2u);
+    EXPECT_EQ(preview.model.quality.folder_stale_left_out, 1u);
+
+    const auto report = nlohmann::json::parse(view::report_json(preview.model));
+    const auto& figures = report["folder_figures"];
+    EXPECT_EQ(figures["textures"], 2);
+    EXPECT_EQ(figures["pixels"], 72);
+    EXPECT_EQ(figures["mean_delta_e"], std::round(sum / 72 * 1e4) / 1e4);
+    EXPECT_EQ(figures["stale_left_out"], 1);
+    EXPECT_NE(view::render_page(preview.model).find("Over the folder's 2 palette textures (72 pixels at level 0"),
               std::string::npos);
 }
 
