@@ -16,7 +16,7 @@ namespace {
 
 const char kOpener[] = "xdg-open";
 // How long the opener is given to report a failure, in steps of 50 ms.
-constexpr int kWaitSteps = 200;
+constexpr int kWaitSteps = 60;
 // The status a shell gives when it cannot find or run the command.
 constexpr int kNotRun = 127;
 
