@@ -126,4 +126,25 @@ bool flush_folder_of(const std::string& name);
 // Deletes a file; false when it could not be deleted.
 bool remove_file(const std::string& name);
 
+// ------------------------------------------------------------ the desktop
+// Only quorl-view takes these (desktop_posix.cpp, desktop_windows.cpp).
+
+// Whether the program's console window is its own: Explorer started it (a
+// folder dropped on it, a double click), and the window closes when the
+// program ends. Windows only (the console's process list holds this
+// process alone); false elsewhere.
+bool console_is_own();
+
+enum class OpenResult {
+    kOpened,    // handed to the program that shows it
+    kNoOpener,  // there is nothing to open it with (no xdg-open)
+    kFailed,    // the opener refused or failed
+};
+// Opens a file (a page) in what the desktop opens it with, the default
+// browser for a page. Windows: ShellExecute. Elsewhere: xdg-open, started
+// with the path as its one argument (never through a shell), and given a
+// few seconds to report a failure; one still running then has handed the
+// file on.
+OpenResult open_on_desktop(const std::string& path);
+
 }  // namespace quorl::platform

@@ -1,5 +1,7 @@
 #include "view/findings.hpp"
 
+#include <cstdio>
+
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "textures/textures.hpp"
@@ -242,6 +244,48 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
                  "does not name " + joined(unnamed) + (unnamed.size() == 1 ? ", which" : ", which all") +
                      " existed when quorl last ran; the terrain's settings need these lines",
                  "trn", fragment);
+}
+
+namespace {
+
+// A folder's name as a command line takes it.
+std::string command_argument(const std::string& folder) {
+    return folder.find_first_of(" \t&;'\"()") == std::string::npos ? folder : "\"" + folder + "\"";
+}
+
+std::string two_decimals(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+}  // namespace
+
+void palette_tool_note(const std::string& folder, const QualityReport& quality, bool palette_from_tool,
+                       Findings& out) {
+    if (palette_from_tool) return;
+    const TextureQuality* worst = nullptr;
+    for (const TextureQuality& t : quality.textures)
+        if (t.figures && t.stale.empty() && t.indexed && (worst == nullptr || t.figures->mean > worst->figures->mean))
+            worst = &t;
+    std::vector<std::string> reasons;
+    const size_t unused = quality.maps_counted > 0 ? quality.unused_terrain.size() : 0;
+    if (unused > 0)
+        reasons.push_back(std::to_string(unused) + (unused == 1 ? " terrain entry is" : " terrain entries are") +
+                          " used by no texture");
+    if (worst != nullptr && worst->figures->mean > kPaletteToolFrom)
+        reasons.push_back("the texture that lost most, " + worst->source + ", has a mean \u0394E of " +
+                          two_decimals(worst->figures->mean));
+    if (reasons.empty() || worst == nullptr) return;
+    const std::string name = command_argument(folder);
+    Message note;
+    note.file = folder + kPaletteExtension;
+    note.text = joined(reasons) + ": quorl-palette " + name +
+                " chooses the 128 terrain colours for this folder's own textures, and keeps this palette and the "
+                "tables aside; quorl-palette --undo " + name + " takes it back";
+    note.advice = "try quorl-palette " + name + ", then run quorl " + name;
+    note.anchor = "palette";
+    out.notes.push_back(std::move(note));
 }
 
 }  // namespace quorl::view

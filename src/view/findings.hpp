@@ -14,6 +14,7 @@
 #include "formats/map_file.hpp"
 #include "formats/settings_fragment.hpp"
 #include "formats/source_names.hpp"
+#include "view/quality.hpp"
 
 namespace quorl::view {
 
@@ -125,6 +126,24 @@ void texture_findings(const std::vector<TextureState>& textures, Findings& out);
 void trn_findings(const std::optional<std::string>& stored, const std::optional<std::string>& text,
                   const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
                   Findings& out);
+
+// ------------------------------------------------------------ the palette
+
+// Above this mean ΔE the palette texture that lost most makes the viewer
+// suggest quorl-palette.
+inline constexpr double kPaletteToolFrom = 3;
+// The names quorl-palette leaves in a folder: a note that it wrote the
+// palette and keeps the earlier state (removed by its --undo), and the
+// suffix of the files it keeps aside.
+inline constexpr char kPaletteToolNote[] = ".before-palette.txt";
+inline constexpr char kPaletteToolKept[] = ".before-palette";
+
+// A note that suggests quorl-palette (what it does, and that --undo takes
+// it back) when some terrain entries are unused or the palette texture
+// that lost most, of those whose figures are not stale, lost more than
+// kPaletteToolFrom; never when the palette is quorl-palette's already.
+void palette_tool_note(const std::string& folder, const QualityReport& quality, bool palette_from_tool,
+                       Findings& out);
 
 inline constexpr char kRunTheTool[] = "run quorl on the folder to make it again";
 

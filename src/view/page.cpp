@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "formats/game_layout.hpp"
+#include "view/render.hpp"
+
 namespace quorl::view {
 namespace {
 
@@ -31,6 +34,56 @@ table.quality th, table.quality td { padding: 0.15em 0.8em; border-bottom: 1px s
 table.quality th { text-align: left; font-weight: normal; color: #555; }
 table.quality .number { text-align: right; font-variant-numeric: tabular-nums; }
 table.quality td.why { color: #865400; }
+table.quality tr.stale td.number { color: #888; font-style: italic; }
+.zooms figure img:not([usemap]) { cursor: zoom-in; }
+#zoom { position: fixed; inset: 0; background: rgba(20, 20, 20, 0.85); display: flex; flex-direction: column;
+  align-items: center; justify-content: center; cursor: zoom-out; z-index: 10; color: #eee; }
+#zoom[hidden] { display: none; }
+#zoom img { border-color: #666; }
+#entry { font-family: monospace; min-height: 1.4em; }
+)";
+
+// Clicking a picture shows it enlarged over the page (whole steps for a
+// small one, as large as the window holds for a large one); a click or
+// Escape closes it. Pointing at a palette entry writes its title under
+// the chart. Without scripts the page reads the same, and the titles
+// still show on pointing.
+const char kScript[] = R"(<script>
+(function () {
+  document.body.classList.add('zooms');
+  var box = null;
+  function close() { if (box) box.hidden = true; }
+  function show(picture) {
+    if (!box) {
+      box = document.createElement('div');
+      box.id = 'zoom';
+      box.appendChild(document.createElement('img'));
+      box.appendChild(document.createElement('p'));
+      box.addEventListener('click', close);
+      document.body.appendChild(box);
+    }
+    var big = box.firstChild;
+    var width = picture.naturalWidth, height = width * picture.height / picture.width;
+    var fit = Math.min(0.9 * window.innerWidth / width, 0.85 * window.innerHeight / height);
+    var scale = fit >= 1 ? Math.floor(fit) : fit;
+    big.src = picture.getAttribute('src');
+    big.alt = picture.alt;
+    big.width = Math.max(1, Math.round(width * scale));
+    big.height = Math.max(1, Math.round(height * scale));
+    box.lastChild.textContent = picture.alt;
+    box.hidden = false;
+  }
+  document.addEventListener('click', function (event) {
+    var target = event.target;
+    if (target.tagName === 'IMG' && !target.useMap && target.closest('figure') && !target.closest('#zoom')) show(target);
+  });
+  document.addEventListener('keydown', function (event) { if (event.key === 'Escape') close(); });
+  var entry = document.getElementById('entry');
+  document.querySelectorAll('map[name=entries] area').forEach(function (area) {
+    area.addEventListener('mouseover', function () { entry.textContent = area.title; });
+  });
+})();
+</script>
 )";
 
 // Small pictures are shown enlarged by a whole factor so that their pixels
@@ -45,14 +98,15 @@ double zoom_for(std::int32_t width, std::int32_t height) {
     return std::min(1.0, kLargeSide / side);
 }
 
-std::string figure(const Picture& picture, double zoom) {
+std::string figure(const Picture& picture, double zoom, const std::string& map = "") {
     std::string out = "<figure>";
     if (!picture.png.empty()) {
         const auto shown = [&](std::int32_t side) {
             return std::to_string(std::max<long>(1, std::lround(side * zoom)));
         };
         out += "<img src=\"" + escape_html(picture.png) + "\" width=\"" + shown(picture.width) + "\" height=\"" +
-               shown(picture.height * picture.row_height) + "\" alt=\"" + escape_html(picture.title) + "\">";
+               shown(picture.height * picture.row_height) + "\" alt=\"" + escape_html(picture.title) + "\"" +
+               (map.empty() ? "" : " usemap=\"#" + map + "\"") + ">";
     } else {
         out += "<div class=\"none\">no picture</div>";
     }
@@ -130,23 +184,72 @@ std::string quality_section(const FolderPreview& p) {
         out += "<p>The folder is dithered: a pixel may be far from its source while its neighbours make up for it, "
                "so these figures run higher than what the eye sees from a distance.</p>\n";
     if (p.quality.textures.empty()) return out + "<p>The folder has no textures.</p>\n</section>\n";
+    if (const auto& f = p.quality.folder) {
+        out += "<p class=\"folder-figures\">Over the folder's " +
+               count(p.quality.folder_textures, "palette texture", "palette textures") + " (" +
+               std::to_string(f->pixels) + " pixels at level 0, each counted once): mean \u0394E <b>" +
+               fixed(f->mean, 2) + "</b>, 99 % of pixels within \u0394E " + fixed(f->percentile_99, 2) + ", " +
+               fixed(f->share_lost * 100, 1) + " % of pixels above \u0394E 10.";
+        if (p.quality.folder_stale_left_out > 0)
+            out += " Left out: " + count(p.quality.folder_stale_left_out, "texture", "textures") +
+                   " whose .map is stale.";
+        out += "</p>\n";
+    }
     out += "<table class=\"quality\">\n<thead><tr><th>texture</th><th class=\"number\">mean \u0394E</th>"
            "<th class=\"number\">99 % of pixels within \u0394E</th><th class=\"number\">pixels above \u0394E 10</th>"
-           "</tr></thead>\n<tbody>\n";
+           "<th class=\"number\">pixels scored</th><th></th></tr></thead>\n<tbody>\n";
+    bool any_alpha = false, any_stale = false;
     for (const TextureQuality& t : p.quality.textures) {
-        out += "<tr><td>" + link(t.anchor, t.source) + "</td>";
+        out += std::string(t.stale.empty() ? "<tr>" : "<tr class=\"stale\">") + "<td>" + link(t.anchor, t.source) +
+               "</td>";
         if (t.figures) {
             out += "<td class=\"number\">" + fixed(t.figures->mean, 2) + "</td><td class=\"number\">" +
                    fixed(t.figures->percentile_99, 2) + "</td><td class=\"number\">" +
-                   fixed(t.figures->share_lost * 100, 1) + " %</td>";
+                   fixed(t.figures->share_lost * 100, 1) + " %</td><td class=\"number\">" +
+                   std::to_string(t.figures->pixels) +
+                   (t.alpha ? " of " + std::to_string(t.texture_pixels) : std::string()) + "</td>";
+            std::vector<std::string> remarks;
+            if (t.alpha) remarks.push_back("only its fully opaque pixels are scored: only those are drawn as they are");
+            if (!t.stale.empty()) remarks.push_back("stale: " + t.stale + "; run quorl on the folder");
+            std::string joined;
+            for (const auto& r : remarks) joined += (joined.empty() ? "" : "; ") + r;
+            out += "<td class=\"why\">" + escape_html(joined) + "</td>";
+            any_alpha = any_alpha || t.alpha;
+            any_stale = any_stale || !t.stale.empty();
         } else {
-            out += "<td class=\"why\" colspan=\"3\">no figures: " + escape_html(t.no_figures) + "</td>";
+            out += "<td class=\"why\" colspan=\"5\">no figures: " + escape_html(t.no_figures) + "</td>";
         }
         out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
+    if (any_alpha)
+        out += "<p>A texture with alpha is scored on its fully opaque pixels alone: only those are drawn as they "
+               "are, the game blends the others with what lies behind them.</p>\n";
+    if (any_stale)
+        out += "<p>Figures in grey are stale: their .map is older than its source, or not what quorl makes of "
+               "it now, so they measure an old conversion. They are never the summary's worst texture; run quorl "
+               "on the folder to have them measured again.</p>\n";
     out += "<div class=\"row\">" + figure(p.heat_legend, 1) + "</div>\n";
     return out + "</section>\n";
+}
+
+// The chart's entries as areas of an image map, each titled with its
+// number and colour, so that pointing at a swatch says which it is.
+std::string entry_areas(const FolderPreview& p) {
+    if (p.palette.png.empty()) return "";
+    std::string out = "<map name=\"entries\">\n";
+    for (int e = 0; e < 256; ++e) {
+        const Rect r = swatch_rect(e);
+        const Rgb c = p.colours[static_cast<size_t>(e)];
+        const bool terrain = e >= kTerrainFirst && e < kTerrainEnd;
+        const std::string title = "entry " + std::to_string(e) + (terrain ? " (terrain)" : "") + ": RGB " +
+                                  std::to_string(c.red) + ", " + std::to_string(c.green) + ", " +
+                                  std::to_string(c.blue);
+        out += "<area shape=\"rect\" coords=\"" + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
+               std::to_string(r.x + r.width) + "," + std::to_string(r.y + r.height) + "\" href=\"#palette\" title=\"" +
+               title + "\" alt=\"" + title + "\">\n";
+    }
+    return out + "</map>\n";
 }
 
 std::string palette_use(const QualityReport& q) {
@@ -185,10 +288,9 @@ std::string render_page(const FolderPreview& p) {
     out += "<p class=\"summary\">" + count(p.textures.size(), "texture", "textures") + ", " +
            count(p.findings.size(), "finding", "findings") + ", " + count(p.notes.size(), "note", "notes") +
            (p.dithered ? "; dithered" : "") + ".";
-    if (!p.quality.textures.empty() && p.quality.textures.front().figures) {
-        const TextureQuality& worst = p.quality.textures.front();
-        out += " Worst texture: " + link(worst.anchor, worst.source) + ", mean \u0394E " +
-               fixed(worst.figures->mean, 2) + ".";
+    if (const TextureQuality* worst = worst_texture(p.quality.textures)) {
+        out += " Worst texture: " + link(worst->anchor, worst->source) + ", mean \u0394E " +
+               fixed(worst->figures->mean, 2) + ".";
     }
     out += "</p>\n";
 
@@ -200,7 +302,8 @@ std::string render_page(const FolderPreview& p) {
 
     out += quality_section(p);
 
-    out += "<section id=\"palette\">\n<h2>Palette</h2>\n<div class=\"row\">" + figure(p.palette, 1) + "</div>\n" +
+    out += "<section id=\"palette\">\n<h2>Palette</h2>\n<div class=\"row\">" + figure(p.palette, 1, "entries") +
+           "</div>\n" + entry_areas(p) + "<p id=\"entry\">Point at an entry for its number and colour.</p>\n" +
            palette_use(p.quality) + "</section>\n";
 
     out += "<section id=\"textures\">\n<h2>Textures</h2>\n";
@@ -230,7 +333,9 @@ std::string render_page(const FolderPreview& p) {
 
     out += "<section id=\"trn\">\n<h2>trn.txt</h2>\n";
     out += p.has_trn ? "<pre>" + escape_html(p.trn_text) + "</pre>\n" : "<p>The folder has no trn.txt.</p>\n";
-    out += "</section>\n</body>\n</html>\n";
+    out += "</section>\n";
+    out += kScript;
+    out += "</body>\n</html>\n";
     return out;
 }
 

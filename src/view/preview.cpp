@@ -1,12 +1,19 @@
 // A folder's preview: the parts run in order over the folder as read once.
 #include "view/preview.hpp"
 
+#include <algorithm>
+#include <filesystem>
+
+#include "formats/file_io.hpp"
 #include "formats/folder_files.hpp"
+#include "platform/platform.hpp"
 #include "view/png_writer.hpp"
 #include "view/preview_parts.hpp"
 #include "view/render.hpp"
 
 namespace quorl::view {
+
+namespace fs = std::filesystem;
 
 FolderContents::FolderContents(const std::string& name, const Palette& colours)
     : folder(name), palette(colours), fog(read_fog()), dithered(listing.contains(kDitherMarker)) {}
@@ -54,6 +61,7 @@ void preview_palette(const FolderContents& folder, PreviewDraft& draft) {
     const bool counted = preview.quality.maps_counted > 0;
     const std::vector<int> none;
     const RgbImage chart = render_palette(folder.palette, counted ? preview.quality.unused_terrain : none);
+    preview.colours = folder.palette;
     preview.palette.title = folder.folder + kPaletteExtension;
     preview.palette.caption = "the 256 colours, entry numbers beside the rows and columns; the terrain colours "
                               "(entries 96 to 223) framed" +
@@ -63,6 +71,28 @@ void preview_palette(const FolderContents& folder, PreviewDraft& draft) {
     preview.palette.width = chart.width;
     preview.palette.height = chart.height;
     draft.save_png(preview.palette, "palette.png", encode_png(chart));
+}
+
+// Whether quorl-palette wrote the folder's palette: its note is there
+// (--undo removes it), the palette is not older than the note (the note is
+// written before the palette, and later runs rewrite the palette only),
+// and it is not the palette kept aside (put back by hand).
+bool palette_from_palette_tool(const FolderContents& folder) {
+    const auto note = folder.listing.find(folder.folder + kPaletteToolNote);
+    const auto act = folder.listing.find(folder.folder + kPaletteExtension);
+    if (!note || !act) return false;
+    std::error_code error;
+    const auto note_time = fs::last_write_time(platform::file_path(*note), error);
+    if (error) return false;
+    const auto act_time = fs::last_write_time(platform::file_path(*act), error);
+    if (error || act_time < note_time) return false;
+    if (const auto kept = folder.listing.find(*act + kPaletteToolKept)) {
+        const auto bytes = read_regular_file(*kept, sizeof(Palette) + 1);
+        if (bytes && bytes->size() == sizeof(Palette) &&
+            std::equal(bytes->begin(), bytes->end(), reinterpret_cast<const std::uint8_t*>(folder.palette.data())))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -75,6 +105,7 @@ FolderPreview build_preview(const std::string& folder, const Palette& palette, C
     preview_textures(contents, console, draft);
     preview_trn(contents, draft);
     preview_palette(contents, draft);
+    palette_tool_note(folder, draft.preview.quality, palette_from_palette_tool(contents), draft.found);
     draft.preview.findings = std::move(draft.found.findings);
     draft.preview.notes = std::move(draft.found.notes);
     return std::move(draft.preview);

@@ -48,6 +48,7 @@ struct FolderPreview {
     std::string folder;  // the folder's name: the tool's file names start with it
     bool dithered = false;
     Picture palette;
+    Palette colours{};    // the palette's entries, for the chart's hover text
     Picture heat_legend;  // the scale of the difference pictures
     std::vector<TexturePreview> textures;
     std::vector<TexturePreview> other_maps;

@@ -231,4 +231,10 @@ void order_worst_first(std::vector<TextureQuality>& textures) {
     });
 }
 
+const TextureQuality* worst_texture(const std::vector<TextureQuality>& textures) {
+    for (const TextureQuality& t : textures)
+        if (t.figures && t.stale.empty()) return &t;
+    return nullptr;
+}
+
 }  // namespace quorl::view

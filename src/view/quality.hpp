@@ -105,7 +105,20 @@ struct TextureQuality {
     std::optional<Quality> figures;
     std::string no_figures;      // when there are none: why, in a few words
     std::string difference_png;  // the heat map, when it was saved
+    // Its pixels at level 0: with alpha (an ARGB4444 .map) only the fully
+    // opaque ones are scored, as only those are drawn as they are.
+    std::uint64_t texture_pixels = 0;
+    bool alpha = false;
+    bool indexed = false;  // a .map of palette indices
+    // Why its figures are of an old conversion (the .map is older than its
+    // source, or not what the tool makes of it now); empty when they are
+    // not. Such figures are kept, marked, and never the worst texture's.
+    std::string stale;
 };
+
+// The texture the summary names as the one that lost most: the first of
+// the report's order with figures that are not stale; nothing when none.
+const TextureQuality* worst_texture(const std::vector<TextureQuality>& textures);
 
 // The folder's figures: textures with figures by mean ΔE, worst first
 // (the tool's order among equals), then those without, in the tool's
@@ -115,6 +128,13 @@ struct QualityReport {
     size_t maps_counted = 0;  // level-0 .map files of 8-bit form in use
     EntryUse use{};
     std::vector<int> unused_terrain;
+    // The folder-wide figures over every level-0 pixel of the palette
+    // textures (.map files of palette indices) whose figures are not
+    // stale, each pixel counted once: the pixel-weighted mean, the 99th
+    // percentile and the share above 10. Nothing when there is none.
+    std::optional<Quality> folder;
+    size_t folder_textures = 0;     // the textures they are taken over
+    size_t folder_stale_left_out = 0;  // palette textures left out as stale
 };
 // Puts textures (given in the tool's order) in the report's order.
 void order_worst_first(std::vector<TextureQuality>& textures);

@@ -32,6 +32,9 @@ std::string report_json(const FolderPreview& preview) {
         ordered_json entry = {{"source", t.source}, {"map", t.map}, {"page", "index.html#" + t.anchor}};
         if (t.figures) {
             entry["figures"] = figures(*t.figures);
+            entry["figures"]["texture_pixels"] = t.texture_pixels;
+            entry["figures"]["scored"] = t.alpha ? "opaque pixels" : "all pixels";
+            entry["stale"] = t.stale.empty() ? ordered_json(nullptr) : ordered_json(t.stale);
         } else {
             entry["figures"] = nullptr;
             entry["no_figures"] = t.no_figures;
@@ -39,9 +42,13 @@ std::string report_json(const FolderPreview& preview) {
         textures.push_back(std::move(entry));
     }
     ordered_json worst = nullptr;
-    if (!preview.quality.textures.empty() && preview.quality.textures.front().figures) {
-        const TextureQuality& w = preview.quality.textures.front();
-        worst = {{"source", w.source}, {"mean_delta_e", rounded(w.figures->mean)}};
+    if (const TextureQuality* w = worst_texture(preview.quality.textures))
+        worst = {{"source", w->source}, {"mean_delta_e", rounded(w->figures->mean)}};
+    ordered_json folder = nullptr;
+    if (const auto& f = preview.quality.folder) {
+        folder = {{"textures", preview.quality.folder_textures}};
+        folder.update(figures(*f));
+        folder["stale_left_out"] = preview.quality.folder_stale_left_out;
     }
     const ordered_json report = {
         {"folder", preview.folder},
@@ -49,6 +56,7 @@ std::string report_json(const FolderPreview& preview) {
         {"findings", messages(preview.findings)},
         {"notes", messages(preview.notes)},
         {"worst", worst},
+        {"folder_figures", folder},
         {"textures", textures},
         {"palette_use",
          {{"pixels_per_entry", preview.quality.use}, {"unused_terrain_entries", preview.quality.unused_terrain}}},

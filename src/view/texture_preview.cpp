@@ -35,6 +35,27 @@ std::string source_kind(const TextureState& t) {
     return t.bytes_per_pixel == 4 ? "32-bit TGA, alpha over a checkerboard" : "24-bit TGA";
 }
 
+// Beside a TGA: its rows are drawn in the order its origin flag gives, as
+// the game reads them, which some editors ignore.
+constexpr char kTgaOrigin[] =
+    "; drawn as the game reads the file's origin flag, so some editors show it upside down";
+
+// Why the figures of level 0 are of an old conversion, or empty.
+std::string staleness(const LevelState& first) {
+    if (first.older) return "its .map is older than the source";
+    if (first.content == LevelState::Content::kDiffers) return "its .map is not what quorl makes of the source now";
+    return "";
+}
+
+std::string thousands(std::uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 // Reads a source as the texture stage does.
 void read_source(TextureState& t, SourceImage& image) {
     std::vector<std::uint8_t> file;
@@ -118,6 +139,8 @@ public:
         QualityReport& quality = draft_.preview.quality;
         order_worst_first(quality.textures);
         quality.unused_terrain = unused_terrain_entries(quality.use);
+        quality.folder = summarise(folder_differences_, scratch_);
+        folder_differences_ = {};
         const RgbImage legend = render_heat_legend();
         Picture& picture = draft_.preview.heat_legend;
         picture.title = "\u0394E scale";
@@ -153,7 +176,10 @@ private:
         if (converted(t) && !folder_.dithered)
             expected = undithered_map_files(image, t.bytes_per_pixel, t.auto_mip, matcher());
 
-        TextureQuality quality{t.source, made.level0, t.anchor, std::nullopt, "", ""};
+        TextureQuality quality;
+        quality.source = t.source;
+        quality.map = made.level0;
+        quality.anchor = t.anchor;
         std::vector<std::uint8_t> measured;  // level 0's pixels, while they are measured
         std::future<Measured> figures;
         std::error_code error;
@@ -206,7 +232,8 @@ private:
             source.caption = std::string("not read: ") + refusal_reason(t.read);
             return;
         }
-        source.caption = source_kind(t) + ", " + size_text(t.width, t.height);
+        source.caption = source_kind(t) + ", " + size_text(t.width, t.height) +
+                         (t.kind == SourceKind::kTarga ? kTgaOrigin : "");
         source.width = t.width;
         source.height = t.height;
         if (!image.pixels.empty())
@@ -223,9 +250,31 @@ private:
             quality.no_figures = no_pixels ? "it has no pixels" : "none of its pixels is opaque";
             return;
         }
+        const LevelState& first = t.levels.front();
+        quality.alpha = first.map.image.sixteen_bit;
+        quality.indexed = !quality.alpha;
+        quality.texture_pixels = static_cast<std::uint64_t>(t.width) * static_cast<std::uint64_t>(t.height);
+        quality.stale = staleness(first);
         Picture& picture = page.difference;
-        picture.title = "\u0394E of " + t.levels.front().stored;
-        picture.caption = "how far each pixel is from the source; the scale is under Quality";
+        picture.title = "\u0394E of " + first.stored;
+        picture.caption = "how far each pixel is from the source";
+        if (quality.alpha)
+            picture.caption += "; " + thousands(quality.figures->pixels) + " of its " +
+                               thousands(quality.texture_pixels) +
+                               " pixels scored, the fully opaque ones: only those are drawn as they are";
+        if (quality.indexed) {
+            if (quality.stale.empty()) {
+                // The differences of this texture are still those of the
+                // measuring (it is done when its figures are taken).
+                folder_differences_.insert(folder_differences_.end(), differences_.begin(), differences_.end());
+                ++draft_.preview.quality.folder_textures;
+            } else {
+                ++draft_.preview.quality.folder_stale_left_out;
+            }
+        }
+        if (!quality.stale.empty()) picture.caption += "; stale: " + quality.stale + ", so these are the figures of "
+                                                       "an old conversion";
+        picture.caption += "; the scale is under Quality";
         picture.width = t.width;
         picture.height = t.height;
         draft_.save_png(picture, t.anchor + "-delta-e.png", measured.png);
@@ -303,6 +352,7 @@ private:
     PreviewDraft& draft_;
     DifferenceCache differences_cache_;
     std::vector<double> differences_, scratch_;  // used again from texture to texture
+    std::vector<double> folder_differences_;     // of the palette textures, for the folder's figures
     const Palette heat_palette_ = heat_palette();
     std::unique_ptr<WeightedMatcher> matcher_;
     std::vector<TextureState> states_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include "console/console.hpp"
@@ -10,6 +11,7 @@
 #include "formats/directory.hpp"
 #include "formats/file_io.hpp"
 #include "formats/folder_files.hpp"
+#include "formats/source_names.hpp"
 #include "platform/platform.hpp"
 #include "view/page.hpp"
 #include "view/preview.hpp"
@@ -21,34 +23,39 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kUsage[] =
-    "Usage: quorl-view FOLDER [--out DIR]\n"
+    "Usage: quorl-view FOLDER... [--out DIR] [--open]\n"
     "\n"
-    "Draws what quorl made in FOLDER as PNG files and one page, DIR/index.html:\n"
+    "Draws what quorl made in each FOLDER as PNG files and one page, DIR/index.html:\n"
     "the palette, every .map beside its source and its mip levels, the three\n"
     "tables and trn.txt. Lists what is stale or wrong, and what to do about it.\n"
-    "DIR is FOLDER/preview unless given; nothing else is written.\n"
+    "DIR is FOLDER/preview unless given; with several folders, each page goes\n"
+    "into DIR/FOLDERNAME. Nothing else is written.\n"
     "\n"
-    "Exit status: 0 nothing found, 1 findings, 2 bad input.\n"
+    "Exit status: 0 nothing found, 1 findings, 2 bad input (the worst of the\n"
+    "folders).\n"
     "\n"
+    "  --open         open the pages in the default browser\n"
     "  --help, -h     this text\n"
     "  --version      the name and version\n";
 
 struct Arguments {
-    std::string folder;
+    std::vector<std::string> folders;
     std::optional<std::string> out;
+    bool open = false;
     bool help = false;
     bool version = false;
 };
 
 // Fills arguments, or returns what is wrong with them.
 std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& parsed) {
-    bool have_folder = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             parsed.help = true;
         } else if (a == "--version") {
             parsed.version = true;
+        } else if (a == "--open") {
+            parsed.open = true;
         } else if (a == "--out") {
             if (i + 1 == args.size()) return "--out needs a folder";
             parsed.out = args[++i];
@@ -56,14 +63,11 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
             parsed.out = a.substr(6);
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option " + a;
-        } else if (have_folder) {
-            return "one folder at a time (" + parsed.folder + " and " + a + ")";
         } else {
-            parsed.folder = a;
-            have_folder = true;
+            parsed.folders.push_back(a);
         }
     }
-    if (!parsed.help && !parsed.version && !have_folder) return "no folder given";
+    if (!parsed.help && !parsed.version && parsed.folders.empty()) return "no folder given";
     if (parsed.out && parsed.out->empty()) return "--out needs a folder";
     return std::nullopt;
 }
@@ -101,56 +105,56 @@ void print_messages(Console& console, const std::vector<Message>& messages, unsi
     }
 }
 
-}  // namespace
+// The name of a folder as the tool takes it (the last part of its full
+// path), or nothing when it cannot be entered.
+std::optional<std::string> folder_name(const std::string& folder) {
+    DirectoryGuard back;
+    if (!platform::change_directory(folder)) return std::nullopt;
+    const auto here = platform::current_directory();
+    if (!here) return std::nullopt;
+    return here->substr(here->rfind(platform::path_separator()) + 1);
+}
 
-int run_viewer(const std::vector<std::string>& args, Console& console) {
-    Arguments arguments;
-    if (const auto wrong = parse(args, arguments)) {
-        console.line_in(kRed, "quorl-view: " + *wrong);
-        console.write(kUsage);
-        return kBadInput;
-    }
-    if (arguments.help) {
-        console.set_colour(kGreen);
-        console.write(kUsage);
-        return kNoFinding;
-    }
-    if (arguments.version) {
-        console.set_colour(kGreen);
-        console.write(std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion + "\n");
-        return kNoFinding;
-    }
+struct FolderResult {
+    int status = kBadInput;
+    std::optional<std::string> page;  // the page written, as printed
+};
 
+// One folder's page into out (a path taken from where the command started).
+FolderResult view_folder(const std::string& argument, const std::optional<fs::path>& out_given, Console& console) {
+    FolderResult result;
+    const auto refuse = [&](const std::string& message) {
+        bad_input(console, message);
+        return result;
+    };
     // Both paths are taken from where the command started, before it
     // enters the folder.
     std::error_code error;
     // Names are UTF-8; the platform layer makes paths of them (on Windows
     // the ANSI code page could not hold every name).
-    const fs::path folder_path = fs::absolute(platform::file_path(arguments.folder), error);
-    const fs::path out =
-        arguments.out ? fs::absolute(platform::file_path(*arguments.out), error) : folder_path / "preview";
-    if (error) return bad_input(console, arguments.folder + " is not a folder");
+    const fs::path folder_path = fs::absolute(platform::file_path(argument), error);
+    if (error) return refuse(argument + " is not a folder");
+    const fs::path out = out_given ? *out_given : folder_path / "preview";
 
     DirectoryGuard back;
-    if (!platform::change_directory(arguments.folder)) return bad_input(console, arguments.folder + " is not a folder");
+    if (!platform::change_directory(argument)) return refuse(argument + " is not a folder");
     const auto here = platform::current_directory();
-    if (!here) return bad_input(console, arguments.folder + " cannot be read");
+    if (!here) return refuse(argument + " cannot be read");
     const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
 
     const std::string act = folder + kPaletteExtension;
     const auto act_names = find_entries(act);
-    if (act_names.empty())
-        return bad_input(console, "no " + act + " in " + arguments.folder + ": run quorl on the folder first");
+    if (act_names.empty()) return refuse("no " + act + " in " + argument + ": run quorl on the folder first");
     const auto act_bytes = read_regular_file(act_names.front(), sizeof(Palette) + 1);
     if (!act_bytes || act_bytes->size() != sizeof(Palette))
-        return bad_input(console, act_names.front() + " is not a palette of 768 bytes");
+        return refuse(act_names.front() + " is not a palette of 768 bytes");
     Palette palette;
     std::memcpy(palette.data(), act_bytes->data(), sizeof(Palette));
 
     if (fs::exists(out, error) && fs::equivalent(out, platform::file_path(*here), error))
-        return bad_input(console, "the preview cannot go into the folder itself; give --out another folder");
+        return refuse("the preview cannot go into the folder itself; give --out another folder");
     fs::create_directories(out, error);
-    if (error || !fs::is_directory(out, error)) return bad_input(console, "could not make the folder " + platform::path_name(out));
+    if (error || !fs::is_directory(out, error)) return refuse("could not make the folder " + platform::path_name(out));
 
     console.line_in(kWhite, "quorl-view " + folder);
     // The picture of an earlier preview is removed before the new one is
@@ -173,7 +177,8 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     for (const auto& name : preview.unwritten) console.line_in(kRed, "could not write " + platform::path_name(out / platform::file_path(name)));
     if (!report_written) console.line_in(kRed, "could not write " + platform::path_name(out / "report.json"));
     if (!written) console.line_in(kRed, "could not write " + index);
-    if (!written || !report_written || !preview.unwritten.empty()) return kBadInput;
+    if (written) result.page = index;
+    if (!written || !report_written || !preview.unwritten.empty()) return result;
 
     console.line("preview: " + index);
     if (!preview.notes.empty()) {
@@ -183,12 +188,98 @@ int run_viewer(const std::vector<std::string>& args, Console& console) {
     }
     if (preview.findings.empty()) {
         console.line("no findings");
-        return kNoFinding;
+        result.status = kNoFinding;
+        return result;
     }
     console.line_in(kRed, std::to_string(preview.findings.size()) +
                               (preview.findings.size() == 1 ? " finding:" : " findings:"));
     print_messages(console, preview.findings, kRed);
-    return kFindings;
+    result.status = kFindings;
+    return result;
+}
+
+// Hands each page to the desktop; says so where that fails.
+void open_pages(const std::vector<std::string>& pages, Console& console) {
+    for (const std::string& page : pages) {
+        switch (platform::open_on_desktop(page)) {
+            case platform::OpenResult::kOpened: console.line("opened " + page); break;
+            case platform::OpenResult::kNoOpener:
+                console.line_in(kYellow, "no program to open the page with (xdg-open is not installed); open " +
+                                             page + " in a browser");
+                break;
+            case platform::OpenResult::kFailed:
+                console.line_in(kYellow, "the page could not be opened; open " + page + " in a browser");
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+int run_viewer(const std::vector<std::string>& args, Console& console, bool started_from_explorer) {
+    Arguments arguments;
+    if (const auto wrong = parse(args, arguments)) {
+        console.line_in(kRed, "quorl-view: " + *wrong);
+        console.write(kUsage);
+        return kBadInput;
+    }
+    if (arguments.help) {
+        console.set_colour(kGreen);
+        console.write(kUsage);
+        return kNoFinding;
+    }
+    if (arguments.version) {
+        console.set_colour(kGreen);
+        console.write(std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion + "\n");
+        return kNoFinding;
+    }
+
+    const bool several = arguments.folders.size() > 1;
+    std::optional<fs::path> out_root;
+    if (arguments.out) {
+        std::error_code error;
+        out_root = fs::absolute(platform::file_path(*arguments.out), error);
+        if (error) return bad_input(console, "could not make the folder " + *arguments.out);
+    }
+    // With several folders, each page goes into a folder of its own name
+    // under --out: two folders of one name (letter case ignored, as
+    // Windows ignores it) would write one page over the other.
+    std::vector<std::optional<std::string>> names(arguments.folders.size());
+    if (several && out_root) {
+        std::map<std::string, size_t> seen;
+        for (size_t i = 0; i < arguments.folders.size(); ++i) {
+            names[i] = folder_name(arguments.folders[i]);
+            if (!names[i]) continue;
+            const auto [at, fresh] = seen.emplace(lower_ascii(*names[i]), i);
+            if (!fresh)
+                return bad_input(console, arguments.folders[at->second] + " and " + arguments.folders[i] +
+                                              " are both named " + *names[i] +
+                                              ": their pages would go into one folder under --out; view them one "
+                                              "at a time");
+        }
+    }
+
+    int status = kNoFinding;
+    std::vector<std::string> pages;
+    for (size_t i = 0; i < arguments.folders.size(); ++i) {
+        if (i > 0) console.line("");
+        std::optional<fs::path> out = out_root;
+        if (several && out_root) {
+            if (!names[i]) {
+                status = std::max(status, bad_input(console, arguments.folders[i] + " is not a folder"));
+                continue;
+            }
+            out = *out_root / platform::file_path(*names[i]);
+        }
+        const FolderResult result = view_folder(arguments.folders[i], out, console);
+        status = std::max(status, result.status);
+        if (result.page) pages.push_back(*result.page);
+    }
+    if (several && status == kBadInput)
+        console.line_in(kRed, "quorl-view: " + std::to_string(pages.size()) + " of " +
+                                  std::to_string(arguments.folders.size()) + " pages written");
+    if (arguments.open || started_from_explorer) open_pages(pages, console);
+    return status;
 }
 
 }  // namespace quorl::view

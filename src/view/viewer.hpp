@@ -16,8 +16,9 @@ inline constexpr int kFindings = 1;
 inline constexpr int kBadInput = 2;
 
 // The whole command over its arguments (the program name not included):
-// FOLDER [--out DIR], or --help. Returns the exit status. The current
-// directory is the same afterwards.
-int run_viewer(const std::vector<std::string>& args, Console& console);
+// FOLDER... [--out DIR] [--open], or --help. Returns the exit status, the
+// worst of the folders'. The current directory is the same afterwards.
+// Started from Explorer, it opens the pages as --open does.
+int run_viewer(const std::vector<std::string>& args, Console& console, bool started_from_explorer = false);
 
 }  // namespace quorl::view

@@ -11,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #endif
 
 #include "formats/formats.hpp"
+#include "view/render.hpp"
 #include "view_support.hpp"
 
 namespace quorl::testing {
@@ -160,18 +162,48 @@ const char kMisalignedPictures[] = R"(JSON.stringify((() => {
   return out;
 })()))";
 
+// A page loaded in a tab of its own, as wide as a modder's window: rows of
+// pictures wrap as they would there.
+struct Tab {
+    explicit Tab(const fs::path& page, const fs::path& profile) : browser(profile) {
+        const std::string target = browser.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
+        session = browser.call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
+        for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable"})
+            browser.call(domain, json::object(), session);
+        browser.call("Emulation.setDeviceMetricsOverride",
+                     {{"width", 1400}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}}, session);
+        browser.call("Page.navigate", {{"url", "file://" + fs::absolute(page).string()}}, session);
+        browser.wait_for_event("Page.loadEventFired");
+    }
+
+    // The value of a script's expression, which must give a string.
+    std::string evaluate(const std::string& expression) {
+        const json result = browser.call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", true}},
+                                         session)["result"];
+        return result.value("value", json("(no string: " + result.dump() + ")")).get<std::string>();
+    }
+
+    // The mouse as a person moves and clicks it, at a point of the window.
+    void mouse(const std::string& type, double x, double y) {
+        json event = {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}};
+        if (type == "mouseMoved") event["button"] = "none";
+        browser.call("Input.dispatchMouseEvent", event, session);
+    }
+    void click(double x, double y) {
+        mouse("mouseMoved", x, y);
+        mouse("mousePressed", x, y);
+        mouse("mouseReleased", x, y);
+    }
+
+    Browser browser;
+    std::string session;
+};
+
 PageCheck open_page(const fs::path& page) {
     TempDir profile;
-    Browser browser(profile.path());
-    const std::string target = browser.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
-    const std::string session =
-        browser.call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
-    for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable"}) browser.call(domain, json::object(), session);
-    // As wide as a modder's window: rows of pictures wrap as they would there.
-    browser.call("Emulation.setDeviceMetricsOverride",
-                 {{"width", 1400}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}}, session);
-    browser.call("Page.navigate", {{"url", "file://" + fs::absolute(page).string()}}, session);
-    browser.wait_for_event("Page.loadEventFired");
+    Tab tab(page, profile.path());
+    Browser& browser = tab.browser;
+    const std::string& session = tab.session;
     const json images = json::parse(std::string(browser.call(
         "Runtime.evaluate",
         {{"expression",
@@ -248,6 +280,55 @@ TEST(ViewBrowser, EveryPictureLoadsAlignedAtTheTopAndThePageLogsNoError) {
     EXPECT_EQ(bad.broken, std::vector<std::string>{"missing.png"});
     EXPECT_EQ(bad.errors.size(), 2u);  // the missing file and the console
     EXPECT_FALSE(bad.misaligned.empty());
+}
+
+// The point of the window at the centre of an element's box (a JSON
+// array [x, y]) after it is scrolled into view; for the palette chart, the
+// centre of an entry's swatch.
+std::array<double, 2> point_of(Tab& tab, const std::string& element, double dx = -1, double dy = -1) {
+    const json at = json::parse(tab.evaluate("(() => { const e = " + element +
+                                             "; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect(); "
+                                             "return JSON.stringify([r.left, r.top, r.width, r.height]); })()"));
+    const double left = at[0], top = at[1], width = at[2], height = at[3];
+    return {dx < 0 ? left + width / 2 : left + dx, dy < 0 ? top + height / 2 : top + dy};
+}
+
+// Clicking a picture shows it enlarged over the page, and a click closes
+// it; pointing at a palette entry names it and its colour.
+TEST(ViewBrowser, PicturesEnlargeOnAClickAndPaletteEntriesSayWhatTheyAre) {
+    if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    TempDir root, profile;
+    const fs::path vale = varied_folder(root);
+    ASSERT_EQ(run_view({vale.string()}).status, 1);
+    Tab tab(vale / "preview" / "index.html", profile.path());
+
+    const std::string picture = "document.querySelector('.texture figure img')";
+    const std::string src = tab.evaluate(picture + ".getAttribute('src')");
+    const double shown = std::stod(tab.evaluate("String(" + picture + ".getBoundingClientRect().width)"));
+    EXPECT_EQ(tab.evaluate("document.getElementById('zoom') ? 'made' : 'none'"), "none");
+    const auto [x, y] = point_of(tab, picture);
+    tab.click(x, y);
+    const std::string zoom = "document.getElementById('zoom')";
+    EXPECT_EQ(tab.evaluate(zoom + " && !" + zoom + ".hidden ? 'shown' : 'not shown'"), "shown");
+    EXPECT_EQ(tab.evaluate(zoom + ".querySelector('img').getAttribute('src')"), src);
+    const double enlarged = std::stod(tab.evaluate("String(" + zoom + ".querySelector('img').getBoundingClientRect().width)"));
+    EXPECT_GT(enlarged, 1.5 * shown) << shown;
+    EXPECT_EQ(tab.evaluate("document.elementFromPoint(5, 5).id"), "zoom");  // it covers the page
+    tab.click(5, 5);
+    EXPECT_EQ(tab.evaluate(zoom + ".hidden ? 'closed' : 'open'"), "closed");
+
+    // Entry 130 of the palette the folder holds, as the chart draws it.
+    const Bytes act = read_file(vale / "Vale.act");
+    const view::Rect swatch = view::swatch_rect(130);
+    const auto [ex, ey] = point_of(tab, "document.querySelector('img[usemap]')", swatch.x + swatch.width / 2.0,
+                                   swatch.y + swatch.height / 2.0);
+    tab.mouse("mouseMoved", ex, ey);
+    const std::string expected = "entry 130 (terrain): RGB " + std::to_string(act[390]) + ", " +
+                                 std::to_string(act[391]) + ", " + std::to_string(act[392]);
+    EXPECT_EQ(tab.evaluate("document.getElementById('entry').textContent"), expected);
+    const std::string hit = "document.elementFromPoint(" + std::to_string(ex) + ", " + std::to_string(ey) + ")";
+    EXPECT_EQ(tab.evaluate(hit + ".title"), expected);  // the hover text without scripts
+    EXPECT_EQ(tab.evaluate(hit + ".tagName"), "AREA");
 }
 
 #else

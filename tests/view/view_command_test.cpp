@@ -2,6 +2,7 @@
 // (never into the folder's own files), its page's references, progress.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <map>
@@ -91,11 +92,12 @@ TEST(ViewCommand, ExitStatusAndMessages) {
     };
     const std::vector<Case> cases = {
         {{}, 2, "no folder given"},
-        {{"--help"}, 0, "Usage: quorl-view FOLDER [--out DIR]"},
+        {{"--help"}, 0, "Usage: quorl-view FOLDER... [--out DIR] [--open]"},
         {{"--version"}, 0, std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion + "\n"},
-        {{"--version", clean.string(), "--help"}, 0, "Usage: quorl-view FOLDER [--out DIR]"},
+        {{"--version", clean.string(), "--help"}, 0, "Usage: quorl-view FOLDER... [--out DIR] [--open]"},
         {{"--bogus", clean.string()}, 2, "unknown option --bogus"},
-        {{clean.string(), spoilt.string()}, 2, "one folder at a time"},
+        {{clean.string(), spoilt.string()}, 1, "7 findings:"},  // the worst of the folders
+        {{clean.string(), (root / "missing").string()}, 2, "1 of 2 pages written"},
         {{clean.string(), "--out"}, 2, "--out needs a folder"},
         {{(root / "missing").string()}, 2, "missing is not a folder"},
         {{(root / "file").string()}, 2, "file is not a folder"},
@@ -192,7 +194,9 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     for (const auto& entry : fs::directory_iterator(vale / "preview"))
         if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
     EXPECT_EQ(referred, written);
-    EXPECT_EQ(page.find("<script"), std::string::npos);
+    // Self-contained: one inline script, nothing fetched.
+    EXPECT_EQ(page.find("<script src"), std::string::npos);
+    EXPECT_EQ(page.find("<link rel=\"stylesheet"), std::string::npos);
     EXPECT_EQ(page.find("http"), std::string::npos);
 }
 
@@ -219,6 +223,99 @@ TEST(ViewCommand, ReportBesideThePageHoldsTheFiguresAndFindings) {
     EXPECT_NE(page.find("Worst texture: <a class=\"file\" href=\"#"), std::string::npos);
     EXPECT_NE(page.find(">" + worst + "</a>, mean \u0394E"), std::string::npos);
 }
+
+// Several folders, as several dropped on the program at once: a page each,
+// the worst status; under --out a folder each, so names must differ; a
+// folder that cannot be viewed does not stop the others.
+TEST(ViewCommand, SeveralFoldersGetAPageEach) {
+    TempDir root;
+    const fs::path spoilt = spoilt_folder(root), clean = root / "Clean";
+    fs::create_directory(clean);
+    write_file(clean / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(clean);
+
+    ViewRun run = run_view({clean.string(), spoilt.string()});
+    EXPECT_EQ(run.status, 1) << run.text;
+    for (const fs::path& folder : {clean, spoilt}) {
+        EXPECT_TRUE(fs::is_regular_file(folder / "preview" / "index.html")) << folder;
+        EXPECT_NE(run.text.find("preview: " + (folder / "preview" / "index.html").string()), std::string::npos);
+    }
+
+    const fs::path out = root / "pages";
+    run = run_view({(root / "missing").string(), clean.string(), "--out", out.string(), spoilt.string()});
+    EXPECT_EQ(run.status, 2) << run.text;
+    EXPECT_NE(run.text.find("missing is not a folder"), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("2 of 3 pages written"), std::string::npos) << run.text;
+    for (const char* name : {"Clean", "Vale"}) {
+        EXPECT_TRUE(fs::is_regular_file(out / name / "index.html")) << name;
+        EXPECT_TRUE(fs::is_regular_file(out / name / "report.json")) << name;
+    }
+    EXPECT_EQ(nlohmann::json::parse(read_text(out / "Vale" / "report.json"))["folder"], "Vale");
+    EXPECT_EQ(contents(out / "Vale"), contents(spoilt / "preview"));
+
+    // Two folders of one name (letter case ignored) would share a page
+    // folder: refused before anything is written. Without --out each page
+    // goes beside its own folder.
+    const fs::path other = root / "other" / "vale";
+    fs::create_directories(other.parent_path());
+    copy_tree(clean, other);
+    fs::remove_all(other / "preview");
+    fs::rename(other / "Clean.act", other / "vale.act");
+    const fs::path refused = root / "refused";
+    run = run_view({spoilt.string(), other.string(), "--out", refused.string()});
+    EXPECT_EQ(run.status, 2) << run.text;
+    EXPECT_NE(run.text.find("are both named vale"), std::string::npos) << run.text;
+    EXPECT_FALSE(fs::exists(refused));
+    EXPECT_EQ(run_view({spoilt.string(), other.string()}).status, 1);
+    EXPECT_TRUE(fs::is_regular_file(other / "preview" / "index.html"));
+}
+
+#ifndef _WIN32
+// --open hands each page to xdg-open as one argument, never through a
+// shell: a stand-in placed first on PATH records what it was given.
+TEST(ViewCommand, OpenHandsEachPageToTheDesktop) {
+    TempDir root;
+    const fs::path odd = root / "it's $(touch spoilt); a \"b\"", clean = root / "Clean";
+    for (const fs::path& folder : {odd, clean}) {
+        fs::create_directory(folder);
+        write_file(folder / "rock.bmp", patterned_bmp24(8, 8, 2));
+        run_quorl(folder);
+    }
+    const fs::path bin = root / "bin", record = root / "opened.txt";
+    fs::create_directory(bin);
+    write_text(bin / "xdg-open", "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + record.string() + "'\n");
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    struct RestorePath {
+        std::string path;
+        ~RestorePath() { setenv("PATH", path.c_str(), 1); }
+    } restore{path};
+    setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    RunResult run = run_program_detached(QUORL_VIEW_BINARY, {odd.string(), clean.string(), "--open"}, root.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    const std::string odd_page = (odd / "preview" / "index.html").string();
+    const std::string clean_page = (clean / "preview" / "index.html").string();
+    EXPECT_EQ(read_text(record), "1|" + odd_page + "\n1|" + clean_page + "\n");
+    EXPECT_NE(run.output.find("opened " + odd_page + "\n"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(root / "spoilt"));
+
+    // Without --open nothing is opened.
+    fs::remove(record);
+    run = run_program_detached(QUORL_VIEW_BINARY, {clean.string()}, root.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_FALSE(fs::exists(record));
+
+    // No opener at all: said, with the page's path; the status stays.
+    const fs::path empty = root / "empty";
+    fs::create_directory(empty);
+    setenv("PATH", empty.string().c_str(), 1);
+    run = run_program_detached(QUORL_VIEW_BINARY, {clean.string(), "--open"}, root.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find("xdg-open is not installed); open " + clean_page + " in a browser"), std::string::npos)
+        << run.output;
+}
+#endif
 
 TEST(ViewCommand, ProgressForAFolderOfManyTextures) {
     TempDir root;

@@ -426,3 +426,99 @@ TEST(ViewFindings, EachStateGivesItsFinding) {
 
 }  // namespace
 }  // namespace quorl::testing
+
+namespace quorl::testing {
+namespace {
+
+// The suggestion of quorl-palette: when terrain entries are unused or the
+// palette texture that lost most lost more than 3, never from stale
+// figures or a texture with alpha, never over quorl-palette's own palette.
+TEST(PaletteToolNote, FollowsTheFolderFigures) {
+    const auto texture = [](std::string source, double mean, bool indexed = true, std::string stale = "") {
+        view::TextureQuality t;
+        t.source = std::move(source);
+        t.figures = view::Quality{16, mean, mean, 0};
+        t.indexed = indexed;
+        t.alpha = !indexed;
+        t.stale = std::move(stale);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::vector<view::TextureQuality> textures;
+        std::vector<int> unused;
+        size_t maps;
+        bool from_tool;
+        std::string words;  // empty: no note
+    };
+    const std::vector<Case> cases = {
+        {"unused entries", "Vale", {texture("a.bmp", 1)}, {100, 101}, 1, false, "2 terrain entries are used by no texture"},
+        {"one unused", "Vale", {texture("a.bmp", 1)}, {100}, 1, false, "1 terrain entry is used by no texture:"},
+        {"a texture that lost much", "Vale", {texture("a.bmp", 1), texture("b.bmp", 3.5)}, {}, 1, false,
+         "the texture that lost most, b.bmp, has a mean \u0394E of 3.50: quorl-palette Vale chooses"},
+        {"both", "Vale", {texture("b.bmp", 4)}, {96}, 1, false, "used by no texture and the texture that lost most"},
+        {"little lost, all used", "Vale", {texture("a.bmp", 3)}, {}, 1, false, ""},
+        {"the palette is quorl-palette's", "Vale", {texture("b.bmp", 9)}, {96}, 1, true, ""},
+        {"only stale figures lost much", "Vale", {texture("b.bmp", 9, true, "older"), texture("a.bmp", 1)}, {}, 1,
+         false, ""},
+        {"only a texture with alpha lost much", "Vale", {texture("b.tga", 9, false), texture("a.bmp", 1)}, {}, 1,
+         false, ""},
+        {"no palette texture", "Vale", {texture("b.tga", 9, false)}, {96}, 0, false, ""},
+        {"a name with a space", "My Vale", {texture("b.bmp", 5)}, {}, 1, false,
+         "quorl-palette --undo \"My Vale\" takes it back"},
+    };
+    for (const Case& c : cases) {
+        view::QualityReport quality;
+        quality.textures = c.textures;
+        quality.unused_terrain = c.unused;
+        quality.maps_counted = c.maps;
+        view::Findings found;
+        view::palette_tool_note(c.folder, quality, c.from_tool, found);
+        EXPECT_TRUE(found.findings.empty()) << c.what;
+        if (c.words.empty()) {
+            EXPECT_TRUE(found.notes.empty()) << c.what << "\n" << listed(found.notes);
+            continue;
+        }
+        ASSERT_EQ(found.notes.size(), 1u) << c.what;
+        EXPECT_EQ(found.notes[0].file, c.folder + ".act") << c.what;
+        EXPECT_NE(found.notes[0].text.find(c.words), std::string::npos) << c.what << "\n" << found.notes[0].text;
+        EXPECT_NE(found.notes[0].text.find("--undo"), std::string::npos) << c.what;
+    }
+}
+
+// Through the program: printed as a note, the status unchanged; gone once
+// quorl-palette's note is there and the palette not older than it; back
+// when the palette is the one it kept aside.
+TEST(PaletteToolNote, IsANoteOfTheRunAndKnowsQuorlPalettesOwnPalette) {
+    TempDir root;
+    const fs::path vale = root / "Vale";
+    fs::create_directory(vale);
+    write_file(vale / "rock.bmp", solid_bmp24(4, 4, 90, 120, 60));
+    run_quorl(vale);
+    const std::string suggestion = "Vale.act: 127 terrain entries are used by no texture";
+
+    ViewRun run = run_view({vale.string()});
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_NE(run.text.find(suggestion), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("; try quorl-palette Vale, then run quorl Vale\n"), std::string::npos) << run.text;
+    EXPECT_NE(read_text(vale / "preview" / "index.html").find("quorl-palette --undo Vale takes it back"),
+              std::string::npos);
+
+    write_text(vale / "Vale.before-palette.txt", "quorl-palette wrote this folder's palette.\n");
+    const auto noted = fs::last_write_time(vale / "Vale.before-palette.txt");
+    fs::last_write_time(vale / "Vale.act", noted + std::chrono::seconds(1));
+    run = run_view({vale.string()});
+    EXPECT_EQ(run.status, 0) << run.text;
+    EXPECT_EQ(run.text.find("quorl-palette"), std::string::npos) << run.text;
+
+    // A palette older than the note, or the one kept aside, is not its own.
+    fs::copy_file(vale / "Vale.act", vale / "Vale.act.before-palette");
+    EXPECT_NE(run_view({vale.string()}).text.find(suggestion), std::string::npos);
+    fs::remove(vale / "Vale.act.before-palette");
+    fs::last_write_time(vale / "Vale.act", noted - std::chrono::seconds(10));
+    EXPECT_NE(run_view({vale.string()}).text.find(suggestion), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorl::testing

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "formats/formats.hpp"
+#include "view/page.hpp"
+#include "view/report.hpp"
 #include "view/png_writer.hpp"
 #include "view/colour_difference.hpp"
 #include "view/quality.hpp"
@@ -268,6 +272,124 @@ TEST(ViewPictures, QualityOfAMapItsHeatMapAndTheUnusedTerrainEntries) {
             << e;
         EXPECT_EQ(chart.at(r.x + 2, r.y + r.height / 2), rgb_of(swatch)) << e;
     }
+}
+
+// What the figures measure, said where they are shown: a texture with
+// alpha is scored on its opaque pixels, a stale .map keeps its figures but
+// is marked and never named the worst, a TGA's rows follow its origin flag.
+TEST(ViewPictures, ThePageSaysWhatItsFiguresMeasure) {
+    ValeFolder vale;
+    const Palette& palette = vale.palette;
+    const Rgb a = palette[120], b = palette[130];
+    write_file(vale.path / "grass.bmp", solid_bmp24(4, 4, a.red, a.green, a.blue));
+    write_file(vale.path / "moss.bmp", solid_bmp24(4, 4, b.red, b.green, b.blue));
+    write_file(vale.path / "reed.bmp", solid_bmp24(4, 4, 255, 255, 255));
+    Bytes glass;  // the left half opaque, the right half transparent
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) glass.insert(glass.end(), {40, 90, 160, static_cast<std::uint8_t>(x < 4 ? 255 : 0)});
+    write_file(vale.path / "glass.tga", make_tga(8, 8, 32, glass));
+    run_quorl(vale.path);
+    // reed.map: not what the tool makes of reed.bmp; moss.map: older than
+    // moss.bmp, its bytes as the tool makes them.
+    write_file(vale.path / "reed.map", map_file(4, 4, false, Bytes(16, 0)));
+    fs::last_write_time(vale.path / "moss.map", fs::last_write_time(vale.path / "moss.bmp") - std::chrono::hours(1));
+
+    const Preview preview = preview_of(vale.path);
+    const auto& textures = preview.model.quality.textures;
+    const auto line = [&](const std::string& source) {
+        return *std::find_if(textures.begin(), textures.end(), [&](const auto& t) { return t.source == source; });
+    };
+    ASSERT_EQ(textures.size(), 4u);
+    ASSERT_EQ(textures.front().source, "reed.bmp");  // the most lost, by its stale .map
+    EXPECT_EQ(line("reed.bmp").stale, "its .map is not what quorl makes of the source now");
+    EXPECT_EQ(line("moss.bmp").stale, "its .map is older than the source");
+    EXPECT_EQ(line("grass.bmp").stale, "");
+    EXPECT_TRUE(line("reed.bmp").figures.has_value());
+    const view::TextureQuality* worst = view::worst_texture(textures);
+    ASSERT_NE(worst, nullptr);
+    EXPECT_TRUE(worst->source == "glass.tga" || worst->source == "grass.bmp") << worst->source;
+
+    const view::TextureQuality& glass_line = line("glass.tga");
+    ASSERT_TRUE(glass_line.figures.has_value());
+    EXPECT_TRUE(glass_line.alpha);
+    EXPECT_EQ(glass_line.figures->pixels, 32u);
+    EXPECT_EQ(glass_line.texture_pixels, 64u);
+
+    // The captions and the page.
+    const auto& glass_page = *std::find_if(preview.model.textures.begin(), preview.model.textures.end(),
+                                           [](const auto& t) { return t.source_picture.title == "glass.tga"; });
+    EXPECT_NE(glass_page.difference.caption.find("32 of its 64 pixels scored, the fully opaque ones"),
+              std::string::npos)
+        << glass_page.difference.caption;
+    EXPECT_NE(glass_page.source_picture.caption.find("origin flag, so some editors show it upside down"),
+              std::string::npos);
+    EXPECT_EQ(preview.find("grass.bmp")->caption.find("origin flag"), std::string::npos);
+    const std::string page = view::render_page(preview.model);
+    EXPECT_NE(page.find("<td class=\"number\">32 of 64</td><td class=\"why\">only its fully opaque pixels are scored"),
+              std::string::npos);
+    size_t stale_rows = 0;
+    for (size_t at = page.find("<tr class=\"stale\">"); at != std::string::npos; at = page.find("<tr class=\"stale\">", at + 1))
+        ++stale_rows;
+    EXPECT_EQ(stale_rows, 2u);
+    EXPECT_NE(page.find("stale: its .map is older than the source; run quorl on the folder"), std::string::npos);
+    EXPECT_NE(page.find("Worst texture: <a class=\"file\" href=\"#" + worst->anchor + "\">" + worst->source + "</a>"),
+              std::string::npos);
+}
+
+// The folder's figures: every level-0 pixel of the palette textures once,
+// stale ones and those with alpha left out; report.json holds the same.
+TEST(ViewPictures, FolderFiguresWeighEveryPixelOfThePaletteTexturesOnce) {
+    ValeFolder vale;
+    write_file(vale.path / "rock.bmp", patterned_bmp24(8, 8, 2));
+    write_file(vale.path / "sand.bmp", patterned_bmp24(4, 2, 7));
+    write_file(vale.path / "moss.bmp", patterned_bmp24(4, 4, 5));
+    Bytes glass;
+    for (int i = 0; i < 16; ++i) glass.insert(glass.end(), {40, static_cast<std::uint8_t>(i * 16), 160, 255});
+    write_file(vale.path / "glass.tga", make_tga(4, 4, 32, glass));
+    run_quorl(vale.path);
+    fs::last_write_time(vale.path / "moss.map", fs::last_write_time(vale.path / "moss.bmp") - std::chrono::hours(1));
+
+    // Every difference, worked out here from the files.
+    const Bytes act = read_file(vale.path / "Vale.act");
+    std::vector<double> all;
+    for (const char* name : {"rock", "sand"}) {
+        ScopedCurrentDirectory here(vale.path);
+        SourceImage source;
+        ASSERT_TRUE(read_bmp(std::string(name) + ".bmp", source));
+        const MapRead map = decode_map(read_file(vale.path / (std::string(name) + ".map")));
+        ASSERT_TRUE(map.ok);
+        for (size_t i = 0; i < map.image.pixels.size(); ++i) {
+            const std::uint8_t* p = source.pixels.data() + 3 * i;
+            const size_t e = map.image.pixels[i];
+            all.push_back(view::ciede2000(view::srgb_to_lab(p[2], p[1], p[0]),
+                                          view::srgb_to_lab(act[3 * e], act[3 * e + 1], act[3 * e + 2])));
+        }
+    }
+    ASSERT_EQ(all.size(), 72u);
+    double sum = 0;
+    for (const double d : all) sum += d;
+    std::vector<double> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    const double lost = static_cast<double>(std::count_if(all.begin(), all.end(), [](double d) { return d > 10; }));
+
+    const Preview preview = preview_of(vale.path);
+    const auto& folder = preview.model.quality.folder;
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(folder->pixels, 72u);
+    EXPECT_NEAR(folder->mean, sum / 72, 1e-12);
+    EXPECT_EQ(folder->percentile_99, sorted[71]);  // rank ceil(71.28) = 72
+    EXPECT_DOUBLE_EQ(folder->share_lost, lost / 72);
+    EXPECT_EQ(preview.model.quality.folder_textures, 2u);
+    EXPECT_EQ(preview.model.quality.folder_stale_left_out, 1u);
+
+    const auto report = nlohmann::json::parse(view::report_json(preview.model));
+    const auto& figures = report["folder_figures"];
+    EXPECT_EQ(figures["textures"], 2);
+    EXPECT_EQ(figures["pixels"], 72);
+    EXPECT_EQ(figures["mean_delta_e"], std::round(sum / 72 * 1e4) / 1e4);
+    EXPECT_EQ(figures["stale_left_out"], 1);
+    EXPECT_NE(view::render_page(preview.model).find("Over the folder's 2 palette textures (72 pixels at level 0"),
+              std::string::npos);
 }
 
 TEST(ViewPictures, EncodersGiveBackEveryPixel) {

@@ -170,16 +170,32 @@ TEST(EntryUse, ListsTheTerrainEntriesNoPixelUses) {
     EXPECT_EQ(unused_terrain_entries(use), (std::vector<int>{96, 150, 223}));
 }
 
+TextureQuality texture_line(std::string source, std::string anchor, std::optional<Quality> figures,
+                            std::string no_figures = "", std::string stale = "") {
+    TextureQuality t;
+    t.map = source.substr(0, source.find('.')) + ".map";
+    t.source = std::move(source);
+    t.anchor = std::move(anchor);
+    t.figures = figures;
+    t.no_figures = std::move(no_figures);
+    t.texture_pixels = figures ? figures->pixels : 0;
+    t.stale = std::move(stale);
+    return t;
+}
+
 TEST(Report, ListsTexturesWorstFirstWithRoundedFiguresAndSaysWhyOthersHaveNone) {
     FolderPreview preview;
     preview.folder = "Vale";
     preview.findings.push_back({"reeds.map", "is older than reeds.bmp", "run quorl", "", "t0002"});
     std::vector<TextureQuality> textures = {
-        {"grass.bmp", "grass.map", "t0001", Quality{4, 1.23456789, 2, 0}, "", ""},
-        {"bad.bmp", "bad.map", "t0002", std::nullopt, "the file is cut short", ""},
-        {"reeds.bmp", "reeds.map", "t0003", Quality{4, 7.5, 12.25, 0.25}, "", ""},
-        {"moss.bmp", "moss.map", "t0004", Quality{4, 1.23456789, 3, 0}, "", ""},
+        texture_line("grass.bmp", "t0001", Quality{4, 1.23456789, 2, 0}),
+        texture_line("bad.bmp", "t0002", std::nullopt, "the file is cut short"),
+        texture_line("reeds.bmp", "t0003", Quality{4, 7.5, 12.25, 0.25}),
+        texture_line("moss.bmp", "t0004", Quality{4, 1.23456789, 3, 0}),
+        texture_line("sky.tga", "t0005", Quality{3, 0.5, 1, 0}),
     };
+    textures[4].alpha = true;
+    textures[4].texture_pixels = 16;
     order_worst_first(textures);
     preview.quality.textures = textures;
     preview.quality.use[100] = 8;
@@ -191,21 +207,49 @@ TEST(Report, ListsTexturesWorstFirstWithRoundedFiguresAndSaysWhyOthersHaveNone) 
     EXPECT_EQ(json["worst"]["source"], "reeds.bmp");
     EXPECT_EQ(json["worst"]["mean_delta_e"], 7.5);
     const auto& list = json["textures"];
-    ASSERT_EQ(list.size(), 4u);
+    ASSERT_EQ(list.size(), 5u);
     // Equal means keep the tool's order; none last.
     EXPECT_EQ(list[0]["source"], "reeds.bmp");
     EXPECT_EQ(list[1]["source"], "grass.bmp");
     EXPECT_EQ(list[2]["source"], "moss.bmp");
-    EXPECT_EQ(list[3]["source"], "bad.bmp");
+    EXPECT_EQ(list[3]["source"], "sky.tga");
+    EXPECT_EQ(list[4]["source"], "bad.bmp");
     EXPECT_EQ(list[0]["figures"]["p99_delta_e"], 12.25);
     EXPECT_EQ(list[0]["figures"]["share_above_10"], 0.25);
     EXPECT_EQ(list[0]["page"], "index.html#t0003");
     EXPECT_EQ(list[1]["figures"]["mean_delta_e"], 1.2346);
-    EXPECT_TRUE(list[3]["figures"].is_null());
-    EXPECT_EQ(list[3]["no_figures"], "the file is cut short");
+    EXPECT_TRUE(list[0]["stale"].is_null());
+    EXPECT_TRUE(list[4]["figures"].is_null());
+    EXPECT_EQ(list[4]["no_figures"], "the file is cut short");
+    // A texture with alpha says how many of its pixels were scored.
+    EXPECT_EQ(list[3]["figures"]["pixels"], 3);
+    EXPECT_EQ(list[3]["figures"]["texture_pixels"], 16);
+    EXPECT_EQ(list[3]["figures"]["scored"], "opaque pixels");
+    EXPECT_EQ(list[1]["figures"]["scored"], "all pixels");
     EXPECT_EQ(json["palette_use"]["pixels_per_entry"].size(), 256u);
     EXPECT_EQ(json["palette_use"]["pixels_per_entry"][100], 8);
     EXPECT_EQ(json["palette_use"]["unused_terrain_entries"], nlohmann::json({96, 97}));
+}
+
+// Figures of a stale .map keep their place, marked; the worst is the first
+// that is not stale, or none.
+TEST(Report, AStaleMapIsNeverTheWorstTexture) {
+    FolderPreview preview;
+    preview.quality.textures = {
+        texture_line("reeds.bmp", "t0002", Quality{4, 80, 90, 1}, "", "its .map is older than the source"),
+        texture_line("grass.bmp", "t0001", Quality{4, 2.5, 3, 0}),
+    };
+    auto json = nlohmann::json::parse(report_json(preview));
+    EXPECT_EQ(json["textures"][0]["source"], "reeds.bmp");
+    EXPECT_EQ(json["textures"][0]["stale"], "its .map is older than the source");
+    EXPECT_EQ(json["textures"][0]["figures"]["mean_delta_e"], 80);
+    EXPECT_EQ(json["worst"]["source"], "grass.bmp");
+    EXPECT_EQ(worst_texture(preview.quality.textures), &preview.quality.textures[1]);
+
+    preview.quality.textures[1].stale = "its .map is not what quorl makes of the source now";
+    json = nlohmann::json::parse(report_json(preview));
+    EXPECT_TRUE(json["worst"].is_null());
+    EXPECT_EQ(worst_texture(preview.quality.textures), nullptr);
 }
 
 }  // namespace
