@@ -90,7 +90,7 @@ TEST(FastPaths, BlocksOfAnswersAgreeOnEveryKernel) {
             WeightedSearch search(palette, kernel);
             std::vector<std::uint8_t> page(4096);
             for (int trial = 0; trial < 300; ++trial) {
-                // A target within -85..340 a channel; places from -96.
+                // A target within -85..340 a channel, given as places from the origin.
                 const auto place = [&] { return static_cast<std::uint32_t>(11 + random() % 426); };
                 const std::uint32_t r = place(), g = place(), b = place();
                 search.answer_block(r, g, b, page.data());
@@ -99,8 +99,9 @@ TEST(FastPaths, BlocksOfAnswersAgreeOnEveryKernel) {
                     for (std::uint32_t j = 0; j < 4; ++j) {
                         for (std::uint32_t l = 0; l < 4; ++l) {
                             // The target as a pixel less its carried error.
-                            const int target[3] = {static_cast<int>(b0 + l) - 96, static_cast<int>(g0 + j) - 96,
-                                                   static_cast<int>(r0 + i) - 96};
+                            constexpr int kOrigin = WeightedMetric::kOrigin;
+                            const int target[3] = {static_cast<int>(b0 + l) + kOrigin, static_cast<int>(g0 + j) + kOrigin,
+                                                   static_cast<int>(r0 + i) + kOrigin};
                             std::uint8_t bgr[3];
                             DitherState dither;
                             dither.enabled = 1;
@@ -222,7 +223,7 @@ TEST(FastPaths, GuessedStretchesRematchToTheTrueOnes) {
     }
 }
 
-// Two threads matching with one matcher (each its own lane) share the
+// Two threads matching with one matcher (each its own worker) share the
 // answers they find.
 TEST(FastPaths, TwoThreadsShareOneMatcher) {
     std::mt19937 random(18);

@@ -84,7 +84,7 @@ private:
 class ListsOfEntries {
 public:
     using List = EntryList;
-    explicit ListsOfEntries(const CandidateStore& all) : all_(all) { pool_.reserve(size_t{1} << 17); }
+    explicit ListsOfEntries(const CandidateStore& all) : all_(&all) { pool_.reserve(size_t{1} << 17); }
 
     std::int32_t append(const CandidateList& list) {
         const auto at = static_cast<std::int32_t>(pool_.size());
@@ -93,11 +93,11 @@ public:
     }
 
     List at(std::int32_t where, int count) const {
-        return List{&pool_[static_cast<size_t>(where)], all_.red, all_.green, all_.blue, count};
+        return List{&pool_[static_cast<size_t>(where)], all_, count};
     }
 
 private:
-    const CandidateStore& all_;  // entry e's channels at e
+    const CandidateStore* all_;  // entry e's channels at e
     std::vector<std::uint8_t> pool_;
 };
 
@@ -116,7 +116,6 @@ public:
     explicit CandidateGrid(const Palette& palette)
         : lists_(all_), nodes_(static_cast<size_t>(kTopCells) * kTopCells * kTopCells) {
         all_entries(palette, all_);
-        every_entry_ = lists_.append(all_.list());
     }
     CandidateGrid(const CandidateGrid&) = delete;
     CandidateGrid& operator=(const CandidateGrid&) = delete;
@@ -145,79 +144,89 @@ private:
         std::int16_t queries = 0;
     };
 
+    static int octant(int r, int g, int b, int shift) {
+        return (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1);
+    }
+
     template <bool Finest>
-    std::conditional_t<Finest, CandidateList, List> descend(int r, int g, int b) {
-        int shift = kTopShift;
-        int cr = r >> shift, cg = g >> shift, cb = b >> shift;
-        auto node = static_cast<std::int32_t>((cr * kTopCells + cg) * kTopCells + cb);
-        std::int32_t source = every_entry_;
-        int source_count = kMatchableEntries;
-        for (int level = 0;; ++level) {
-            Node& here = nodes_[static_cast<size_t>(node)];
-            if (here.list < 0) {
-                select(source, source_count, cr, cg, cb, shift);
-                here.list = lists_.append(passing_.list());
-                here.count = static_cast<std::int16_t>(passing_.count);
-            }
-            const int count = here.count;
-            if (level + 1 == kLevels || (!Finest && count <= Depth.enough_candidates))
+    using Found = std::conditional_t<Finest, CandidateList, List>;
+
+    // Down from the first-level cube that holds (r, g, b), making lists as
+    // they are needed.
+    template <bool Finest>
+    Found<Finest> descend(int r, int g, int b) {
+        constexpr int kShift = kTopShift;
+        const auto node = static_cast<std::int32_t>(((r >> kShift) * kTopCells + (g >> kShift)) * kTopCells + (b >> kShift));
+        return descend_from<Finest, 0>(node, -1, r, g, b);
+    }
+
+    // The same from node, the cube of level Level that holds (r, g, b),
+    // whose list is narrowed from parent's (-1: every entry).
+    template <bool Finest, int Level>
+    Found<Finest> descend_from(std::int32_t node, std::int32_t parent, int r, int g, int b) {
+        constexpr int kShift = kTopShift - Level;  // log2 of the side
+        if (nodes_[static_cast<size_t>(node)].list < 0) keep_list(node, parent, r, g, b, kShift);
+        Node& here = nodes_[static_cast<size_t>(node)];
+        const int count = here.count;
+        if constexpr (Level + 1 == kLevels) {
+            return lists_.at(here.list, count);
+        } else {
+            if (!Finest && Depth.enough_candidates > 0 && count <= Depth.enough_candidates)
                 return lists_.at(here.list, count);
-            if constexpr (Finest) {
-                if (level + 2 == kLevels && here.children < 0) {
-                    // The whole of a smallest cube is answered at once and
-                    // never asked for again: its list is made from this
-                    // one's where the next such list will overwrite it, and
-                    // neither it nor a node for it is kept.
-                    --shift;
-                    return passing(here.list, count, r >> shift, g >> shift, b >> shift, shift);
+            if constexpr (Finest && Level + 2 == kLevels) {
+                // The whole of a smallest cube is answered at once and
+                // never asked for again: unless it is kept already, its
+                // list is made from this one's where the next such list
+                // will overwrite it, and neither it nor a node for it is
+                // kept.
+                if (here.children < 0 ||
+                    nodes_[static_cast<size_t>(here.children + octant(r, g, b, kShift - 1))].list < 0) {
+                    select(node, r, g, b, kShift - 1);
+                    return passing_.list();
                 }
             }
             // Down to the half-size cube that holds the point, once this
             // cube has been asked often enough to repay making the halves.
             if (here.children < 0) {
-                if (!Finest && ++here.queries < Depth.split_after) return lists_.at(here.list, count);
-                const auto children = static_cast<std::int32_t>(nodes_.size());
-                nodes_[static_cast<size_t>(node)].children = children;
+                if (!Finest && Depth.split_after > 1 && ++here.queries < Depth.split_after)
+                    return lists_.at(here.list, count);
+                here.children = static_cast<std::int32_t>(nodes_.size());
                 nodes_.resize(nodes_.size() + 8);  // here is not to be used after this
             }
-            source = nodes_[static_cast<size_t>(node)].list;
-            source_count = count;
-            --shift;
-            const int hr = r >> shift, hg = g >> shift, hb = b >> shift;
-            const int octant = ((hr - 2 * cr) << 2) | ((hg - 2 * cg) << 1) | (hb - 2 * cb);
-            node = nodes_[static_cast<size_t>(node)].children + octant;
-            cr = hr, cg = hg, cb = hb;
-            if constexpr (Finest) {
-                if (level + 2 == kLevels && nodes_[static_cast<size_t>(node)].list < 0)
-                    return passing(source, source_count, cr, cg, cb, shift);  // as above
-            }
+            const std::int32_t half = nodes_[static_cast<size_t>(node)].children + octant(r, g, b, kShift - 1);
+            return descend_from<Finest, Level + 1>(half, node, r, g, b);
         }
     }
 
-    // The candidates among the list at source (count entries) of the cube
-    // at cell (r, g, b) of side 1 << shift, left in passing_ (valid until
-    // the next list is made).
-    CandidateList passing(std::int32_t source, int count, int r, int g, int b, int shift) {
-        select(source, count, r, g, b, shift);
-        return passing_.list();
+    // Makes and keeps the list of node, the cube of side 1 << shift that
+    // holds (r, g, b), from its parent's.
+    void keep_list(std::int32_t node, std::int32_t parent, int r, int g, int b, int shift) {
+        select(parent, r, g, b, shift);
+        Node& made = nodes_[static_cast<size_t>(node)];
+        made.list = lists_.append(passing_.list());
+        made.count = static_cast<std::int16_t>(passing_.count);
     }
 
-    // Leaves the candidates among the list at source (count entries) of
-    // the cube at cell (r, g, b) of side 1 << shift in passing_.
-    void select(std::int32_t source, int count, int r, int g, int b, int shift) {
+    // Leaves in passing_ the candidates among parent's list (-1: every
+    // entry) of the cube of side 1 << shift that holds (r, g, b).
+    void select(std::int32_t parent, int r, int g, int b, int shift) {
         const int side = 1 << shift;
-        const auto lr = static_cast<float>(Metric::kOrigin + r * side),
-                   lg = static_cast<float>(Metric::kOrigin + g * side),
-                   lb = static_cast<float>(Metric::kOrigin + b * side);
+        const auto lr = static_cast<float>(Metric::kOrigin + (r >> shift) * side),
+                   lg = static_cast<float>(Metric::kOrigin + (g >> shift) * side),
+                   lb = static_cast<float>(Metric::kOrigin + (b >> shift) * side);
         const auto s = static_cast<float>(side);  // a closed cube
-        passing_.count = narrow_to_box<Metric>(lists_.at(source, count), lr, lg, lb, lr + s, lg + s, lb + s,
-                                               passing_.room());
+        if (parent < 0) {
+            passing_.count = narrow_to_box<Metric>(all_.list(), lr, lg, lb, lr + s, lg + s, lb + s, passing_.room());
+        } else {
+            const Node& from = nodes_[static_cast<size_t>(parent)];
+            passing_.count = narrow_to_box<Metric>(lists_.at(from.list, from.count), lr, lg, lb, lr + s, lg + s,
+                                                   lb + s, passing_.room());
+        }
     }
 
     CandidateStore all_;  // every entry, in index order
     Lists lists_;
     std::vector<Node> nodes_;  // the first-level cubes first
-    std::int32_t every_entry_ = 0;  // where the list of every entry is kept
     // The last list made, before it is kept (or instead of keeping it).
     CandidateStore passing_;
 };

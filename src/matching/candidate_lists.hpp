@@ -50,27 +50,6 @@ struct CandidateList {
     float blue_of(int i) const { return blue[i]; }
 };
 
-// A list of entry numbers only, padded the same way; the channels are the
-// palette's, by entry (a byte a candidate: cheap to make where lists are
-// many and each is scanned a few times).
-struct EntryList {
-    const std::uint8_t* entries;
-    const float* red;  // of every entry, by entry number
-    const float* green;
-    const float* blue;
-    int count;
-
-    template <class L>
-    typename L::V reds(int i) const { return L::gather(red, entries + i); }
-    template <class L>
-    typename L::V greens(int i) const { return L::gather(green, entries + i); }
-    template <class L>
-    typename L::V blues(int i) const { return L::gather(blue, entries + i); }
-    float red_of(int i) const { return red[entries[i]]; }
-    float green_of(int i) const { return green[entries[i]]; }
-    float blue_of(int i) const { return blue[entries[i]]; }
-};
-
 // Where a narrowed list is written, laid out as a CandidateList: room for
 // as many entries as the list narrowed has, padding included.
 struct CandidateRoom {
@@ -90,6 +69,25 @@ struct CandidateStore {
 
     CandidateList list() const { return CandidateList{entries, red, green, blue, count}; }
     CandidateRoom room() { return CandidateRoom{entries, red, green, blue}; }
+};
+
+// A list of entry numbers only, padded the same way; the channels are read
+// from a list of every entry by entry number (a byte a candidate: cheap to
+// make where lists are many and each is scanned a few times).
+struct EntryList {
+    const std::uint8_t* entries;
+    const CandidateStore* all;  // entry e's channels at e
+    int count;
+
+    template <class L>
+    typename L::V reds(int i) const { return L::gather(all->red, entries + i); }
+    template <class L>
+    typename L::V greens(int i) const { return L::gather(all->green, entries + i); }
+    template <class L>
+    typename L::V blues(int i) const { return L::gather(all->blue, entries + i); }
+    float red_of(int i) const { return all->red[entries[i]]; }
+    float green_of(int i) const { return all->green[entries[i]]; }
+    float blue_of(int i) const { return all->blue[entries[i]]; }
 };
 
 // Every entry 0..254 of the palette, in index order, padded.

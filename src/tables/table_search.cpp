@@ -125,60 +125,79 @@ constexpr int kGroupCells = kGroupRows * kTableSide;
 // A box's targets are matched this many at a time.
 constexpr size_t kLeafChunk = 64;
 
+// The matched targets of a group: their channels by cell of the group,
+// and packed for sorting into boxes.
+struct GroupTargets {
+    int first = 0;  // the group's first cell
+    float red[kGroupCells], green[kGroupCells], blue[kGroupCells];
+    std::uint64_t packed[kGroupCells], spare[kGroupCells];
+    size_t count = 0;
+    std::uint32_t largest = 0;  // whole part of the largest channel
+};
+
+// Reads the targets of cells group.first..end; fixed cells, and targets
+// outside the boxes (there are none: every target the tables make lies
+// in 0..~485, the alpha table's scaled colour), go straight into table.
+void collect_targets(const Palette& palette, const EuclidTargetsOfRow& targets_of_row, int end,
+                     GroupTargets& group, std::uint8_t* table) {
+    const int first = group.first;
+    CellTarget row[kTableSide];
+    for (int cell = first; cell < end; ++cell) {
+        if ((cell & 0xff) == 0) targets_of_row(cell >> 8, row);
+        const CellTarget& t = row[cell & 0xff];
+        if (!t.matched) {
+            table[cell] = t.fixed;
+        } else if (t.red >= 0 && t.green >= 0 && t.blue >= 0 && t.red < 512 && t.green < 512 && t.blue < 512) {
+            group.red[cell - first] = t.red, group.green[cell - first] = t.green, group.blue[cell - first] = t.blue;
+            const auto r = static_cast<std::uint32_t>(t.red), g = static_cast<std::uint32_t>(t.green),
+                       b = static_cast<std::uint32_t>(t.blue);
+            group.largest = std::max(group.largest, std::max(r, std::max(g, b)));
+            group.packed[group.count++] = pack(r, g, b, static_cast<std::uint32_t>(cell));
+        } else {
+            table[cell] = scan_euclid(palette, t.red, t.green, t.blue);
+        }
+    }
+}
+
+// Matches the in_box targets at targets of a box whose candidates are
+// box_list, against that list narrowed to the targets themselves.
+void match_box(const GroupTargets& group, const CandidateList& box_list, const std::uint64_t* targets,
+               size_t in_box, std::uint8_t* table) {
+    CandidateStore tight;
+    narrow_to_targets(box_list, targets, in_box, tight);
+    const CandidateList list = tight.list();
+    for (size_t from = 0; from < in_box; from += kLeafChunk) {
+        const size_t n = std::min(in_box - from, kLeafChunk);
+        float r[kLeafChunk], g[kLeafChunk], b[kLeafChunk];
+        std::uint8_t found[kLeafChunk];
+        for (size_t i = 0; i < n; ++i) {
+            const std::uint32_t at = cell_of(targets[from + i]) - static_cast<std::uint32_t>(group.first);
+            r[i] = group.red[at], g[i] = group.green[at], b[i] = group.blue[at];
+        }
+        nearest_euclid_each(list, r, g, b, static_cast<int>(n), found);
+        for (size_t i = 0; i < n; ++i) table[cell_of(targets[from + i])] = found[i];
+    }
+}
+
 }  // namespace
 
 void match_euclid_by_boxes(const Palette& palette, int rows, const EuclidTargetsOfRow& targets_of_row,
-                          std::uint8_t* table) {
+                           std::uint8_t* table) {
     CandidateStore all;
     all_entries(palette, all);
-    for (int group = 0; group * kGroupRows < rows; ++group) {
-        const int first = group * kGroupCells;
-        const int end = std::min(rows, (group + 1) * kGroupRows) * kTableSide;
-        // The targets as they are matched, by cell of the group.
-        float red[kGroupCells], green[kGroupCells], blue[kGroupCells];
-        std::uint64_t targets[kGroupCells], spare[kGroupCells];
-        size_t count = 0;
-        std::uint32_t largest = 0;
-        CellTarget row[kTableSide];
-        for (int cell = first; cell < end; ++cell) {
-            if ((cell & 0xff) == 0) targets_of_row(cell >> 8, row);
-            const CellTarget& t = row[cell & 0xff];
-            // Every target the tables make lies in 0..~485 (the alpha
-            // table's scaled colour). Anything else (there is nothing
-            // else) takes the plain scan.
-            if (!t.matched) {
-                table[cell] = t.fixed;
-            } else if (t.red >= 0 && t.green >= 0 && t.blue >= 0 && t.red < 512 && t.green < 512 && t.blue < 512) {
-                red[cell - first] = t.red, green[cell - first] = t.green, blue[cell - first] = t.blue;
-                const auto r = static_cast<std::uint32_t>(t.red), g = static_cast<std::uint32_t>(t.green),
-                           b = static_cast<std::uint32_t>(t.blue);
-                largest = std::max(largest, std::max(r, std::max(g, b)));
-                targets[count++] = pack(r, g, b, static_cast<std::uint32_t>(cell));
-            } else {
-                table[cell] = scan_euclid(palette, t.red, t.green, t.blue);
-            }
-        }
+    for (int group_index = 0; group_index * kGroupRows < rows; ++group_index) {
+        GroupTargets group;
+        group.first = group_index * kGroupCells;
+        const int end = std::min(rows, (group_index + 1) * kGroupRows) * kTableSide;
+        collect_targets(palette, targets_of_row, end, group, table);
         // Mostly the palette's own range: a box of side 256 holds them.
-        const Cube root{0, 0, 0, largest < 256 ? 256 : 512};
-        const auto leaf = [&](const CandidateList& box_list, const std::uint64_t* ts, size_t in_box) {
-            CandidateStore tight;
-            narrow_to_targets(box_list, ts, in_box, tight);
-            const CandidateList list = tight.list();
-            for (size_t from = 0; from < in_box; from += kLeafChunk) {
-                const size_t n = std::min(in_box - from, kLeafChunk);
-                float r[kLeafChunk], g[kLeafChunk], b[kLeafChunk];
-                std::uint8_t found[kLeafChunk];
-                for (size_t i = 0; i < n; ++i) {
-                    const std::uint32_t at = cell_of(ts[from + i]) - static_cast<std::uint32_t>(first);
-                    r[i] = red[at], g[i] = green[at], b[i] = blue[at];
-                }
-                nearest_euclid_each(list, r, g, b, static_cast<int>(n), found);
-                for (size_t i = 0; i < n; ++i) table[cell_of(ts[from + i])] = found[i];
-            }
-        };
+        const Cube root{0, 0, 0, group.largest < 256 ? 256 : 512};
         CandidateStore list;
         narrow(all.list(), root, list);
-        descend(list.list(), root, kHalveFrom, targets, spare, count, leaf);
+        descend(list.list(), root, kHalveFrom, group.packed, group.spare, group.count,
+                [&](const CandidateList& box_list, const std::uint64_t* targets, size_t in_box) {
+                    match_box(group, box_list, targets, in_box, table);
+                });
     }
 }
 

@@ -151,9 +151,8 @@ CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int en
                       ((16 - row) * fog.blue + row * p.blue) / 16.0);
     if (entry >= kFirstFixedEntry) return fixed(entry);
     const int n = 40 - row;
-    // The integer P × n times 1/24, as the tool has always computed it.
-    // (Dividing by 24 gives another double for some P × n, but never
-    // another single-precision target.)
+    // The integer P × n times 1/24. (Dividing by 24 gives another double
+    // for some P × n, but never another single-precision target.)
     constexpr double kOneTwentyFourth = 1.0 / 24.0;
     return target((p.red * n) * kOneTwentyFourth, (p.green * n) * kOneTwentyFourth,
                   (p.blue * n) * kOneTwentyFourth);
