@@ -23,6 +23,7 @@ struct GridDepth {
     int levels;             // cube sides 32, 16, ... down to 32 >> (levels - 1)
     int enough_candidates;  // a list this short is scanned as it is
     int split_after;        // queries of a crowded cube before its halves are made
+    int cubes_reserved;     // room for this many cubes' nodes made at once (0: grown as needed)
 };
 
 // The textures' grid: down to cubes of side 4, whose 64 targets are
@@ -30,10 +31,12 @@ struct GridDepth {
 // of descent does, and a texture asks the same few cubes many times while
 // a table visits most a few times: 48 queries before a split lets the
 // textures' lists go deep (the best of 8..256 in the benchmark).
-inline constexpr GridDepth kTextureDepth{4, 6, 48};
+inline constexpr GridDepth kTextureDepth{4, 6, 48, 0};
 // The tables' grid: cubes of side 32 cut into side 16 at once. A table
-// knows its targets are many and spread, and asks each cube a few times.
-inline constexpr GridDepth kTableDepth{2, 0, 1};
+// knows its targets are many and spread, and asks each cube a few times;
+// its nodes (about 11000 for the alpha table) are given room at once, so
+// that growing them touches no page twice.
+inline constexpr GridDepth kTableDepth{2, 0, 1, 16384};
 
 // Lists kept with their channels beside their entries, in slabs that never
 // move (a list never straddles two): for lists scanned and narrowed many
@@ -114,7 +117,9 @@ public:
     static_assert(kLevels >= 1 && kLevels <= kTopShift);
 
     explicit CandidateGrid(const Palette& palette)
-        : lists_(all_), nodes_(static_cast<size_t>(kTopCells) * kTopCells * kTopCells) {
+        : lists_(all_) {
+        nodes_.reserve(static_cast<size_t>(Depth.cubes_reserved));
+        nodes_.resize(static_cast<size_t>(kTopCells) * kTopCells * kTopCells);
         all_entries(palette, all_);
     }
     CandidateGrid(const CandidateGrid&) = delete;
