@@ -36,7 +36,7 @@ inline constexpr GridDepth kTextureDepth{4, 6, 48, 0};
 // knows its targets are many and spread, and asks each cube a few times;
 // its nodes (about 11000 for the alpha table) are given room at once, so
 // that growing them touches no page twice.
-inline constexpr GridDepth kTableDepth{2, 0, 1, 16384};
+inline constexpr GridDepth kTableDepth{2, 0, 1, 12288};
 
 // Lists kept with their channels beside their entries, in slabs that never
 // move (a list never straddles two): for lists scanned and narrowed many
@@ -141,13 +141,26 @@ public:
 
 private:
     // A cube: where its list starts (-1: not made yet), its length, and
-    // where its eight halves are among the nodes (-1: none yet).
-    struct Node {
+    // where its eight halves start among the nodes (0: none yet; the
+    // first-level cubes come first, so no halves start there).
+    struct Plain {
         std::int32_t list = -1;
-        std::int32_t children = -1;
-        std::int16_t count = 0;
-        std::int16_t queries = 0;
+        std::uint32_t halves : 24 = 0;
+        std::uint32_t count : 8 = 0;
     };
+    // The same, with the queries so far of a cube without halves.
+    struct Counting : Plain {
+        std::uint8_t queries = 0;
+    };
+    using Node = std::conditional_t<(Depth.split_after > 1), Counting, Plain>;
+    static_assert(Depth.split_after <= 255 && kMatchableEntries <= 255);
+    // Every cube of every level fits the halves' 24 bits.
+    static constexpr std::int64_t most_nodes() {
+        std::int64_t level_cubes = std::int64_t{kTopCells} * kTopCells * kTopCells, all = 0;
+        for (int level = 0; level < kLevels; ++level, level_cubes *= 8) all += level_cubes;
+        return all;
+    }
+    static_assert(most_nodes() < (std::int64_t{1} << 24));
 
     static int octant(int r, int g, int b, int shift) {
         return (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1);
@@ -184,21 +197,22 @@ private:
                 // list is made from this one's where the next such list
                 // will overwrite it, and neither it nor a node for it is
                 // kept.
-                if (here.children < 0 ||
-                    nodes_[static_cast<size_t>(here.children + octant(r, g, b, kShift - 1))].list < 0) {
+                if (here.halves == 0 ||
+                    nodes_[static_cast<size_t>(here.halves) + static_cast<size_t>(octant(r, g, b, kShift - 1))].list < 0) {
                     select(node, r, g, b, kShift - 1);
                     return passing_.list();
                 }
             }
             // Down to the half-size cube that holds the point, once this
             // cube has been asked often enough to repay making the halves.
-            if (here.children < 0) {
-                if (!Finest && Depth.split_after > 1 && ++here.queries < Depth.split_after)
-                    return lists_.at(here.list, count);
-                here.children = static_cast<std::int32_t>(nodes_.size());
+            if (here.halves == 0) {
+                if constexpr (!Finest && Depth.split_after > 1) {
+                    if (++here.queries < Depth.split_after) return lists_.at(here.list, count);
+                }
+                here.halves = static_cast<std::uint32_t>(nodes_.size()) & 0xFFFFFFu;
                 nodes_.resize(nodes_.size() + 8);  // here is not to be used after this
             }
-            const std::int32_t half = nodes_[static_cast<size_t>(node)].children + octant(r, g, b, kShift - 1);
+            const auto half = static_cast<std::int32_t>(nodes_[static_cast<size_t>(node)].halves) + octant(r, g, b, kShift - 1);
             return descend_from<Finest, Level + 1>(half, node, r, g, b);
         }
     }
@@ -209,7 +223,7 @@ private:
         select(parent, r, g, b, shift);
         Node& made = nodes_[static_cast<size_t>(node)];
         made.list = lists_.append(passing_.list());
-        made.count = static_cast<std::int16_t>(passing_.count);
+        made.count = static_cast<std::uint32_t>(passing_.count) & 0xFFu;
     }
 
     // Leaves in passing_ the candidates among parent's list (-1: every

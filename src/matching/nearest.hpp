@@ -21,7 +21,7 @@ namespace quorl {
 // below 2^24, exact in single precision: all of them first, a few lanes at
 // a time, then the first smallest; no step waits for the one before.
 template <class List, class L = lanes::Channels>
-std::uint8_t nearest_weighted(const List& list, std::int32_t red, std::int32_t green, std::int32_t blue) {
+inline std::uint8_t nearest_weighted(const List& list, std::int32_t red, std::int32_t green, std::int32_t blue) {
     alignas(16) float distance[kMatchableEntries + lanes::kListPadding];
     const typename L::V tr = L::set(static_cast<float>(red)), tg = L::set(static_cast<float>(green)),
                         tb = L::set(static_cast<float>(blue)), wr = L::set(kWeightRed), wg = L::set(kWeightGreen),
@@ -65,7 +65,7 @@ inline __m128d pair(const EntryList& list, int channel, int k) {
 // tables (euclid_distance: double precision, summed blue, red, green,
 // truncated); among equal distances the lowest index.
 template <class List>
-std::uint8_t nearest_euclid(const List& list, double red, double green, double blue) {
+inline std::uint8_t nearest_euclid(const List& list, double red, double green, double blue) {
     alignas(16) std::int32_t distance[kMatchableEntries + lanes::kListPadding];
 #ifdef QUORL_GRID_SSE2
     const __m128d tr = _mm_set1_pd(red), tg = _mm_set1_pd(green), tb = _mm_set1_pd(blue);
