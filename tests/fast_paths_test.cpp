@@ -13,6 +13,7 @@
 #include "pipeline/folder_run.hpp"
 #include "pipeline/palette_assembly.hpp"
 #include "pipeline/zeroed_histogram.hpp"
+#include "matching/nearest.hpp"
 #include "reference/reference.hpp"
 #include "textures/textures.hpp"
 #include "support/test_support.hpp"
@@ -55,7 +56,7 @@ TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
             a.enabled = b.enabled = enabled;
             for (int i = 0; i < 20000; ++i) {
                 // Now and then an error outside the range a run can reach,
-                // which bypasses the cache.
+                // which bypasses the answer table.
                 if (i % 997 == 0) {
                     a.error_red = b.error_red = static_cast<int>(random() % 401) - 200;
                     a.error_green = b.error_green = static_cast<int>(random() % 401) - 200;
@@ -68,7 +69,9 @@ TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
                     bgr[0] = c.blue, bgr[1] = c.green, bgr[2] = c.red;
                 }
                 const int expected = reference::match_colour(palette, a, bgr);
-                ASSERT_EQ(fast.match(b, bgr), expected) << "match " << i;
+                std::uint8_t answer;
+                fast.match_pixels(b, bgr, 1, &answer, 0);
+                ASSERT_EQ(answer, expected) << "match " << i;
                 ASSERT_EQ(a.error_red, b.error_red);
                 ASSERT_EQ(a.error_green, b.error_green);
                 ASSERT_EQ(a.error_blue, b.error_blue);
@@ -77,20 +80,20 @@ TEST(FastPaths, WeightedMatcherAgreesOnColoursAndCarriedErrors) {
     }
 }
 
-// Every cube kernel this processor runs (the portable one always) finds
-// each target of a cube as the straightforward scan does, over the whole
+// Every block kernel this processor runs (the portable one always) finds
+// each target of a block as the straightforward scan does, over the whole
 // range a dithered run can ask for (a target below 0 or above 255 is a
 // channel with its carried error taken off).
-TEST(FastPaths, CubesOfAnswersAgreeOnEveryKernel) {
-    std::vector<WeightedSearch::CubeKernel> kernels = {WeightedSearch::CubeKernel::kPortable};
-    if (WeightedSearch::best_cube_kernel() != kernels.front()) kernels.push_back(WeightedSearch::best_cube_kernel());
+TEST(FastPaths, BlocksOfAnswersAgreeOnEveryKernel) {
+    std::vector<WeightedSearch::BlockKernel> kernels = {WeightedSearch::BlockKernel::kPortable};
+    if (WeightedSearch::best_block_kernel() != kernels.front()) kernels.push_back(WeightedSearch::best_block_kernel());
     std::mt19937 random(23);
     for (const Palette& palette : test_palettes(5)) {
-        for (const WeightedSearch::CubeKernel kernel : kernels) {
+        for (const WeightedSearch::BlockKernel kernel : kernels) {
             WeightedSearch search(palette, kernel);
             std::vector<std::uint8_t> page(4096);
             for (int trial = 0; trial < 300; ++trial) {
-                // A target within -85..340 a channel; places from -96.
+                // A target within -85..340 a channel, given as places from the origin.
                 const auto place = [&] { return static_cast<std::uint32_t>(11 + random() % 426); };
                 const std::uint32_t r = place(), g = place(), b = place();
                 search.answer_block(r, g, b, page.data());
@@ -99,8 +102,9 @@ TEST(FastPaths, CubesOfAnswersAgreeOnEveryKernel) {
                     for (std::uint32_t j = 0; j < 4; ++j) {
                         for (std::uint32_t l = 0; l < 4; ++l) {
                             // The target as a pixel less its carried error.
-                            const int target[3] = {static_cast<int>(b0 + l) - 96, static_cast<int>(g0 + j) - 96,
-                                                   static_cast<int>(r0 + i) - 96};
+                            constexpr int kOrigin = WeightedMetric::kOrigin;
+                            const int target[3] = {static_cast<int>(b0 + l) + kOrigin, static_cast<int>(g0 + j) + kOrigin,
+                                                   static_cast<int>(r0 + i) + kOrigin};
                             std::uint8_t bgr[3];
                             DitherState dither;
                             dither.enabled = 1;
@@ -109,7 +113,7 @@ TEST(FastPaths, CubesOfAnswersAgreeOnEveryKernel) {
                             dither.error_green = bgr[1] - target[1];
                             dither.error_red = bgr[2] - target[2];
                             const std::uint8_t expected = reference::match_colour(palette, dither, bgr);
-                            // The cube's cells are its 64 targets in red,
+                            // The block's cells are its 64 targets in red,
                             // green, blue order, wherever the page holds it.
                             const std::uint32_t cell = ((r0 >> 2) & 3) << 10 | ((g0 >> 2) & 3) << 8 | ((b0 >> 2) & 3) << 6 |
                                                        i << 4 | j << 2 | l;
@@ -124,10 +128,11 @@ TEST(FastPaths, CubesOfAnswersAgreeOnEveryKernel) {
     }
 }
 
-TEST(FastPaths, EuclidMatcherAgreesIncludingTruncatedTies) {
+// The tables' Euclidean grid, single targets (the alpha table's way).
+TEST(FastPaths, EuclidGridAgreesIncludingTruncatedTies) {
     std::mt19937 random(12);
     for (const Palette& palette : test_palettes(2)) {
-        EuclidMatcher fast(palette);
+        TableGrid<EuclidMetric> grid(palette);
         for (int i = 0; i < 20000; ++i) {
             // Multiples of 1/64 up to the alpha table's ~485, like the
             // tables' own targets, and arbitrary floats.
@@ -136,7 +141,8 @@ TEST(FastPaths, EuclidMatcherAgreesIncludingTruncatedTies) {
                              : std::uniform_real_distribution<float>(0.0f, 490.0f)(random);
             };
             const float r = value(), g = value(), b = value();
-            ASSERT_EQ(fast.match(r, g, b), reference::match_colour_euclid(palette, r, g, b)) << r << " " << g << " " << b;
+            ASSERT_EQ(grid_nearest_euclid(grid, palette, r, g, b), reference::match_colour_euclid(palette, r, g, b))
+                << r << " " << g << " " << b;
         }
     }
     // From (10, 10, 10.25) entry 3 lies at 36 + 4 + 0.5625 = 40.5625 and
@@ -146,7 +152,8 @@ TEST(FastPaths, EuclidMatcherAgreesIncludingTruncatedTies) {
     p.fill(Rgb{250, 250, 250});
     p[3] = Rgb{16, 12, 11};
     p[7] = Rgb{12, 16, 10};
-    EXPECT_EQ(EuclidMatcher(p).match(10, 10, 10.25f), 3);
+    TableGrid<EuclidMetric> grid(p);
+    EXPECT_EQ(grid_nearest_euclid(grid, p, 10, 10, 10.25f), 3);
 }
 
 TEST(FastPaths, QuantiseImageAgreesWithAndWithoutDithering) {
@@ -219,7 +226,7 @@ TEST(FastPaths, GuessedStretchesRematchToTheTrueOnes) {
     }
 }
 
-// Two threads matching with one matcher (each its own lane) share the
+// Two threads matching with one matcher (each its own worker) share the
 // answers they find.
 TEST(FastPaths, TwoThreadsShareOneMatcher) {
     std::mt19937 random(18);

@@ -1,11 +1,12 @@
-// The weighted matcher with its carried dither errors, and the Euclidean
-// matcher of the alpha and luminance tables.
+// The weighted match with its carried dither errors, and the Euclidean
+// match of the alpha and luminance tables.
 #include <gtest/gtest.h>
 
 
 #include "reference/reference.hpp"
 #include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
+#include "matching/nearest.hpp"
 
 namespace quorl {
 namespace {
@@ -38,7 +39,8 @@ std::uint8_t match_rgb(const Palette& palette, DitherState& dither, int red, int
     const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
                                  static_cast<std::uint8_t>(red)};
     DitherState fast_dither = dither;
-    const std::uint8_t fast = WeightedMatcher(palette).match(fast_dither, bgr);
+    std::uint8_t fast;
+    WeightedMatcher(palette).match_pixels(fast_dither, bgr, 1, &fast, 0);
     const std::uint8_t plain = match_colour(palette, dither, bgr);
     EXPECT_EQ(fast, plain);
     EXPECT_EQ(errors_of(fast_dither), errors_of(dither));
@@ -141,7 +143,8 @@ TEST(QuantiseImage, EmptyImageMatchesNothing) {
     EXPECT_EQ(errors_of(dither), (Errors{4, -5, 6}));
 }
 
-// The Euclidean matcher compares distances truncated to whole numbers.
+// The Euclidean match compares distances truncated to whole numbers: the
+// plain scan and the tables' grid alike.
 TEST(MatchColourEuclid, DistancesAreTruncatedBeforeComparing) {
     struct Case {
         const char* label;
@@ -164,7 +167,8 @@ TEST(MatchColourEuclid, DistancesAreTruncatedBeforeComparing) {
         Palette palette = filled({128, 128, 128});
         for (const auto& [index, colour] : c.entries) palette[static_cast<size_t>(index)] = colour;
         EXPECT_EQ(match_colour_euclid(palette, c.red, c.green, c.blue), c.expected) << c.label;
-        EXPECT_EQ(EuclidMatcher(palette).match(c.red, c.green, c.blue), c.expected) << c.label;
+        TableGrid<EuclidMetric> grid(palette);
+        EXPECT_EQ(grid_nearest_euclid(grid, palette, c.red, c.green, c.blue), c.expected) << c.label;
     }
     EXPECT_EQ(match_colour_euclid(filled({7, 7, 7}), 200, 3, 90), 0);
 }

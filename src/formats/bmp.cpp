@@ -145,7 +145,7 @@ void fill_with_colour(std::uint8_t* pixels, std::uint64_t first, std::uint64_t c
 // is odd. Pixels the data passes over take index 0. What a command puts
 // past the end of its row or past the last row is dropped, not wrapped:
 // writers run over the padded row. Data that ends between two commands
-// ends the bitmap (the pad byte of a last odd block may be missing); data
+// ends the bitmap (the pad byte of a last odd literal run may be missing); data
 // that ends inside one is refused.
 //
 // A few bytes may stand for a large picture of index 0: only the pixels

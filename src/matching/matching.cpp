@@ -3,9 +3,8 @@
 namespace quorl {
 
 // Above every distance that can occur: the weighted distance of targets
-// within the carried-error range stays far below 2^31 - 8 (the constant the
-// tool has always started from), the Euclidean one below three channels
-// of ~485 squared.
+// within the carried-error range stays far below 2^31 - 8, the Euclidean
+// one below three channels of ~485 squared.
 constexpr std::int32_t kNoWeightedMatchYet = 0x7FFFFFF8;
 constexpr std::int32_t kNoEuclidMatchYet = 9999999;
 

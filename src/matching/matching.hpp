@@ -1,9 +1,11 @@
 // Mapping colours to palette entries: the weighted distance (with the
 // carried-error dithering) for textures and the translucency table, the
-// Euclidean distance for the alpha and luminance tables. The matchers
-// themselves are in fast_matching.hpp.
+// Euclidean distance for the alpha and luminance tables. The plain scans
+// are here; the grid that narrows them is candidate_grid.hpp, the texture
+// matcher fast_matching.hpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -53,6 +55,39 @@ inline void carry_errors(DitherState& dither, const Rgb& chosen, std::int32_t re
     dither.error_red = (chosen.red - red) / 3;
     dither.error_green = (chosen.green - green) / 3;
     dither.error_blue = (chosen.blue - blue) / 3;
+}
+
+// Speculation. A carried error is a third of the last match's plain
+// error: it depends only on the entry chosen and the colour matched, not
+// on the errors before. So once a run of matches made from guessed errors
+// chooses the same entry at some colour as the run from the true errors
+// would, every later answer and error is the same too. A long dithered
+// run can therefore be matched as stretches side by side, the later ones
+// from guessed errors, and each put right only up to where it agrees.
+//
+// out holds the answers of count matches made from guessed errors, and
+// guessed_end the errors that run ended with. Re-matches from the errors
+// in dither, match(dither, i) matching colour i (and carrying the errors
+// on), until an answer agrees, rewriting out up to there; dither's errors
+// end as the true run leaves them. Returns the number of colours
+// re-matched. Without dithering nothing is carried: the answers stand.
+template <class Match>
+size_t rematch_until_agreeing(DitherState& dither, const DitherState& guessed_end, size_t count,
+                              std::uint8_t* out, Match&& match) {
+    if (dither.enabled == 0) return 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::uint8_t guessed = out[i];
+        out[i] = match(dither, i);
+        if (out[i] == guessed) {
+            // From here on both runs are one: the guessed run's end is the
+            // true end.
+            dither.error_red = guessed_end.error_red;
+            dither.error_green = guessed_end.error_green;
+            dither.error_blue = guessed_end.error_blue;
+            return i + 1;
+        }
+    }
+    return count;
 }
 
 }  // namespace quorl

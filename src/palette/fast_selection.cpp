@@ -79,13 +79,13 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProg
     }
     const size_t n = live.size();
 
-    // The fixed entries, a block of buckets at a time so that the arrays
+    // The fixed entries, a batch of buckets at a time so that the arrays
     // stay in the first-level cache.
     std::vector<float> nearest(n, kFar);
-    constexpr size_t kBlock = 2048;
-    for (size_t first = 0; first < n; first += kBlock)
+    constexpr size_t kBatch = 2048;
+    for (size_t first = 0; first < n; first += kBatch)
         for (int e = 0; e < kMatchableEntries; ++e)
-            if (!terrain_entry(e)) fold_in(live, palette[static_cast<size_t>(e)], nearest, first, std::min(n, first + kBlock));
+            if (!terrain_entry(e)) fold_in(live, palette[static_cast<size_t>(e)], nearest, first, std::min(n, first + kBatch));
 
     // Minimum over the untouched terrain entries 96 + j .. 223, for every j.
     // Runs of equal entries (the built-in palette's terrain range is one

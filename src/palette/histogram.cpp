@@ -156,13 +156,13 @@ void accumulate_histogram(ColourHistogram& histogram, const SourceImage& image) 
 void accumulate_histogram_share(ColourHistogram& histogram, const SourceImage& image, int share) {
     const std::int64_t n = static_cast<std::int64_t>(image.width) * image.height;
     const std::uint8_t* p = image.pixels.data();
-    // A block of pixels at a time: their places are listed, those of the
+    // A batch of pixels at a time: their places are listed, those of the
     // share's buckets kept (without a branch: which share a pixel falls in
     // is a coin toss on textures with grain), and the kept ones counted.
-    constexpr std::int64_t kBlock = 512;
-    std::uint32_t kept[kBlock];
-    for (std::int64_t first = 0; first < n; first += kBlock) {
-        const std::int64_t end = std::min(n, first + kBlock);
+    constexpr std::int64_t kBatch = 512;
+    std::uint32_t kept[kBatch];
+    for (std::int64_t first = 0; first < n; first += kBatch) {
+        const std::int64_t end = std::min(n, first + kBatch);
         std::int64_t k = 0;
         for (std::int64_t i = first; i < end; ++i, p += 3) {
             const std::uint32_t place = counter_place(p);

@@ -62,7 +62,7 @@ public:
 
     void run() {
         if (sources_.empty()) return;
-        threads_.run([this](int lane) { work(lane); });
+        threads_.run([this](int worker) { work(worker); });
         // The chain's errors go on into whatever is matched next.
         carry_on(context_, errors_);
     }
@@ -70,7 +70,7 @@ public:
 private:
     enum class Task { kNone, kFinish, kMatchFront, kFixFront, kSave, kLoad, kMakeLevels, kGuess };
 
-    void work(int lane) {
+    void work(int worker) {
         std::unique_lock lock(threads_.mutex());
         for (;;) {
             Stretch* stretch = nullptr;
@@ -81,7 +81,7 @@ private:
                 continue;
             }
             lock.unlock();
-            perform(task, stretch, lane);
+            perform(task, stretch, worker);
             lock.lock();
             finish(task, stretch);
             threads_.changed();
@@ -136,20 +136,20 @@ private:
         return Task::kNone;
     }
 
-    void perform(Task task, Stretch* stretch, int lane) {
+    void perform(Task task, Stretch* stretch, int worker) {
         switch (task) {
             case Task::kMatchFront:
                 // The true errors are at hand: no guessing.
-                matcher_.match_pixels(errors_, pixels_of(*stretch), stretch->count, indices_of(*stretch), lane);
+                matcher_.match_pixels(errors_, pixels_of(*stretch), stretch->count, indices_of(*stretch), worker);
                 break;
             case Task::kFixFront:
                 matcher_.rematch_until_agreeing(errors_, stretch->guessed_end, pixels_of(*stretch), stretch->count,
-                                                indices_of(*stretch), lane);
+                                                indices_of(*stretch), worker);
                 break;
             case Task::kGuess: {
                 DitherState guess;
                 guess.enabled = errors_.enabled;
-                matcher_.match_pixels(guess, pixels_of(*stretch), stretch->count, indices_of(*stretch), lane);
+                matcher_.match_pixels(guess, pixels_of(*stretch), stretch->count, indices_of(*stretch), worker);
                 stretch->guessed_end = guess;
                 break;
             }

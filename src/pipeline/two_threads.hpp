@@ -1,6 +1,6 @@
 // Ordered work on two threads, as the palette pass and the texture stage
-// do it: the calling thread (lane 0, the one that prints) and one helper
-// (lane 1) each run the same work, taking turns under one lock and waking
+// do it: the calling thread (worker 0, the one that prints) and one helper
+// (worker 1) each run the same work, taking turns under one lock and waking
 // each other through one signal, so that what they print and write comes
 // out in the order of one thread.
 #pragma once
@@ -34,9 +34,9 @@ public:
 
 private:
     template <class Work>
-    void guarded(Work& work, int lane) {
+    void guarded(Work& work, int worker) {
         try {
-            work(lane);
+            work(worker);
         } catch (...) {
             std::lock_guard lock(mutex_);
             if (!failure_) failure_ = std::current_exception();

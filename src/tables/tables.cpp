@@ -1,6 +1,7 @@
 #include "tables/tables.hpp"
 
 #include "formats/folder_files.hpp"
+#include "matching/nearest.hpp"
 #include "tables/table_search.hpp"
 
 namespace quorl {
@@ -39,11 +40,71 @@ EuclidTargetsOfRow rows_of(TargetOf target_of) {
     };
 }
 
+// The alpha table's 61440 targets spread over the colour cube: a grid of
+// lists, each made when a target first falls in its cube, serves them
+// better than boxes of targets. One thread: a second would make its own
+// lists, and a table takes a few milliseconds.
+void match_euclid_by_grid(const Palette& palette, int rows, const EuclidTargetsOfRow& targets_of_row,
+                          std::uint8_t* table) {
+    TableGrid<EuclidMetric> grid(palette);
+    CellTarget row[kTableSide];
+    for (int r = 0; r < rows; ++r) {
+        targets_of_row(r, row);
+        for (int e = 0; e < kTableSide; ++e) {
+            const CellTarget& t = row[e];
+            table[r * kTableSide + e] = t.matched ? grid_nearest_euclid(grid, palette, t.red, t.green, t.blue) : t.fixed;
+        }
+    }
+}
+
+// The translucency table without dithering: every cell the weighted
+// nearest entry to its mix.
+void match_translucency(const Palette& palette, std::uint8_t* table) {
+    TableGrid<WeightedMetric> grid(palette);
+    for (int cell = 0; cell < kTableCells; ++cell) {
+        const auto mix = translucency_mix(palette, cell);
+        table[cell] = grid_nearest_weighted(grid, palette, mix[2], mix[1], mix[0]);
+    }
+}
+
+// The translucency table with dithering: the cells in order, each taking
+// the carried errors off its mix and carrying on its own (carry_errors).
+// Each match waits for the one before, so the cells are matched as four
+// stretches side by side, the later three from no errors (the processor
+// overlaps their waits), and each of those put right from the true errors
+// until it agrees (rematch_until_agreeing).
+void match_translucency_chain(const Palette& palette, DitherState& dither, std::uint8_t* table) {
+    TableGrid<WeightedMetric> grid(palette);
+    const auto match = [&](DitherState& errors, int cell) {
+        const auto mix = translucency_mix(palette, cell);
+        const std::int32_t blue = mix[0], green = mix[1], red = mix[2];
+        // Palette colour plus error against the mix is palette colour
+        // against the mix less the error.
+        const std::uint8_t best = grid_nearest_weighted(grid, palette, red - errors.error_red,
+                                                        green - errors.error_green, blue - errors.error_blue);
+        carry_errors(errors, palette[best], red, green, blue);
+        return best;
+    };
+    constexpr int kStretches = 4;
+    constexpr int kLength = kTableCells / kStretches;
+    DitherState errors[kStretches];
+    errors[0] = dither;
+    for (int c = 1; c < kStretches; ++c) errors[c].enabled = dither.enabled;
+    for (int i = 0; i < kLength; ++i)
+        for (int c = 0; c < kStretches; ++c) table[c * kLength + i] = match(errors[c], c * kLength + i);
+    for (int c = 1; c < kStretches; ++c) {
+        const int first = c * kLength;
+        rematch_until_agreeing(errors[0], errors[c], kLength, table + first,
+                               [&](DitherState& true_errors, size_t i) { return match(true_errors, first + static_cast<int>(i)); });
+    }
+    dither = errors[0];
+}
+
 }  // namespace
 
 LookupTable build_translucency_table(const Palette& palette, DitherState& dither) {
     LookupTable table{};
-    if (dither.enabled == 0) match_translucency_by_grid(palette, table.data());
+    if (dither.enabled == 0) match_translucency(palette, table.data());
     else match_translucency_chain(palette, dither, table.data());
     return table;
 }
@@ -91,9 +152,8 @@ CellTarget fog_luminance_target(const Palette& palette, Rgb fog, int row, int en
                       ((16 - row) * fog.blue + row * p.blue) / 16.0);
     if (entry >= kFirstFixedEntry) return fixed(entry);
     const int n = 40 - row;
-    // The integer P × n times 1/24, as the tool has always computed it.
-    // (Dividing by 24 gives another double for some P × n, but never
-    // another single-precision target.)
+    // The integer P × n times 1/24. (Dividing by 24 gives another double
+    // for some P × n, but never another single-precision target.)
     constexpr double kOneTwentyFourth = 1.0 / 24.0;
     return target((p.red * n) * kOneTwentyFourth, (p.green * n) * kOneTwentyFourth,
                   (p.blue * n) * kOneTwentyFourth);

@@ -24,7 +24,7 @@ std::vector<std::uint8_t> pack_argb4444(const SourceImage& image);
 // The same into words (2 bytes a pixel), for a buffer used again and again.
 void pack_argb4444(const SourceImage& image, std::span<std::uint8_t> words);
 
-// The 2 × 2 box filter reads whole blocks: only even, non-zero sizes halve.
+// The 2 × 2 box filter reads whole squares: only even, non-zero sizes halve.
 bool can_halve(const SourceImage& image);
 
 // Halves width and height with a 2 × 2 box filter (each byte the floor of

@@ -5,26 +5,29 @@
 //
 // | fast path (src)                          | straightforward version here     | why it is exact                          | compared by (tests/)                     |
 // |------------------------------------------|----------------------------------|------------------------------------------|------------------------------------------|
-// | WeightedMatcher::match (single matches;  | match_colour                     | matching/candidate_grid.hpp (header)     | fast_paths_test: WeightedMatcher...      |
-// |   matching/fast_matching.cpp)            |                                  |                                          |                                          |
-// | WeightedMatcher::quantise, match_pixels  | quantise_image, match_colour     | fast_matching.hpp (answer table, one     | fast_paths_test: QuantiseImage...,       |
-// |   (answer table filled a cube of the     |                                  |   answer per target), candidate_grid.hpp |   QuantiseAgreesBeyondTheKeptAnswers,    |
-// |   grid at a time, eight chains side by   |                                  |   (cube lists), fast_matching.hpp        |   GuessedStretchesRematch...,            |
-// |   side, re-matched until they agree)     |                                  |   (speculation: errors depend only on    |   TwoThreadsShareOneMatcher              |
-// |                                          |                                  |   the entry chosen and the pixel)        |                                          |
-// | WeightedSearch::answer_block (a cube of  | match_colour                     | fast_matching.cpp find_block: a key a    | fast_paths_test: CubesOfAnswersAgree...  |
+// | WeightedMatcher::quantise, match_pixels  | quantise_image, match_colour     | fast_matching.hpp (answer table: one     | fast_paths_test: WeightedMatcher...,     |
+// |   (matching/fast_matching.cpp: answer    |                                  |   answer per target), matching.hpp       |   QuantiseImage...,                      |
+// |   table, a block answered at once,       |                                  |   (speculation, beside carry_errors:     |   QuantiseAgreesBeyondTheKeptAnswers,    |
+// |   eight chains side by side, re-matched  |                                  |   an error depends only on the entry     |   GuessedStretchesRematch...,            |
+// |   until they agree)                      |                                  |   chosen and the pixel)                  |   TwoThreadsShareOneMatcher;             |
+// |                                          |                                  |                                          |   matching_test: MatchColour...          |
+// | WeightedSearch::answer_block (a block of | match_colour                     | weighted_search.cpp key_terms: a key a   | fast_paths_test: BlocksOfAnswersAgree... |
 // |   answers; SSE2 or AVX2 kernel)          |                                  |   target, distance · 256 + entry, exact  |   (every kernel the processor runs)      |
-// | EuclidMatcher::match                     | match_colour_euclid              | matching/candidate_grid.hpp (header)     | fast_paths_test: EuclidMatcher...        |
-// | build_translucency_table                 | translucency_table               | tables/table_search.hpp (header: cube    | fast_paths_test: TablesAgree (random,    |
-// |   (tables/table_search.cpp: one grid of  |                                  |   lists); dithered: a carried error      |   clustered, repeated, box-edge and tie  |
-// |   lists made as targets need them;       |                                  |   depends only on the entry chosen and   |   palettes, dithered and not)            |
-// |   dithered: four stretches side by side, |                                  |   the mix, so a stretch agrees with the  |                                          |
-// |   re-matched until they agree)           |                                  |   true chain from its first agreement    |                                          |
-// | build_alpha_table (grid of lists),       | alpha_table, black_luminance_    | the same cell targets, each matched once | fast_paths_test: TablesAgree (fog        |
-// |   build_black_/fog_luminance_table       |   table, fog_luminance_table     |   against its cube's or box's            |   colours at the extremes too)           |
-// |   (targets sorted into boxes)            |                                  |   candidates: tables/table_search.hpp    |                                          |
-// |   (lists narrowed to a cube or box by    |                                  |   (and narrow_to_box in                  |                                          |
-// |   the matcher's grid's narrow_to_box)    |                                  |   matching/candidate_grid.hpp)           |                                          |
+// | WeightedSearch::nearest_cached (targets  | match_colour                     | matching/candidate_lists.hpp (header),   | fast_paths_test: QuantiseAgreesBeyond... |
+// |   of refused pages: textures' grid)      |                                  |   nearest.hpp (header)                   |                                          |
+// | CandidateGrid (matching/candidate_grid.  | match_colour,                    | matching/candidate_lists.hpp (header:    | fast_paths_test: EuclidGridAgrees...,    |
+// |   hpp: four levels for the textures, two |   match_colour_euclid            |   narrow_to_box), nearest.hpp (header:   |   TablesAgree; matching_test:            |
+// |   for the tables), nearest_weighted,     |                                  |   every distance as the full scan, the   |   MatchColourEuclid...                   |
+// |   nearest_euclid                         |                                  |   first smallest)                        |                                          |
+// | build_translucency_table (tables/tables. | translucency_table               | the tables' weighted grid (above);       | fast_paths_test: TablesAgree (random,    |
+// |   cpp: the tables' weighted grid;        |                                  |   dithered: rematch_until_agreeing       |   clustered, repeated, box-edge and tie  |
+// |   dithered: four stretches side by side, |                                  |   (matching.hpp), as the texture         |   palettes, dithered and not);           |
+// |   re-matched until they agree)           |                                  |   matcher                                |   tables_test: Translucency...           |
+// | build_alpha_table (the tables' Euclidean | alpha_table, black_luminance_    | the same cell targets, each matched once | fast_paths_test: TablesAgree (fog        |
+// |   grid), build_black_/fog_luminance_     |   table, fog_luminance_table     |   against its cube's or box's            |   colours at the extremes too)           |
+// |   table (tables/table_search.cpp:        |                                  |   candidates: candidate_lists.hpp,       |                                          |
+// |   targets sorted into boxes,             |                                  |   table_search.hpp (headers)             |                                          |
+// |   nearest_euclid_each)                   |                                  |                                          |                                          |
 // | halve_image (textures/textures.cpp,      | halve_image                      | the same sums, a pixel size at a time    | fast_paths_test: HalveImage...           |
 // |   per pixel size, into a reused buffer;  |                                  |   (SSE2: the same 16-bit sums, a pair    |                                          |
 // |   SSE2 for three bytes a pixel)          |                                  |   of input pixels at a time)             |                                          |
