@@ -13,15 +13,15 @@ namespace quorl::palette_tool {
 namespace {
 
 // Colours are kept by cells of 8 × 8 × 8 values (the five high bits of
-// each channel), and the cells by blocks of 4 × 4 × 4 cells, so that a
-// proposed entry looks only at the blocks and cells where it could take
+// each channel), and the cells by regions of 4 × 4 × 4 cells, so that a
+// proposed entry looks only at the regions and cells where it could take
 // colours over.
 constexpr int kCells = 32768;
-constexpr int kBlocks = 512;
+constexpr int kRegions = 512;
 // Above this many distinct colours the search works on merged ones.
 constexpr size_t kMergeAbove = 65536;
 int cell_of(Rgb c) { return (c.red >> 3) * 1024 + (c.green >> 3) * 32 + (c.blue >> 3); }
-int block_of_cell(int cell) { return ((cell >> 12) & 7) * 64 + ((cell >> 7) & 7) * 8 + ((cell >> 2) & 7); }
+int region_of_cell(int cell) { return ((cell >> 12) & 7) * 64 + ((cell >> 7) & 7) * 8 + ((cell >> 2) & 7); }
 
 // The least weighted distance from a colour to any colour of a box of
 // side values starting at lo.
@@ -36,8 +36,8 @@ std::int32_t distance_to_cell(Rgb x, int cell) {
     const int lo[3] = {(cell >> 10) << 3, ((cell >> 5) & 31) << 3, (cell & 31) << 3};
     return distance_to_box(x, lo, 8);
 }
-std::int32_t distance_to_block(Rgb x, int block) {
-    const int lo[3] = {(block >> 6) << 5, ((block >> 3) & 7) << 5, (block & 7) << 5};
+std::int32_t distance_to_region(Rgb x, int region) {
+    const int lo[3] = {(region >> 6) << 5, ((region >> 3) & 7) << 5, (region & 7) << 5};
     return distance_to_box(x, lo, 32);
 }
 
@@ -110,16 +110,16 @@ public:
             colour_[at] = c.colour;
             weight_[at] = c.count;
         }
-        // The non-empty cells of each block, in order.
-        block_start_.assign(kBlocks + 1, 0);
+        // The non-empty cells of each region, in order.
+        region_start_.assign(kRegions + 1, 0);
         for (int c = 0; c < kCells; ++c)
-            if (cell_start_[c] != cell_start_[c + 1]) ++block_start_[static_cast<size_t>(block_of_cell(c)) + 1];
-        for (int b = 0; b < kBlocks; ++b) block_start_[b + 1] += block_start_[b];
-        block_cells_.resize(block_start_[kBlocks]);
-        std::vector<std::uint32_t> at(block_start_.begin(), block_start_.end() - 1);
+            if (cell_start_[c] != cell_start_[c + 1]) ++region_start_[static_cast<size_t>(region_of_cell(c)) + 1];
+        for (int b = 0; b < kRegions; ++b) region_start_[b + 1] += region_start_[b];
+        region_cells_.resize(region_start_[kRegions]);
+        std::vector<std::uint32_t> at(region_start_.begin(), region_start_.end() - 1);
         for (int c = 0; c < kCells; ++c)
             if (cell_start_[c] != cell_start_[c + 1])
-                block_cells_[at[static_cast<size_t>(block_of_cell(c))]++] = static_cast<std::uint16_t>(c);
+                region_cells_[at[static_cast<size_t>(region_of_cell(c))]++] = static_cast<std::uint16_t>(c);
 
         for (size_t i = 0; i < n; ++i) lab_[i] = point_of(lab_of(colour_[i]));
         for (size_t e = 0; e < entry_lab_.size(); ++e) entry_lab_[e] = point_of(lab_of(palette_[e]));
@@ -150,9 +150,9 @@ public:
         cell_second_max_.assign(kCells, -1);
         cell_members_.assign(kCells, EntrySet{});
         for (int c = 0; c < kCells; ++c) refresh_cell(c);
-        block_second_max_.assign(kBlocks, -1);
-        block_members_.assign(kBlocks, EntrySet{});
-        for (int b = 0; b < kBlocks; ++b) refresh_block(b);
+        region_second_max_.assign(kRegions, -1);
+        region_members_.assign(kRegions, EntrySet{});
+        for (int b = 0; b < kRegions; ++b) refresh_region(b);
         total_ = 0;
         for (size_t i = 0; i < colour_.size(); ++i) total_ += weight_[i] * difference_[i];
     }
@@ -166,13 +166,13 @@ public:
         const std::uint8_t entry = static_cast<std::uint8_t>(k);
         Palette moved = palette_;
         moved[static_cast<size_t>(k)] = x;
-        for (int b = 0; b < kBlocks; ++b) {
-            if (block_start_[b] == block_start_[b + 1]) continue;
-            if (distance_to_block(x, b) > block_second_max_[static_cast<size_t>(b)] &&
-                !holds(block_members_[static_cast<size_t>(b)], entry))
+        for (int b = 0; b < kRegions; ++b) {
+            if (region_start_[b] == region_start_[b + 1]) continue;
+            if (distance_to_region(x, b) > region_second_max_[static_cast<size_t>(b)] &&
+                !holds(region_members_[static_cast<size_t>(b)], entry))
                 continue;
-            for (std::uint32_t n = block_start_[b]; n < block_start_[b + 1]; ++n) {
-                const int c = block_cells_[n];
+            for (std::uint32_t n = region_start_[b]; n < region_start_[b + 1]; ++n) {
+                const int c = region_cells_[n];
                 const std::int32_t to_cell = distance_to_cell(x, c);
                 const bool reachable = to_cell <= cell_second_max_[static_cast<size_t>(c)];
                 if (!reachable && !holds(cell_members_[static_cast<size_t>(c)], entry)) continue;
@@ -221,16 +221,16 @@ public:
             second_entry_[c.colour] = c.second_entry;
             difference_[c.colour] = c.difference;
         }
-        int last_cell = -1, last_block = -1;
+        int last_cell = -1, last_region = -1;
         for (const Change& c : changes) {
             const int cell = cell_of(colour_[c.colour]);
             if (cell == last_cell) continue;
             refresh_cell(cell);
             last_cell = cell;
-            if (block_of_cell(cell) != last_block && last_block >= 0) refresh_block(last_block);
-            last_block = block_of_cell(cell);
+            if (region_of_cell(cell) != last_region && last_region >= 0) refresh_region(last_region);
+            last_region = region_of_cell(cell);
         }
-        if (last_block >= 0) refresh_block(last_block);
+        if (last_region >= 0) refresh_region(last_region);
         total_ += delta;
     }
 
@@ -282,25 +282,25 @@ private:
         cell_second_max_[static_cast<size_t>(c)] = most_second;
         cell_members_[static_cast<size_t>(c)] = members;
     }
-    void refresh_block(int b) {
+    void refresh_region(int b) {
         std::int32_t most = -1;
         EntrySet members{};
-        for (std::uint32_t n = block_start_[b]; n < block_start_[b + 1]; ++n) {
-            const size_t c = block_cells_[n];
+        for (std::uint32_t n = region_start_[b]; n < region_start_[b + 1]; ++n) {
+            const size_t c = region_cells_[n];
             most = std::max(most, cell_second_max_[c]);
             for (int w = 0; w < 4; ++w) members[static_cast<size_t>(w)] |= cell_members_[c][static_cast<size_t>(w)];
         }
-        block_second_max_[static_cast<size_t>(b)] = most;
-        block_members_[static_cast<size_t>(b)] = members;
+        region_second_max_[static_cast<size_t>(b)] = most;
+        region_members_[static_cast<size_t>(b)] = members;
     }
 
     Palette palette_;
     std::array<LabPoint, 256> entry_lab_{};
     std::vector<std::uint32_t> cell_start_;
-    std::vector<std::uint32_t> block_start_;
-    std::vector<std::uint16_t> block_cells_;
-    std::vector<std::int32_t> cell_second_max_, block_second_max_;
-    std::vector<EntrySet> cell_members_, block_members_;
+    std::vector<std::uint32_t> region_start_;
+    std::vector<std::uint16_t> region_cells_;
+    std::vector<std::int32_t> cell_second_max_, region_second_max_;
+    std::vector<EntrySet> cell_members_, region_members_;
     std::vector<Rgb> colour_;
     std::vector<std::uint32_t> weight_;
     std::vector<LabPoint> lab_;
@@ -394,35 +394,6 @@ int nudge_round(Search& search, int step) {
     return kept;
 }
 
-// Colours that differ only in the low bits of each channel, merged into
-// one colour each (their count-weighted mean, rounded): the search works
-// on these, a few hundred thousand at most, and the figures come out
-// within a few hundredths of those of the exact colours.
-std::vector<CountedColour> merged(const std::vector<CountedColour>& colours, int shift) {
-    struct Sum {
-        std::uint64_t count = 0, red = 0, green = 0, blue = 0;
-    };
-    const int bits = 8 - shift;
-    std::vector<Sum> sums(size_t{1} << (3 * bits));
-    for (const CountedColour& c : colours) {
-        const size_t key = (size_t{c.colour.red} >> shift << (2 * bits)) | (size_t{c.colour.green} >> shift << bits) |
-                           (size_t{c.colour.blue} >> shift);
-        Sum& s = sums[key];
-        s.count += c.count;
-        s.red += std::uint64_t{c.count} * c.colour.red;
-        s.green += std::uint64_t{c.count} * c.colour.green;
-        s.blue += std::uint64_t{c.count} * c.colour.blue;
-    }
-    std::vector<CountedColour> out;
-    for (const Sum& s : sums) {
-        if (s.count == 0) continue;
-        const auto mean = [&](std::uint64_t v) { return static_cast<std::uint8_t>((2 * v + s.count) / (2 * s.count)); };
-        out.push_back({Rgb{mean(s.red), mean(s.green), mean(s.blue)},
-                       static_cast<std::uint32_t>(std::min<std::uint64_t>(s.count, 0xFFFFFFFFu))});
-    }
-    return out;
-}
-
 }  // namespace
 
 double mean_difference(const std::vector<CountedColour>& colours, const Palette& palette) {
@@ -431,7 +402,7 @@ double mean_difference(const std::vector<CountedColour>& colours, const Palette&
 
 Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& start, const ProgressLine& progress,
                        double* tracked_mean) {
-    const std::vector<CountedColour> colours = exact.size() > kMergeAbove ? merged(exact, 2) : exact;
+    const std::vector<CountedColour> colours = exact.size() > kMergeAbove ? merged_colours(exact, 2) : exact;
     Search search(colours, start);
     progress("  " + std::to_string(search.size()) + " colours; the start: mean ΔE " + figure(search.mean()));
     for (int round = 1; round <= 12; ++round) {

@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "palette/colour.hpp"
+#include "palette_tool/counted_colours.hpp"
 
 namespace quorl::palette_tool {
 
-struct CountedColour {
-    Rgb colour;
-    std::uint32_t count = 0;
-};
 
 // Told a line of progress now and then.
 using ProgressLine = std::function<void(const std::string&)>;
