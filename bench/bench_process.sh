@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Whole-process benchmark: the tool against the same tool built with the
-# straightforward kernels (quorl_reference_tool), run alternately on fresh
+# straightforward hot operations (quorl_reference_tool), run alternately on fresh
 # copies of a benchmark folder, with and without the dither marker. Checks
 # that both leave identical files and print identical text, and prints the
 # median wall time, processor time, peak resident memory and minor page
