@@ -3,6 +3,10 @@
 // case ignored.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 namespace quorl {
 
 // An entry of this name (of any kind) switches dithering on for the folder.
@@ -16,6 +20,26 @@ inline constexpr char kFragmentFile[] = "trn.txt";
 // A palette file: 256 colours of red, green and blue. The folder's own is
 // named after the folder.
 inline constexpr char kPaletteExtension[] = ".act";
+
+// What quorl-palette leaves in a folder: the palette and tables that were
+// there before it, kept aside as NAME + kPaletteKeptSuffix (names the tool
+// never reads), and a note that it holds them (FOLDER + kPaletteNoteSuffix),
+// which names the palette it wrote on a line that starts kPaletteNoteLine
+// and ends with the palette's fingerprint.
+inline constexpr char kPaletteKeptSuffix[] = ".before-palette";
+inline constexpr char kPaletteNoteSuffix[] = ".before-palette.txt";
+inline constexpr char kPaletteNoteLine[] = "palette written: ";
+
+// A palette file's fingerprint: FNV-1a of its bytes, 64 bits, as sixteen
+// hex digits.
+inline std::string palette_fingerprint(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
+    static const char digits[] = "0123456789abcdef";
+    std::string out(16, '0');
+    for (int i = 15; i >= 0; --i, hash >>= 4) out[static_cast<std::size_t>(i)] = digits[hash & 15];
+    return out;
+}
 
 // The most levels a mip chain has: level 0 and three halvings.
 inline constexpr int kMipLevels = 4;

@@ -357,7 +357,7 @@ private:
 
 }  // namespace
 
-std::string backup_note_name(const std::string& folder) { return folder + kKeptSuffix + ".txt"; }
+std::string backup_note_name(const std::string& folder) { return folder + kPaletteNoteSuffix; }
 
 int run_palette_tool(const std::vector<std::string>& args, Console& console) {
     Arguments arguments;

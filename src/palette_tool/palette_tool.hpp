@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/folder_files.hpp"
+
 namespace quorl {
 class Console;
 }
@@ -22,7 +24,7 @@ int run_palette_tool(const std::vector<std::string>& args, Console& console);
 
 // The names quorl-palette keeps the earlier state under, beside FOLDER.act:
 // NAME + kKeptSuffix for each file kept, and the note that a backup is held.
-inline constexpr char kKeptSuffix[] = ".before-palette";
+inline constexpr const char* kKeptSuffix = kPaletteKeptSuffix;
 std::string backup_note_name(const std::string& folder);
 
 }  // namespace quorl::palette_tool

@@ -19,6 +19,14 @@ const char kNote[] =
     ".before-palette (a missing one was not there). quorl-palette --undo puts\n"
     "them back and removes this note.\n";
 
+// The note with the fingerprint of the palette written, by which the
+// viewer knows the folder's palette for this program's own.
+Bytes note_for(const Bytes& palette) {
+    std::string text = kNote;
+    text += kPaletteNoteLine + palette_fingerprint(palette.data(), palette.size()) + "\n";
+    return Bytes(text.begin(), text.end());
+}
+
 bool write_whole(const std::string& name, const Bytes& bytes) {
     return write_file_replacing(name, bytes, Durability::kOnDisk);
 }
@@ -58,6 +66,10 @@ WriteResult KeptFiles::write_palette(const Bytes& palette) {
             return result;
         }
         result.lines.push_back("saved " + act_);
+        if (!write_whole(note_, note_for(palette))) {
+            result.failure = "could not write " + note_;
+            return result;
+        }
         for (const std::string& table : tables_) {
             if (!exists(table)) continue;
             if (!platform::remove_file(table)) {
@@ -83,8 +95,7 @@ WriteResult KeptFiles::write_palette(const Bytes& palette) {
         }
         moved.push_back(name);
     }
-    const Bytes note(std::begin(kNote), std::end(kNote) - 1);
-    if (!write_whole(note_, note)) {
+    if (!write_whole(note_, note_for(palette))) {
         put_back();
         result.failure = "could not write " + note_ + ": nothing was changed";
         return result;

@@ -132,11 +132,6 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
 // Above this mean ΔE the palette texture that lost most makes the viewer
 // suggest quorl-palette.
 inline constexpr double kPaletteToolFrom = 3;
-// The names quorl-palette leaves in a folder: a note that it wrote the
-// palette and keeps the earlier state (removed by its --undo), and the
-// suffix of the files it keeps aside.
-inline constexpr char kPaletteToolNote[] = ".before-palette.txt";
-inline constexpr char kPaletteToolKept[] = ".before-palette";
 
 // A note that suggests quorl-palette (what it does, and that --undo takes
 // it back) when some terrain entries are unused or the palette texture

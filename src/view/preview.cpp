@@ -74,25 +74,17 @@ void preview_palette(const FolderContents& folder, PreviewDraft& draft) {
 }
 
 // Whether quorl-palette wrote the folder's palette: its note is there
-// (--undo removes it), the palette is not older than the note (the note is
-// written before the palette, and later runs rewrite the palette only),
-// and it is not the palette kept aside (put back by hand).
+// (--undo removes it) and names this very palette by its fingerprint.
 bool palette_from_palette_tool(const FolderContents& folder) {
-    const auto note = folder.listing.find(folder.folder + kPaletteToolNote);
-    const auto act = folder.listing.find(folder.folder + kPaletteExtension);
-    if (!note || !act) return false;
-    std::error_code error;
-    const auto note_time = fs::last_write_time(platform::file_path(*note), error);
-    if (error) return false;
-    const auto act_time = fs::last_write_time(platform::file_path(*act), error);
-    if (error || act_time < note_time) return false;
-    if (const auto kept = folder.listing.find(*act + kPaletteToolKept)) {
-        const auto bytes = read_regular_file(*kept, sizeof(Palette) + 1);
-        if (bytes && bytes->size() == sizeof(Palette) &&
-            std::equal(bytes->begin(), bytes->end(), reinterpret_cast<const std::uint8_t*>(folder.palette.data())))
-            return false;
-    }
-    return true;
+    const auto note = folder.listing.find(folder.folder + kPaletteNoteSuffix);
+    if (!note) return false;
+    const auto text = read_regular_file(*note, 4096);
+    if (!text) return false;
+    const std::string line = kPaletteNoteLine +
+                             palette_fingerprint(reinterpret_cast<const std::uint8_t*>(folder.palette.data()),
+                                                 sizeof(Palette)) +
+                             "\n";
+    return std::string(text->begin(), text->end()).find(line) != std::string::npos;
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     const fs::path folder = dir / "Meadow";
     fill_folder(folder);
     run_quorl_on(folder);  // the tool's own choice: the "before"
+    const RunResult suggested = run_program_detached(QUORL_VIEW_BINARY, {"Meadow"}, dir.path());
+    EXPECT_NE(suggested.output.find("try quorl-palette"), std::string::npos) << suggested.output;
     const std::map<std::string, double> before = viewer_means(folder);
 
     const RunResult run = palette_tool({"Meadow"}, dir.path());
@@ -114,6 +116,9 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     EXPECT_EQ(printed.count("sky.tga"), 0u);
 
     run_quorl_on(folder);
+    // The viewer knows the palette for quorl-palette's own: no suggestion.
+    const RunResult viewed = run_program_detached(QUORL_VIEW_BINARY, {"Meadow"}, dir.path());
+    EXPECT_EQ(viewed.output.find("try quorl-palette"), std::string::npos) << viewed.output;
     const std::map<std::string, double> after = viewer_means(folder);
     double before_sum = 0, after_sum = 0;
     for (const auto& [source, p] : printed) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "formats/folder_files.hpp"
 #include "formats/formats.hpp"
 #include "pipeline/map_levels.hpp"
 #include "view/findings.hpp"
@@ -488,8 +489,8 @@ TEST(PaletteToolNote, FollowsTheFolderFigures) {
 }
 
 // Through the program: printed as a note, the status unchanged; gone once
-// quorl-palette's note is there and the palette not older than it; back
-// when the palette is the one it kept aside.
+// quorl-palette's note names the folder's palette by its fingerprint; back
+// when the palette is another one (put back by hand, say).
 TEST(PaletteToolNote, IsANoteOfTheRunAndKnowsQuorlPalettesOwnPalette) {
     TempDir root;
     const fs::path vale = root / "Vale";
@@ -505,18 +506,19 @@ TEST(PaletteToolNote, IsANoteOfTheRunAndKnowsQuorlPalettesOwnPalette) {
     EXPECT_NE(read_text(vale / "preview" / "index.html").find("quorl-palette --undo Vale takes it back"),
               std::string::npos);
 
-    write_text(vale / "Vale.before-palette.txt", "quorl-palette wrote this folder's palette.\n");
-    const auto noted = fs::last_write_time(vale / "Vale.before-palette.txt");
-    fs::last_write_time(vale / "Vale.act", noted + std::chrono::seconds(1));
+    const Bytes palette = read_file(vale / "Vale.act");
+    const auto note_naming = [&](const Bytes& bytes) {
+        write_text(vale / "Vale.before-palette.txt", "quorl-palette wrote this folder's palette.\npalette written: " +
+                                                         palette_fingerprint(bytes.data(), bytes.size()) + "\n");
+    };
+    note_naming(palette);
     run = run_view({vale.string()});
     EXPECT_EQ(run.status, 0) << run.text;
     EXPECT_EQ(run.text.find("quorl-palette"), std::string::npos) << run.text;
 
-    // A palette older than the note, or the one kept aside, is not its own.
-    fs::copy_file(vale / "Vale.act", vale / "Vale.act.before-palette");
-    EXPECT_NE(run_view({vale.string()}).text.find(suggestion), std::string::npos);
-    fs::remove(vale / "Vale.act.before-palette");
-    fs::last_write_time(vale / "Vale.act", noted - std::chrono::seconds(10));
+    Bytes other = palette;
+    other[300] ^= 1;
+    note_naming(other);
     EXPECT_NE(run_view({vale.string()}).text.find(suggestion), std::string::npos);
 }
 
