@@ -62,20 +62,6 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
     return std::nullopt;
 }
 
-// Goes back to the directory it was made in.
-class DirectoryGuard {
-public:
-    DirectoryGuard() : previous_(platform::current_directory()) {}
-    ~DirectoryGuard() {
-        if (previous_) platform::change_directory(*previous_);
-    }
-    DirectoryGuard(const DirectoryGuard&) = delete;
-    DirectoryGuard& operator=(const DirectoryGuard&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
-
 std::string fixed(double value, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
@@ -379,7 +365,7 @@ int run_palette_tool(const std::vector<std::string>& args, Console& console) {
     }
     int status = kDone;
     for (const std::string& folder_argument : arguments.folders) {
-        DirectoryGuard back;
+        platform::DirectoryGuard back;
         int folder_status;
         if (!platform::change_directory(folder_argument)) {
             console.line_in(kRed, "quorl-palette: " + folder_argument + " is not a folder");

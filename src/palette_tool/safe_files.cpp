@@ -1,6 +1,7 @@
 #include "palette_tool/safe_files.hpp"
 
 #include <filesystem>
+#include <optional>
 
 #include "formats/formats.hpp"
 #include "palette_tool/palette_tool.hpp"
@@ -43,15 +44,24 @@ bool KeptFiles::exists(const std::string& name) const {
     return fs::exists(platform::file_path(name), error);
 }
 
-WriteResult KeptFiles::write_palette(const Bytes& palette) {
-    WriteResult result;
+std::vector<std::string> KeptFiles::own_files() const {
     std::vector<std::string> ours{act_};
     ours.insert(ours.end(), tables_.begin(), tables_.end());
-    for (const std::string& name : ours) {
-        if (exists(name) && !platform::may_replace(name)) {
-            result.failure = "could not write " + name + " (it may not be written): nothing was changed";
-            return result;
-        }
+    return ours;
+}
+
+std::optional<std::string> KeptFiles::first_locked(const std::vector<std::string>& names) const {
+    for (const std::string& name : names)
+        if (exists(name) && !platform::may_replace(name)) return name;
+    return std::nullopt;
+}
+
+WriteResult KeptFiles::write_palette(const Bytes& palette) {
+    WriteResult result;
+    const std::vector<std::string> ours = own_files();
+    if (const auto locked = first_locked(ours)) {
+        result.failure = "could not write " + *locked + " (it may not be written): nothing was changed";
+        return result;
     }
     if (exists(note_)) {
         // A later run: the kept state stays; what goes is our own output
@@ -121,13 +131,10 @@ UndoResult KeptFiles::undo() {
         result.nothing_to_undo = true;
         return result;
     }
-    std::vector<std::string> ours{act_};
-    ours.insert(ours.end(), tables_.begin(), tables_.end());
-    for (const std::string& name : ours) {
-        if (exists(name) && !platform::may_replace(name)) {
-            result.failure = "could not write " + name + " (it may not be written): nothing was changed";
-            return result;
-        }
+    const std::vector<std::string> ours = own_files();
+    if (const auto locked = first_locked(ours)) {
+        result.failure = "could not write " + *locked + " (it may not be written): nothing was changed";
+        return result;
     }
     for (const std::string& name : ours) {
         if (exists(kept(name))) {

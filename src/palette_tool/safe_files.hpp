@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ public:
     UndoResult undo();
 
 private:
+    // The palette and the three tables: what the program writes or moves.
+    std::vector<std::string> own_files() const;
+    // The first of names that is there and may not be replaced.
+    std::optional<std::string> first_locked(const std::vector<std::string>& names) const;
+
     std::string act_;
     std::vector<std::string> tables_;
     std::string note_;

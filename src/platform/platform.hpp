@@ -81,6 +81,21 @@ bool change_directory(const std::string& path);
 // The full path of the current directory, or nothing when it cannot be read.
 std::optional<std::string> current_directory();
 
+// Goes back, when it goes, to the directory that was current when it was
+// made: for a program that enters several folders in turn.
+class DirectoryGuard {
+public:
+    DirectoryGuard() : previous_(current_directory()) {}
+    ~DirectoryGuard() {
+        if (previous_) change_directory(*previous_);
+    }
+    DirectoryGuard(const DirectoryGuard&) = delete;
+    DirectoryGuard& operator=(const DirectoryGuard&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
 // The separator current_directory() uses between path components.
 char path_separator();
 

@@ -72,20 +72,6 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
     return std::nullopt;
 }
 
-// Goes back to the directory it was made in.
-class DirectoryGuard {
-public:
-    DirectoryGuard() : previous_(platform::current_directory()) {}
-    ~DirectoryGuard() {
-        if (previous_) platform::change_directory(*previous_);
-    }
-    DirectoryGuard(const DirectoryGuard&) = delete;
-    DirectoryGuard& operator=(const DirectoryGuard&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
-
 int bad_input(Console& console, const std::string& message) {
     console.line_in(kRed, "quorl-view: " + message);
     return kBadInput;
@@ -108,7 +94,7 @@ void print_messages(Console& console, const std::vector<Message>& messages, unsi
 // The name of a folder as the tool takes it (the last part of its full
 // path), or nothing when it cannot be entered.
 std::optional<std::string> folder_name(const std::string& folder) {
-    DirectoryGuard back;
+    platform::DirectoryGuard back;
     if (!platform::change_directory(folder)) return std::nullopt;
     const auto here = platform::current_directory();
     if (!here) return std::nullopt;
@@ -136,7 +122,7 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     if (error) return refuse(argument + " is not a folder");
     const fs::path out = out_given ? *out_given : folder_path / "preview";
 
-    DirectoryGuard back;
+    platform::DirectoryGuard back;
     if (!platform::change_directory(argument)) return refuse(argument + " is not a folder");
     const auto here = platform::current_directory();
     if (!here) return refuse(argument + " cannot be read");
