@@ -83,12 +83,8 @@ std::optional<std::string> terrain_palette_taken(const std::string& extra) {
         candidates.push_back(extra);
         std::stable_sort(candidates.begin(), candidates.end(), listing_order);
     }
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const std::string lowered = lower_ascii(candidates[i]);
-        // The first candidate is passed over only for "objects", later
-        // ones already for "object".
-        if (lowered.find(i == 0 ? "objects" : "object") == std::string::npos) return candidates[i];
-    }
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (!passed_over_as_objects(candidates[i], i)) return candidates[i];
     return std::nullopt;
 }
 

@@ -70,6 +70,12 @@ void take_objects_palette(Console& console, Palette& world) {
 
 }  // namespace
 
+bool passed_over_as_objects(const std::string& name, size_t place) {
+    // The first candidate is passed over only for "objects", later ones
+    // already for "object".
+    return lower_ascii(name).find(place == 0 ? "objects" : "object") != std::string::npos;
+}
+
 bool assemble_palette(RunContext& context) {
     Console& console = context.console;
     take_objects_palette(console, context.state.folder.palette);
@@ -85,16 +91,9 @@ bool assemble_palette(RunContext& context) {
             console.line_in(kRed, "Multiple palettes found; ignoring " + name);
             continue;
         }
+        if (passed_over_as_objects(name, i)) continue;
         const std::string lowered = lower_ascii(name);
-        // The first candidate is passed over only for "objects", later
-        // ones already for "object".
-        if (i == 0) {
-            if (lowered.find("objects") != std::string::npos) continue;
-            console.write("Loading " + lowered + "\n");
-        } else {
-            if (lowered.find("object") != std::string::npos) continue;
-            console.write("Loading palette " + lowered + "\n\n");
-        }
+        console.write(i == 0 ? "Loading " + lowered + "\n" : "Loading palette " + lowered + "\n\n");
         accepted = take_terrain_candidate(context, name);
     }
     return accepted;

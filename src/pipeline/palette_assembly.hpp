@@ -3,6 +3,7 @@
 // entries 96..223.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "palette/colour.hpp"
@@ -18,6 +19,11 @@ const Palette& default_objects_palette();
 // Reads the first 768 bytes of a palette file over the destination
 // (fewer bytes replace fewer entries). False when it cannot be read.
 bool read_palette_file(const std::string& name, Palette& destination);
+
+// Whether the search for a terrain palette passes over the .act at that
+// place of the folder's .act files (in listing order) for its name, as
+// one of objects colours.
+bool passed_over_as_objects(const std::string& name, size_t place);
 
 // Fills the folder's palette; true when a terrain .act supplied entries 96..223.
 bool assemble_palette(RunContext& context);
