@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cmath>
 
+#include "view/colour_difference.hpp"
+
 namespace quorl::palette_tool {
 namespace {
 
@@ -112,14 +114,11 @@ struct LinearTable {
     }
 };
 
-constexpr double kWhiteX = 0.95047;
-constexpr double kWhiteZ = 1.08883;
-constexpr double kToXyz[3][3] = {
-    {0.4124564, 0.3575761, 0.1804375},
-    {0.2126729, 0.7151522, 0.0721750},
-    {0.0193339, 0.1191920, 0.9503041},
-};
-// The inverse of kToXyz.
+// The viewer's white and primaries (the same figures measured the same
+// way); the inverse of kToXyz.
+using view::kToXyz;
+using view::kWhiteX;
+using view::kWhiteZ;
 constexpr double kToLinear[3][3] = {
     {3.2404542, -1.5371385, -0.4985314},
     {-0.9692660, 1.8760108, 0.0415560},

@@ -9,17 +9,6 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
-// The white the XYZ values are taken relative to (D65, Y = 1).
-constexpr double kWhiteX = 0.95047;
-constexpr double kWhiteZ = 1.08883;
-
-// Linear RGB to XYZ for the sRGB primaries with that white: each row sums
-// to the white's own X, Y and Z, so that white comes out as a* = b* = 0.
-constexpr double kToXyz[3][3] = {
-    {0.4124564, 0.3575761, 0.1804375},
-    {0.2126729, 0.7151522, 0.0721750},
-    {0.0193339, 0.1191920, 0.9503041},
-};
 
 // CIELAB's cube root, with the straight piece near black that keeps the
 // slope finite: t / (3 δ²) + 4/29 below δ³, δ = 6/29.

@@ -6,6 +6,18 @@
 
 namespace quorl::view {
 
+// The white the XYZ values are taken relative to (D65, Y = 1).
+inline constexpr double kWhiteX = 0.95047;
+inline constexpr double kWhiteZ = 1.08883;
+
+// Linear RGB to XYZ for the sRGB primaries with that white: each row sums
+// to the white's own X, Y and Z, so that white comes out as a* = b* = 0.
+inline constexpr double kToXyz[3][3] = {
+    {0.4124564, 0.3575761, 0.1804375},
+    {0.2126729, 0.7151522, 0.0721750},
+    {0.0193339, 0.1191920, 0.9503041},
+};
+
 struct Lab {
     double lightness = 0;  // L*, 0 (black) to 100 (white)
     double a = 0;          // green (negative) to red (positive)
