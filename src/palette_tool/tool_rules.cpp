@@ -22,6 +22,7 @@ namespace quorl::palette_tool {
 std::vector<FolderTexture> read_folder_textures(const std::function<void(const SourceImage&)>& each_level) {
     std::vector<FolderTexture> out;
     const FolderSnapshot listing;
+    std::vector<std::uint8_t> file;  // each source read into the memory of the one before
     for (const TextureSource& source : find_texture_sources()) {
         FolderTexture t;
         t.source = source.name;
@@ -29,7 +30,6 @@ std::vector<FolderTexture> read_folder_textures(const std::function<void(const S
                                                  [&](const std::string& name) { return listing.contains(name); });
         t.map = names.level0;
         // The texture stage's rule: what it converts, and to which form.
-        std::vector<std::uint8_t> file;
         const TextureRead got = read_texture_file(source, TextureRule::kTextureStage, file, t.level0);
         t.read = static_cast<bool>(got.decoded);
         // A 32-bit TGA becomes ARGB4444 words, not palette indices; the
