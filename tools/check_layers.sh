@@ -22,8 +22,9 @@
 #                .map files a texture gives, so that it judges a folder with
 #                the tool's own code; never the command line
 #   palette_tool every layer but cli: the tool's own reading and matching
-#                rules (through tool_rules.cpp alone) and the viewer's
-#                colour difference for the figures it prints
+#                rules (through tool_rules.cpp alone), the tables' code (the
+#                luminance table quorl will build from the palette) and the
+#                viewer's colour difference for the figures it prints
 #
 # A folder may always include its own headers.
 set -euo pipefail
@@ -40,7 +41,7 @@ declare -A may_include=(
   [pipeline]="platform console formats palette textures matching tables"
   [cli]="platform console formats pipeline"
   [view]="platform console formats palette textures matching tables pipeline"
-  [palette_tool]="platform console formats palette textures matching pipeline view"
+  [palette_tool]="platform console formats palette textures matching tables pipeline view"
 )
 
 status=0
