@@ -1,5 +1,6 @@
 #include "palette_tool/light_levels.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -13,14 +14,18 @@ std::vector<CountedColour> game_weighted_colours(const std::vector<CountedColour
     // Counted by colour in a table of every 24-bit colour, read back in
     // order: the faded copies fall on one another a great deal.
     constexpr std::uint32_t kColours = 1u << 24;
-    const auto counts = std::make_unique<std::uint64_t[]>(kColours);
-    const auto key = [](Rgb c) { return (std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue; };
+    // Counts saturate at 2^32 - 1, as a CountedColour's count does.
+    const auto counts = std::make_unique<std::uint32_t[]>(kColours);
+    const auto add = [&](Rgb c, std::uint64_t n) {
+        std::uint32_t& at = counts[(std::uint32_t{c.red} << 16) | (std::uint32_t{c.green} << 8) | c.blue];
+        at = static_cast<std::uint32_t>(std::min<std::uint64_t>(at + n, 0xFFFFFFFFu));
+    };
     const auto round = [](double v) { return static_cast<std::uint8_t>(std::lround(v)); };
     for (const CountedColour& c : colours) {
-        counts[key(c.colour)] += std::uint64_t{c.count} * full_light_weight;
+        add(c.colour, std::uint64_t{c.count} * full_light_weight);
         for (const int row : kWeighedRows) {
             const view::FadedColour f = view::faded(c.colour, row, fog);
-            counts[key(Rgb{round(f.red), round(f.green), round(f.blue)})] += c.count;
+            add(Rgb{round(f.red), round(f.green), round(f.blue)}, c.count);
         }
     }
     std::vector<CountedColour> out;
@@ -28,7 +33,7 @@ std::vector<CountedColour> game_weighted_colours(const std::vector<CountedColour
         if (counts[k] != 0)
             out.push_back({Rgb{static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 8),
                                static_cast<std::uint8_t>(k)},
-                           static_cast<std::uint32_t>(std::min<std::uint64_t>(counts[k], 0xFFFFFFFFu))});
+                           counts[k]});
     return out;
 }
 
