@@ -22,8 +22,10 @@
 #                .map files a texture gives, so that it judges a folder with
 #                the tool's own code; never the command line
 #   palette_tool every layer but cli: the tool's own reading and matching
-#                rules (through tool_rules.cpp alone) and the viewer's
-#                colour difference for the figures it prints
+#                rules (through tool_rules.cpp alone), its table code
+#                (through table_proof.cpp alone, to tell the tables made
+#                from a palette) and the viewer's colour difference for the
+#                figures it prints
 #
 # A folder may always include its own headers.
 set -euo pipefail
@@ -40,7 +42,7 @@ declare -A may_include=(
   [pipeline]="platform console formats palette textures matching tables"
   [cli]="platform console formats pipeline"
   [view]="platform console formats palette textures matching tables pipeline"
-  [palette_tool]="platform console formats palette textures matching pipeline view"
+  [palette_tool]="platform console formats palette textures matching tables pipeline view"
 )
 
 status=0
@@ -75,6 +77,13 @@ while IFS=: read -r file _ included; do
     *) echo "$file includes \"${included#*\"}: quorl-palette takes the tool's rules through tool_rules.cpp only"; status=1 ;;
   esac
 done < <(grep -rn '^#include "\(pipeline\|matching\|textures\)/' src/palette_tool || true)
+# Of the tables, quorl-palette takes the tool's own table code, in one file.
+while IFS=: read -r file _ included; do
+  case "$file" in
+    src/palette_tool/table_proof.cpp) ;;
+    *) echo "$file includes \"${included#*\"}: quorl-palette takes the tool's tables through table_proof.cpp only"; status=1 ;;
+  esac
+done < <(grep -rn '^#include "tables/' src/palette_tool || true)
 # The pure definitions of formats: nothing in them reads, writes or lists,
 # and they include nothing but each other. The pure layers take nothing
 # else of formats.
