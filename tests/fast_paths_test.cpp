@@ -12,7 +12,7 @@
 #include "matching/fast_matching.hpp"
 #include "pipeline/folder_run.hpp"
 #include "pipeline/palette_assembly.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 #include "matching/nearest.hpp"
 #include "reference/reference.hpp"
 #include "textures/textures.hpp"

@@ -13,7 +13,7 @@
 #include "pipeline/texture_stage.hpp"
 #include "pipeline/run_context.hpp"
 #include "pipeline/stage_lines.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 #include "reference/reference.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"

@@ -16,7 +16,7 @@
 #include "pipeline/stage_lines.hpp"
 #include "pipeline/texture_stage.hpp"
 #include "pipeline/two_threads.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 
 namespace quorl {
 namespace {
