@@ -10,7 +10,8 @@
 
 #include "palette/colour.hpp"
 #include "palette_tool/counted_colours.hpp"
-#include "palette_tool/tool_rules.hpp"
+#include "rules/colour_rules.hpp"
+#include "rules/texture_road.hpp"
 #include "view/in_game.hpp"
 
 namespace quorl::palette_tool {

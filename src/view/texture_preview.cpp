@@ -11,7 +11,7 @@
 #include "formats/map_file.hpp"
 #include "formats/texture_read.hpp"
 #include "matching/fast_matching.hpp"
-#include "pipeline/map_levels.hpp"
+#include "rules/texture_road.hpp"
 #include "platform/platform.hpp"
 #include "textures/textures.hpp"
 #include "view/png_writer.hpp"

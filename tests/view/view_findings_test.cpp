@@ -10,7 +10,7 @@
 
 #include "formats/folder_files.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/map_levels.hpp"
+#include "rules/texture_road.hpp"
 #include "view/findings.hpp"
 #include "view/page.hpp"
 #include "view_support.hpp"
