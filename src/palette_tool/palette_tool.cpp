@@ -14,8 +14,11 @@
 #include "formats/game_layout.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
-#include "palette_tool/tool_rules.hpp"
 #include "platform/platform.hpp"
+#include "rules/colour_rules.hpp"
+#include "rules/folder.hpp"
+#include "rules/palette_rules.hpp"
+#include "rules/texture_road.hpp"
 #include "view/quality.hpp"
 
 namespace quorl::palette_tool {
@@ -224,8 +227,9 @@ private:
 
     int choose() {
         const std::string act = folder_ + ".act";
+        const Folder folder = Folder::current();
         // The tool must take the new file as it is.
-        const auto taken = terrain_palette_taken(act);
+        const auto taken = terrain_palette_taken(folder, act);
         if (taken != act) {
             if (taken)
                 return refuse("quorl would take " + *taken + " as the terrain palette before " + act +
@@ -242,7 +246,7 @@ private:
 
         console_.line("reading the textures...");
         ColourCounts counts;
-        std::vector<FolderTexture> textures = read_folder_textures([&](const SourceImage& level) { counts.add(level); });
+        std::vector<FolderTexture> textures = read_folder_textures(folder, [&](const SourceImage& level) { counts.add(level); });
         int status = kDone;
         size_t used = 0;
         std::vector<const SourceImage*> counted;
@@ -257,21 +261,22 @@ private:
         if (used == 0)
             return refuse("no texture in " + folder_ + " uses the palette (32-bit TGA files keep their own colours)");
 
-        const Palette objects = objects_palette();
+        Events unshown;  // the tool's lines, not quorl-palette's
+        const Palette objects = objects_colours(folder, unshown);
         const Palette own = tool_choice(objects, counted);
         Palette before = own;
         bool had_act = false;
         if (files_.exists(act)) {
             Palette file{};
-            if (read_palette(act, file)) {
-                before = assembled(objects, file);
+            if (read_palette_file(folder, act, file)) {
+                before = spliced(file, objects, unshown);
                 had_act = true;
             } else {
                 console_.line_in(kRed, "could not read " + act);
                 status = kSomethingFailed;
             }
         }
-        if (folder_dithered())
+        if (folder_dithered(folder))
             console_.line_in(kYellow, "the folder holds the dither marker: these figures are for undithered matching");
 
         const std::vector<CountedColour> colours = counts.distinct();

@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "formats/fog.hpp"
-#include "palette_tool/tool_rules.hpp"
+#include "rules/events.hpp"
+#include "rules/folder.hpp"
+#include "rules/palette_rules.hpp"
+#include "rules/texture_road.hpp"
 #include "tables/tables.hpp"
 
 namespace quorl::palette_tool {
@@ -14,10 +17,12 @@ std::array<std::optional<std::vector<std::uint8_t>>, 3> tables_made_from(const s
     Palette terrain{};
     if (!palette_file.empty())
         std::memcpy(terrain.data(), palette_file.data(), std::min(palette_file.size(), sizeof(Palette)));
-    const Palette world = assembled(objects_palette(), terrain);
+    const Folder folder = Folder::current();
+    Events unshown;
+    const Palette world = spliced(terrain, objects_colours(folder, unshown), unshown);
     const auto bytes = [](const LookupTable& table) { return std::vector<std::uint8_t>(table.begin(), table.end()); };
     std::array<std::optional<std::vector<std::uint8_t>>, 3> made;
-    if (!folder_dithered()) {
+    if (!folder_dithered(folder)) {
         DitherState off;
         made[0] = bytes(build_translucency_table(world, off));
     }
