@@ -33,7 +33,11 @@ std::vector<std::string> Folder::entries(std::string_view pattern) const {
 }
 
 bool Folder::has(std::string_view name) const {
-    return std::any_of(names_.begin(), names_.end(), [&](const std::string& n) { return name_matches(n, name); });
+    // Listing order puts the names equal when lowered side by side.
+    const auto it = std::lower_bound(names_.begin(), names_.end(), name, [](const std::string& stored, std::string_view n) {
+        return compare_lowered(stored, n) < 0;
+    });
+    return it != names_.end() && compare_lowered(*it, name) == 0;
 }
 
 bool Folder::read(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) const {
