@@ -26,9 +26,11 @@
 #   cli          platform console formats pipeline
 #   view         every layer but pipeline and cli: it judges a folder with
 #                the core's own rules; never the command line
-#   palette_tool platform console formats palette rules view: the tool's
-#                rules through the core alone, and the viewer's colour
-#                difference for the figures it prints
+#   palette_tool platform console formats palette tables rules view: the
+#                tool's rules through the core, its table code (to tell the
+#                tables made from a palette, and to see a palette through
+#                the luminance table), and the viewer's colour difference for
+#                the figures it prints
 #
 # A folder may always include its own headers.
 set -euo pipefail
@@ -46,7 +48,7 @@ declare -A may_include=(
   [pipeline]="platform console formats palette textures matching tables rules"
   [cli]="platform console formats pipeline"
   [view]="platform console formats palette textures matching tables rules"
-  [palette_tool]="platform console formats palette rules view"
+  [palette_tool]="platform console formats palette tables rules view"
 )
 
 status=0
