@@ -155,8 +155,12 @@ TEST(PaletteCommand, DryRunWritesNothing) {
     TempDir dir;
     const fs::path folder = dir / "Dry";
     fill_folder(folder);
-    for (bool with_run : {false, true}) {
-        if (with_run) run_quorl_on(folder);
+    // Without a palette, after quorl, and after quorl-palette and quorl.
+    for (int state = 0; state < 3; ++state) {
+        if (state == 2) {
+            ASSERT_EQ(palette_tool({"Dry"}, dir.path()).exit_status, 0);
+        }
+        if (state > 0) run_quorl_on(folder);
         const auto kept = snapshot(folder);
         const RunResult run = palette_tool({"Dry", "--dry-run"}, dir.path());
         EXPECT_EQ(run.exit_status, 0) << run.output;
