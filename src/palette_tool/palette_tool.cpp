@@ -11,6 +11,7 @@
 
 #include "console/console.hpp"
 #include "console/product.hpp"
+#include "formats/failure_words.hpp"
 #include "formats/game_layout.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
@@ -262,7 +263,7 @@ private:
                 before = assembled(objects, file);
                 had_act = true;
             } else {
-                console_.line_in(kRed, "could not read " + act);
+                console_.line_in(kRed, could_not_read(act, "quorl-palette"));
                 status = kSomethingFailed;
             }
         }

@@ -5,6 +5,7 @@
 
 #include "console/console.hpp"
 #include "formats/directory.hpp"
+#include "formats/failure_words.hpp"
 #include "formats/folder_files.hpp"
 #include "formats/formats.hpp"
 #include "pipeline/run_context.hpp"
@@ -45,7 +46,7 @@ namespace {
 bool take_terrain_candidate(RunContext& context, const std::string& name) {
     Palette terrain{};
     if (!read_palette_file(name, terrain)) {
-        context.console.failure_line("could not read " + name);
+        context.console.failure_line(could_not_read(name, "quorl"));
         return false;
     }
     splice_terrain_palette(context.console, terrain, context.state.folder.palette);
@@ -63,7 +64,7 @@ void take_objects_palette(Console& console, Palette& world) {
     }
     console.write("loading objects palette: " + objects.front() + "\n");
     if (!read_palette_file(objects.front(), world)) {
-        console.failure_line("could not read " + objects.front());
+        console.failure_line(could_not_read(objects.front(), "quorl"));
         world = default_objects_palette();
     }
 }
