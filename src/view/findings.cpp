@@ -276,12 +276,24 @@ void palette_tool_note(const std::string& folder, const QualityReport& quality, 
     if (worst != nullptr && worst->figures->mean > kPaletteToolFrom)
         reasons.push_back("the texture that lost most, " + worst->source + ", has a mean \u0394E of " +
                           two_decimals(worst->figures->mean));
+    const TextureQuality* worst_in_game = nullptr;
+    for (const TextureQuality& t : quality.textures)
+        if (t.in_game && t.stale.empty() && t.indexed &&
+            (worst_in_game == nullptr || t.in_game->mean > worst_in_game->in_game->mean))
+            worst_in_game = &t;
+    if (worst_in_game != nullptr && quality.table_stale.empty() &&
+        worst_in_game->in_game->mean > kPaletteToolInGameFrom)
+        reasons.push_back("in the game, over the 32 light levels, " +
+                          std::string(worst_in_game == worst && worst->figures->mean > kPaletteToolFrom ? "it" : "the texture that lost most, " +
+                                                                          worst_in_game->source + ",") +
+                          " has a mean \u0394E of " + two_decimals(worst_in_game->in_game->mean));
     if (reasons.empty() || worst == nullptr) return;
     const std::string name = command_argument(folder);
     Message note;
     note.file = folder + kPaletteExtension;
     note.text = joined(reasons) + ": quorl-palette " + name +
-                " chooses the 128 terrain colours for this folder's own textures, and keeps this palette and the "
+                " chooses the 128 terrain colours for this folder's own textures as the game shows them at every light "
+                "level, and keeps this palette and the "
                 "tables aside; quorl-palette --undo " + name + " takes it back";
     note.advice = "try quorl-palette " + name + ", then run quorl " + name;
     note.anchor = "palette";

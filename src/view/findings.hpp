@@ -132,11 +132,16 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
 // Above this mean ΔE the palette texture that lost most makes the viewer
 // suggest quorl-palette.
 inline constexpr double kPaletteToolFrom = 3;
+// The same over the 32 light levels, where every palette loses more: the
+// table's rounding comes on top of the palette's.
+inline constexpr double kPaletteToolInGameFrom = 5;
 
 // A note that suggests quorl-palette (what it does, and that --undo takes
 // it back) when some terrain entries are unused or the palette texture
 // that lost most, of those whose figures are not stale, lost more than
-// kPaletteToolFrom; never when the palette is quorl-palette's already.
+// kPaletteToolFrom, or lost more than kPaletteToolInGameFrom at the light
+// levels (each reason named); never when the palette is quorl-palette's
+// already.
 void palette_tool_note(const std::string& folder, const QualityReport& quality, bool palette_from_tool,
                        Findings& out);
 

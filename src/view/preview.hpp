@@ -38,6 +38,13 @@ struct TexturePreview {
     Picture difference;  // level 0's ΔE from the source; no title when there is none
 };
 
+// A palette texture at 8 of the light levels, the source faded alike below.
+struct LightLevels {
+    std::string anchor;  // the texture's place on the page
+    std::string source;
+    Picture picture;
+};
+
 struct TablePreview {
     std::string anchor;
     Picture picture;
@@ -58,6 +65,9 @@ struct FolderPreview {
     std::vector<Message> findings;
     std::vector<Message> notes;
     QualityReport quality;
+    bool fog = false;                       // the luminance table fades to a fog colour
+    std::vector<LightLevels> light_levels;  // in the quality table's order
+    Picture row_chart;                      // the folder's figure at each of the 32 rows
     std::vector<std::string> unwritten;  // pictures that could not be saved
 };
 
