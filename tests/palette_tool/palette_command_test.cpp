@@ -210,7 +210,10 @@ TEST(PaletteCommand, ReadOnlyPaletteIsKept) {
     const RunResult run = palette_tool({"Moor"}, dir.path(), RunAs::kUnprivileged);
     if (run.exit_status == 127 && run.output.empty()) GTEST_SKIP() << "the user nobody may not start the program";
     EXPECT_EQ(run.exit_status, 1) << run.output;
-    EXPECT_NE(run.output.find("could not write Moor.act"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("could not write Moor.act; it is marked read-only: clear its read-only flag (or delete "
+                              "it) and run quorl-palette again. Nothing was changed."),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(snapshot(folder), kept);
     fs::permissions(folder / "Moor.act", fs::perms::owner_write, fs::perm_options::add);
 }
