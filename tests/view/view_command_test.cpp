@@ -149,6 +149,42 @@ TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
     }
 }
 
+// A .map quorl cannot replace is not met with "run quorl", which would fail
+// the same way; a source of another format than its name says is named as
+// what it is. Run as a user for whom the read-only mark holds.
+TEST(ViewCommand, FindingsNameWhatStandsInTheWay) {
+    TempDir root;
+    const fs::path vale = root / "Vale";
+    fs::create_directory(vale);
+    write_file(vale / "grass.bmp", patterned_bmp24(8, 8, 1));
+    write_file(vale / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(vale);
+    Bytes act = read_file(vale / "Vale.act");
+    for (size_t i = 0; i < act.size(); ++i) act[i] = static_cast<std::uint8_t>(act[i] ^ 0x10);
+    write_file(vale / "Vale.act", act);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png.resize(100, 7);
+    write_file(vale / "photo.bmp", png);
+#ifndef _WIN32
+    for (const fs::path& path : {root.path(), vale}) fs::permissions(path, fs::perms::all, fs::perm_options::replace);
+    for (const auto& entry : fs::directory_iterator(vale))
+        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_write, fs::perm_options::add);
+#endif
+    fs::permissions(vale / "rock.map", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const RunResult run = run_program_detached(QUORL_VIEW_BINARY, {vale.string()}, root.path(), RunAs::kUnprivileged);
+    fs::permissions(vale / "rock.map", fs::perms::owner_write, fs::perm_options::add);
+    if (run.exit_status == 127 && run.output.empty()) GTEST_SKIP() << "the user nobody may not start quorl-view";
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    for (const char* line :
+         {"  rock.map: differs from what quorl makes from rock.bmp with this palette; quorl cannot replace it: it is "
+          "marked read-only: clear its read-only flag (or delete it) and run quorl again\n",
+          "  grass.map: differs from what quorl makes from grass.bmp with this palette; run quorl on the folder to make "
+          "it again\n",
+          "  photo.bmp: cannot be converted: a PNG picture named .bmp; save it as a 24-bit BMP"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
+
 TEST(ViewCommand, WritesOnlyIntoItsOutputFolder) {
     TempDir root;
     const fs::path vale = spoilt_folder(root);
