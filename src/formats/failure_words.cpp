@@ -22,8 +22,8 @@ std::string failure_words(const platform::Failure& failure, FileAction action, s
         case FailureKind::kReadOnlyDrive:
             return "the drive cannot be written to: copy the folder to one that can" + again;
         case FailureKind::kMissing:
-            return write ? "its folder is not there any more" + again
-                         : "it is not there any more (moved or deleted while " + std::string(program) + " ran?)";
+            return std::string(write ? "the folder it goes in" : "it") + " is not there any more (moved or deleted while " +
+                   std::string(program) + " ran?)";
         case FailureKind::kNotAFile:
             return "it is not an ordinary file (a pipe or a device?): move it out of the folder" + again;
         case FailureKind::kUnknown: break;

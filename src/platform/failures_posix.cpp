@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/failures.hpp"
 
@@ -48,7 +49,12 @@ Failure why_not_written(const std::string& name, long code) {
             return {FailureKind::kNotAllowed, denied};
         }
     }
-    return {kind_of_code(code), code};
+    const FailureKind kind = kind_of_code(code);
+    // A name longer than a folder entry may be can come back as "not found".
+    const size_t slash = name.find_last_of('/');
+    const size_t last = name.size() - (slash == std::string::npos ? 0 : slash + 1);
+    if (kind == FailureKind::kMissing && last > NAME_MAX) return {FailureKind::kNameTooLong, code};
+    return {kind, code};
 }
 
 Failure why_not_read(const std::string& name) {

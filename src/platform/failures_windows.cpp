@@ -61,7 +61,16 @@ Failure why_not_written(const std::string& name, long code) {
         const Failure opened = try_open(path, GENERIC_WRITE | DELETE);
         if (opened.kind != FailureKind::kUnknown) return opened;
     }
-    return {kind_of_code(code), code};
+    const FailureKind kind = kind_of_code(code);
+    // A name longer than a folder entry may be (255 units), or a whole path
+    // past the old limit of 260, can come back as "not found".
+    if (kind == FailureKind::kMissing) {
+        const size_t slash = path.find_last_of(L"/\\");
+        const size_t last = path.size() - (slash == std::wstring::npos ? 0 : slash + 1);
+        const DWORD full = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        if (last > 255 || full > MAX_PATH) return {FailureKind::kNameTooLong, code};
+    }
+    return {kind, code};
 }
 
 Failure why_not_read(const std::string& name) {
