@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "console/product.hpp"
+#include "console/readable_text.hpp"
 #include "formats/directory.hpp"
 #include "formats/failure_words.hpp"
 #include "formats/file_io.hpp"
@@ -212,7 +213,9 @@ void open_pages(const std::vector<std::string>& pages, Console& console) {
 
 }  // namespace
 
-int run_viewer(const std::vector<std::string>& args, Console& console, bool started_from_explorer) {
+int run_viewer(const std::vector<std::string>& args, Console& shown, bool started_from_explorer) {
+    // Every name shown readably, whatever bytes it holds.
+    ReadableConsole console(shown);
     Arguments arguments;
     if (const auto wrong = parse(args, arguments)) {
         console.line_in(kRed, "quorl-view: " + *wrong);
@@ -267,7 +270,13 @@ int run_viewer(const std::vector<std::string>& args, Console& console, bool star
             }
             out = *out_root / platform::file_path(*names[i]);
         }
-        const FolderResult result = view_folder(arguments.folders[i], out, console);
+        // Nothing that goes wrong in one folder keeps the next from its page.
+        FolderResult result;
+        try {
+            result = view_folder(arguments.folders[i], out, console);
+        } catch (const std::exception& error) {
+            result.status = bad_input(console, arguments.folders[i] + " could not be viewed: " + error.what());
+        }
         status = std::max(status, result.status);
         if (result.page) pages.push_back(*result.page);
     }

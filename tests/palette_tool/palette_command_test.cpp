@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/platform.hpp"
 #include "support/test_support.hpp"
 #include "view_support.hpp"
 
@@ -191,6 +192,26 @@ TEST(PaletteCommand, UndoRestoresWhatWasThere) {
         EXPECT_EQ(run.exit_status, 2) << run.output;
         EXPECT_NE(run.output.find("nothing to undo in Fen"), std::string::npos) << run.output;
     }
+}
+
+// A folder whose name is not UTF-8 is chosen for like any other, its name
+// shown with the stray bytes as U+FFFD; the next folder is done as well.
+TEST(PaletteCommand, NamesThatAreNotUtf8) {
+#ifdef _WIN32
+    const std::string stray = "\xED\xB3\xA9";
+#else
+    const std::string stray = "\xE9";
+#endif
+    TempDir dir;
+    const std::string name = "Caf" + stray;
+    const fs::path odd = dir.path() / platform::file_path(name);
+    fill_folder(odd);
+    fill_folder(dir / "Moor");
+    const RunResult run = palette_tool({name, "Moor", "--dry-run"}, dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find("quorl-palette Caf\xEF\xBF\xBD"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(stray), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quorl-palette Moor"), std::string::npos) << run.output;
 }
 
 TEST(PaletteCommand, ReadOnlyPaletteIsKept) {

@@ -2,6 +2,7 @@
 // (never into the folder's own files), its page's references, progress.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -183,6 +184,62 @@ TEST(ViewCommand, FindingsNameWhatStandsInTheWay) {
           "it again\n",
           "  photo.bmp: cannot be converted: a PNG picture named .bmp; save it as a 24-bit BMP"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
+
+// Names that are not UTF-8 (a Latin-1 "é" on POSIX; a lone surrogate, the
+// one such name Windows has): shown with each stray byte as U+FFFD, the
+// page and a valid report.json written, their exact bytes in hex in the
+// report, and the next folder viewed as well. quorl reads and writes the
+// same folder by the names as stored.
+TEST(ViewCommand, NamesThatAreNotUtf8) {
+#ifdef _WIN32
+    const std::string stray = "\xED\xB3\xA9", shown = "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD";
+#else
+    const std::string stray = "\xE9", shown = "\xEF\xBF\xBD";
+#endif
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (const char c : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+            out += two;
+        }
+        return out;
+    };
+    TempDir root;
+    const std::string name = "Caf" + stray, texture = "r" + stray + "ck.bmp";
+    const fs::path odd = root.path() / platform::file_path(name), clean = root / "Clean";
+    for (const fs::path& folder : {odd, clean}) {
+        fs::create_directory(folder);
+        write_file(folder / "grass.bmp", patterned_bmp24(8, 8, 1));
+        run_quorl(folder);
+    }
+    write_file(odd / platform::file_path(texture), patterned_bmp24(8, 8, 2));
+
+    const RunResult run = run_program_detached(QUORL_VIEW_BINARY, {platform::path_name(odd), clean.string()}, root.path());
+    EXPECT_EQ(run.exit_status, 1) << "the new texture has no .map yet\n" << run.output;
+    EXPECT_NE(run.output.find("quorl-view Caf" + shown + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("  r" + shown + "ck.bmp: has no .map"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(stray), std::string::npos) << "a stray byte on the console";
+    EXPECT_NE(run.output.find("quorl-view Clean\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(clean / "preview" / "index.html"));
+
+    const std::string page = read_text(odd / "preview" / "index.html");
+    EXPECT_NE(page.find("r" + shown + "ck.bmp"), std::string::npos);
+    EXPECT_EQ(page.find(stray), std::string::npos);
+    const auto report = nlohmann::json::parse(read_text(odd / "preview" / "report.json"));
+    EXPECT_EQ(report["folder"], "Caf" + shown);
+    EXPECT_EQ(report["folder_bytes"], hex(name));
+    bool listed = false;
+    for (const auto& t : report["textures"]) {
+        if (t["source"] != "r" + shown + "ck.bmp") {
+            EXPECT_FALSE(t.contains("source_bytes")) << t.dump();
+            continue;
+        }
+        listed = true;
+        EXPECT_EQ(t["source_bytes"], hex(texture));
+    }
+    EXPECT_TRUE(listed) << report.dump(1);
 }
 
 TEST(ViewCommand, WritesOnlyIntoItsOutputFolder) {
