@@ -138,8 +138,8 @@ std::optional<std::string> KeptFiles::read_state(State& state) const {
             if (bytes) into = *bytes;
             return bytes.has_value();
         };
-        if (file.live == Kind::kFile && !read(names_[i], file.live_bytes)) return "could not read " + names_[i];
-        if (file.kept == Kind::kFile && !read(kept(names_[i]), kept_bytes[i])) return "could not read " + kept(names_[i]);
+        if (file.live == Kind::kFile && !read(names_[i], file.live_bytes)) return could_not_read(names_[i], "quorl-palette");
+        if (file.kept == Kind::kFile && !read(kept(names_[i]), kept_bytes[i])) return could_not_read(kept(names_[i]), "quorl-palette");
     }
 
     if (note_kind == Kind::kMissing) {
@@ -154,7 +154,7 @@ std::optional<std::string> KeptFiles::read_state(State& state) const {
 
     state.has_note = true;
     const auto text = read_regular_file(note_, 1 << 16);
-    if (!text) return "could not read " + note_;
+    if (!text) return could_not_read(note_, "quorl-palette");
     const auto note = parse_note(std::string(text->begin(), text->end()));
     const std::string not_ours = note_ + " is not the note quorl-palette keeps for these files";
     const std::string leave = ": nothing was changed; if you know the files it names are not here, move it out of the "

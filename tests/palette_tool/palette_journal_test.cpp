@@ -148,7 +148,7 @@ TEST_P(StoppedAtEveryStep, TheModdersFilesAreNeverLost) {
             const std::string fault = std::to_string(at) + " " + kind;
             SCOPED_TRACE(std::string(s.what) + ", operation " + fault);
             TempDir dir;
-            copy_tree(made.path(), dir.path());
+            copy_tree(made / "Fen", dir / "Fen");
             const fs::path folder = dir / "Fen";
             const RunResult stopped = palette_tool_stopped(args, dir.path(), fault);
             if (kind == "end" && stopped.exit_status != kEnded) {
