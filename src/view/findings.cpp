@@ -1,9 +1,11 @@
 #include "view/findings.hpp"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
+#include "platform/platform.hpp"
 #include "textures/textures.hpp"
 
 namespace quorl::view {
@@ -234,6 +236,15 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
                   const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
                   Findings& out) {
     const std::string fragment = full_fragment(folder, fog);
+    if (!text && stored) {
+        std::error_code error;
+        if (std::filesystem::is_directory(platform::file_path(*stored), error))
+            out.finding(*stored, "is a folder, where quorl writes the lines for the terrain's settings",
+                        "move or rename that folder, then run quorl on the folder", "trn");
+        else
+            out.finding(*stored, "cannot be read", "remove it, then run quorl on the folder", "trn");
+        return;
+    }
     if (!text) {
         out.note(kFragmentFile, "is missing; the terrain's settings need these lines", "trn", fragment);
         return;
