@@ -51,5 +51,21 @@ TEST(PaletteReasons, RefusedWriteSaysWhy) {
     }
 }
 
+// A source of another kind than its name says is named as what it is, in
+// the tool's own words, and left out of the choice.
+TEST(PaletteReasons, MisnamedSourcesAreNamed) {
+    TempDir dir;
+    const fs::path folder = dir / "Fen";
+    fs::create_directories(folder);
+    write_file(folder / "grass.bmp", solid_bmp24(4, 4, 40, 120, 30));
+    write_file(folder / "photo.bmp", Bytes{0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1});
+    write_file(folder / "rock.tga", make_bmp24(2, 2, counting_bytes(12)));
+    const RunResult run = run_program_detached(QUORL_PALETTE_BINARY, {"Fen", "--dry-run"}, dir.path());
+    EXPECT_EQ(run.exit_status, 1) << "a source left out counts as not done\n" << run.output;
+    for (const char* line : {"  photo.bmp: a JPEG picture named .bmp; save it as a 24-bit BMP (left out)\n",
+                             "  rock.tga: a BMP picture named .tga; rename it to .bmp (left out)\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
+
 }  // namespace
 }  // namespace quorl::testing

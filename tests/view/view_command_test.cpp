@@ -105,7 +105,8 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         {{bare.string()}, 2, "no Bare.act in"},
         {{short_act.string()}, 2, "Short.act is not a palette of 768 bytes"},
         {{clean.string(), "--out", clean.string()}, 2, "cannot go into the folder itself"},
-        {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string()},
+        {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string() +
+             "; a folder of that name is in the way: move or rename that folder and run quorl-view again"},
         {{clean.string()}, 0, "no findings"},
         {{spoilt.string()}, 1, "7 findings:"},
     };
