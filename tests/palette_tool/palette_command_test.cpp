@@ -218,10 +218,10 @@ TEST(PaletteCommand, UndoRestoresWhatWasThere) {
 // shown with the stray bytes as U+FFFD; the next folder is done as well.
 TEST(PaletteCommand, NamesThatAreNotUtf8) {
 #ifdef _WIN32
-    const std::string stray = "\xED\xB3\xA9";
-#else
-    const std::string stray = "\xE9";
+    GTEST_SKIP() << "a Windows name is never invalid UTF-8 but for a lone surrogate, which the standard "
+                    "library's paths of the test cannot hold";
 #endif
+    const std::string stray = "\xE9";
     TempDir dir;
     const std::string name = "Caf" + stray;
     const fs::path odd = dir.path() / platform::file_path(name);
