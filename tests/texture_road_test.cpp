@@ -55,14 +55,17 @@ TEST(UnditheredMapFiles, AreTheFilesTheToolWritesForEveryLevelOfEachKindOfSource
     Palette palette;
     std::memcpy(palette.data(), act.data(), sizeof(Palette));
     WeightedMatcher matcher(palette);
-    ScopedCurrentDirectory here(folder);
+    const auto fen = Folder::at(folder.string());
+    ASSERT_TRUE(fen.has_value());
+    std::vector<std::uint8_t> file;
     for (const Source& s : sources) {
         SCOPED_TRACE(s.name);
         SourceImage image;
-        const bool read = s.bytes_per_pixel == 4 ? static_cast<bool>(read_tga32(s.name, image))
-                          : std::string(s.name).ends_with(".tga") ? static_cast<bool>(read_tga24(s.name, image))
-                                                                   : static_cast<bool>(read_bmp(s.name, image));
-        ASSERT_TRUE(read);
+        const TextureSource source{s.name, std::string(s.name).ends_with(".tga") ? SourceKind::kTarga : SourceKind::kBitmap};
+        const TextureRead read = read_source(*fen, source, TextureRule::kTextureStage, file, image);
+        ASSERT_TRUE(read.converts());
+        ASSERT_EQ(read.bytes_per_pixel, s.bytes_per_pixel);
+        ASSERT_EQ(level_names(*fen, source).auto_mip, s.mip_chain);
         const auto files = undithered_map_files(image, s.bytes_per_pixel, s.mip_chain, matcher);
         ASSERT_EQ(files.size(), s.maps.size());
         for (size_t level = 0; level < files.size(); ++level)

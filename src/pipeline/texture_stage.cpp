@@ -269,8 +269,7 @@ private:
         Job& job = *made;
         job.reset();
         job.source = sources_[loaded_];
-        job.names = texture_names(job.source.name, source_extension(job.source.kind),
-                                  [&](const std::string& sibling) { return folder_.has(sibling); });
+        job.names = level_names(folder_, job.source);
         read_level0(folder_, job, start_.buffer, start_.first_file);
         // A 4-byte texture is not matched: nothing to start on early.
         if (job.state == JobState::kHalving && (!job.names.auto_mip || job.bytes_per_pixel != 3))

@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scenario{"a first run over quorl's palette and tables", Command::kFirstRun, true},
                       Scenario{"a first run in a folder without a palette", Command::kFirstRun, false},
                       Scenario{"a later run after quorl and a changed texture", Command::kLaterRun, true},
-                      Scenario{"--undo", Command::kUndo, true}),
+                      Scenario{"--undo", Command::kUndo, true},
+                      Scenario{"--undo in a folder that had no palette", Command::kUndo, false}),
     [](const ::testing::TestParamInfo<Scenario>& info) {
         return std::string(info.param.command == Command::kFirstRun ? "FirstRun" :
                            info.param.command == Command::kLaterRun ? "LaterRun" : "Undo") +
