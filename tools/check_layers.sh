@@ -57,8 +57,9 @@ for dir in src/*/; do
     fi
   done < <(grep -rn '^#include "' "$dir" || true)
 done
-# Of the pipeline, the viewer takes only the .map files a texture gives.
-view_may_include=(pipeline/map_levels.hpp)
+# Of the pipeline, the viewer takes only the .map files a texture gives
+# and which .act the tool takes as the terrain palette.
+view_may_include=(pipeline/map_levels.hpp pipeline/palette_assembly.hpp)
 while IFS=: read -r file _ included; do
   header=${included#*\"}; header=${header%\"*}
   case " ${view_may_include[*]} " in

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "formats/game_layout.hpp"
+#include "view/command_text.hpp"
 #include "view/render.hpp"
 
 namespace quorl::view {
@@ -20,6 +21,9 @@ ul.messages li { margin: 0.3em 0; }
 .note .what { color: #865400; }
 .advice { font-style: italic; }
 .file { font-family: monospace; font-weight: bold; }
+code.command { display: block; margin: 0.2em 0 0.2em 1.5em; white-space: pre; }
+details.files ul { padding-left: 1.2em; }
+.detail .what { color: #555; }
 .row { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em; margin: 0.6em 0 1.2em; }
 figure { margin: 0; }
 figcaption { font-size: 12px; color: #444; max-width: 22em; }
@@ -115,15 +119,30 @@ std::string figure(const Picture& picture, double zoom, const std::string& map =
     return out;
 }
 
-std::string message_list(const std::vector<Message>& messages, const char* kind) {
-    std::string out = "<ul class=\"messages\">\n";
-    for (const Message& m : messages) {
-        out += std::string("<li class=\"") + kind + "\"><a class=\"file\" href=\"#" + escape_html(m.anchor) + "\">" +
-               escape_html(m.file) + "</a> <span class=\"what\">" + escape_html(m.text) + "</span>";
-        if (!m.advice.empty()) out += "; <span class=\"advice\">" + escape_html(m.advice) + "</span>";
-        if (!m.detail.empty()) out += "<pre>" + escape_html(m.detail) + "</pre>";
-        out += "</li>\n";
+std::string message_item(const Message& m, const char* kind, const std::string& folder) {
+    std::string out = std::string("<li class=\"") + kind + "\">";
+    if (!m.file.empty())
+        out += "<a class=\"file\" href=\"#" + escape_html(m.anchor) + "\">" + escape_html(m.file) + "</a> ";
+    out += "<span class=\"what\">" + escape_html(m.text) + "</span>";
+    if (!m.advice.empty()) out += "; <span class=\"advice\">" + escape_html(m.advice) + "</span>";
+    for (const std::string& program : m.commands) {
+        out += " <code class=\"command\">";
+        const std::vector<std::string> lines = command_lines(folder_command(program, folder));
+        for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "<br>" : "") + escape_html(lines[i]);
+        out += "</code>";
     }
+    if (!m.detail.empty()) out += "<pre>" + escape_html(m.detail) + "</pre>";
+    if (!m.members.empty()) {
+        out += "<details class=\"files\"><summary>the " + std::to_string(m.members.size()) + " files</summary><ul>";
+        for (const Message& member : m.members) out += message_item(member, kind, folder);
+        out += "</ul></details>";
+    }
+    return out + "</li>\n";
+}
+
+std::string message_list(const std::vector<Message>& messages, const char* kind, const std::string& folder) {
+    std::string out = "<ul class=\"messages\">\n";
+    for (const Message& m : messages) out += message_item(m, kind, folder);
     return out + "</ul>\n";
 }
 
@@ -296,9 +315,16 @@ std::string render_page(const FolderPreview& p) {
 
     out += "<section id=\"findings\">\n<h2>Findings</h2>\n";
     out += p.findings.empty() ? "<p>None: everything is as the current palette and sources give it.</p>\n"
-                              : message_list(p.findings, "finding");
+                              : message_list(p.findings, "finding", p.folder);
     out += "</section>\n";
-    if (!p.notes.empty()) out += "<section id=\"notes\">\n<h2>Notes</h2>\n" + message_list(p.notes, "note") + "</section>\n";
+    if (!p.notes.empty() || !p.details.empty()) {
+        out += "<section id=\"notes\">\n<h2>Notes</h2>\n";
+        if (!p.notes.empty()) out += message_list(p.notes, "note", p.folder);
+        if (!p.details.empty())
+            out += "<details class=\"details\"><summary>details (" + std::to_string(p.details.size()) +
+                   ", nothing to do)</summary>\n" + message_list(p.details, "detail", p.folder) + "</details>\n";
+        out += "</section>\n";
+    }
 
     out += quality_section(p);
 

@@ -6,6 +6,8 @@
 
 #include "formats/file_io.hpp"
 #include "formats/folder_files.hpp"
+#include "formats/directory.hpp"
+#include "pipeline/palette_assembly.hpp"
 #include "platform/platform.hpp"
 #include "view/png_writer.hpp"
 #include "view/preview_parts.hpp"
@@ -87,6 +89,15 @@ bool palette_from_palette_tool(const FolderContents& folder) {
     return std::string(text->begin(), text->end()).find(line) != std::string::npos;
 }
 
+// The .act the tool takes as the terrain palette: the first in the
+// listing's order that it does not pass over as an objects palette.
+std::string terrain_palette_taken(const FolderContents& folder) {
+    const std::vector<std::string> candidates = find_entries(std::string("*") + kPaletteExtension);
+    for (size_t i = 0; i < candidates.size(); ++i)
+        if (!passed_over_as_objects(candidates[i], i)) return candidates[i];
+    return folder.folder + kPaletteExtension;
+}
+
 }  // namespace
 
 FolderPreview build_preview(const std::string& folder, const Palette& palette, Console& console,
@@ -97,9 +108,12 @@ FolderPreview build_preview(const std::string& folder, const Palette& palette, C
     preview_textures(contents, console, draft);
     preview_trn(contents, draft);
     preview_palette(contents, draft);
-    palette_tool_note(folder, draft.preview.quality, palette_from_palette_tool(contents), draft.found);
+    palette_tool_note(folder, draft.preview.quality, palette_from_palette_tool(contents),
+                      terrain_palette_taken(contents), draft.found);
+    group_by_cause(draft.found.findings);
     draft.preview.findings = std::move(draft.found.findings);
     draft.preview.notes = std::move(draft.found.notes);
+    draft.preview.details = std::move(draft.found.details);
     return std::move(draft.preview);
 }
 

@@ -57,6 +57,7 @@ struct FolderPreview {
     std::string trn_text;
     std::vector<Message> findings;
     std::vector<Message> notes;
+    std::vector<Message> details;  // what only informs: on the page alone
     QualityReport quality;
     std::vector<std::string> unwritten;  // pictures that could not be saved
 };

@@ -11,9 +11,19 @@ using nlohmann::ordered_json;
 
 double rounded(double value) { return std::round(value * 1e4) / 1e4; }
 
+// A group is one entry: its kind, its text and advice, and its files,
+// each with what its own message says.
 ordered_json messages(const std::vector<Message>& list) {
     ordered_json out = ordered_json::array();
-    for (const Message& m : list) out.push_back({{"file", m.file}, {"text", m.text}, {"advice", m.advice}});
+    for (const Message& m : list) {
+        if (m.members.empty()) {
+            out.push_back({{"file", m.file}, {"text", m.text}, {"advice", m.advice}});
+            continue;
+        }
+        ordered_json files = ordered_json::array();
+        for (const Message& member : m.members) files.push_back({{"file", member.file}, {"text", member.text}});
+        out.push_back({{"kind", m.kind}, {"text", m.text}, {"advice", m.advice}, {"files", files}});
+    }
     return out;
 }
 
@@ -55,6 +65,7 @@ std::string report_json(const FolderPreview& preview) {
         {"dithered", preview.dithered},
         {"findings", messages(preview.findings)},
         {"notes", messages(preview.notes)},
+        {"details", messages(preview.details)},
         {"worst", worst},
         {"folder_figures", folder},
         {"textures", textures},

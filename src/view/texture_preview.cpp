@@ -130,7 +130,7 @@ public:
             read_map(state, picture, "");
             if (state.map.ok) draw_map(state, picture, page.anchor);
             page.maps.push_back(std::move(picture));
-            draft_.found.note(name, "is made by no texture of the folder", page.anchor);
+            draft_.found.inform(name, "is made by no texture of the folder", page.anchor);
             draft_.preview.other_maps.push_back(std::move(page));
         }
     }

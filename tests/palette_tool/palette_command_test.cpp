@@ -104,7 +104,7 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     fill_folder(folder);
     run_quorl_on(folder);  // the tool's own choice: the "before"
     const RunResult suggested = run_program_detached(QUORL_VIEW_BINARY, {"Meadow"}, dir.path());
-    EXPECT_NE(suggested.output.find("try quorl-palette"), std::string::npos) << suggested.output;
+    EXPECT_NE(suggested.output.find("\n      quorl-palette Meadow\n"), std::string::npos) << suggested.output;
     const std::map<std::string, double> before = viewer_means(folder);
 
     const RunResult run = palette_tool({"Meadow"}, dir.path());

@@ -68,7 +68,7 @@ TEST(ViewCommand, FolderNamedBeyondAscii) {
 
     const ViewRun run = run_view({platform::path_name(folder)});
     EXPECT_EQ(run.status, 0) << run.text;
-    EXPECT_NE(run.text.find("quorl-view " + name + "\n"), std::string::npos) << run.text;
+    EXPECT_NE(run.text.find("quorl-view '" + name + "'\n"), std::string::npos) << run.text;
     EXPECT_TRUE(fs::is_regular_file(folder / "preview" / "index.html")) << run.text;
 }
 
@@ -96,7 +96,7 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         {{"--version"}, 0, std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion + "\n"},
         {{"--version", clean.string(), "--help"}, 0, "Usage: quorl-view FOLDER... [--out DIR] [--open]"},
         {{"--bogus", clean.string()}, 2, "unknown option --bogus"},
-        {{clean.string(), spoilt.string()}, 1, "7 findings:"},  // the worst of the folders
+        {{clean.string(), spoilt.string()}, 1, "4 findings:"},  // the worst of the folders
         {{clean.string(), (root / "missing").string()}, 2, "1 of 2 pages written"},
         {{clean.string(), "--out"}, 2, "--out needs a folder"},
         {{(root / "missing").string()}, 2, "missing is not a folder"},
@@ -106,7 +106,7 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         {{clean.string(), "--out", clean.string()}, 2, "cannot go into the folder itself"},
         {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string()},
         {{clean.string()}, 0, "no findings"},
-        {{spoilt.string()}, 1, "7 findings:"},
+        {{spoilt.string()}, 1, "4 findings:"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -142,7 +142,13 @@ TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
     const fs::path vale = spoilt_folder(root);
     const ViewRun run = run_view({vale.string()});
     ASSERT_EQ(run.status, 1) << run.text;
-    for (const char* line : {"  Vale.alb: made from an older palette; delete it to have it made again\n",
+    // Files of one cause and one remedy are one finding, its command on a
+    // line of its own; the page lists the files.
+    for (const char* line : {"  these 3 tables were made from an older palette (the .lum perhaps from another\n"
+                             "    fog colour) (3 files; the page lists them); delete them, then run quorl on\n"
+                             "    the folder to have them made again:\n      quorl Vale\n",
+                             "  the palette changed since these 2 .map files were made (2 files; the page\n"
+                             "    lists them); run quorl on the folder to make them again:\n      quorl Vale\n",
                              "  grass0.bmp: is a mip texture without grass3.map; run quorl on the folder\n",
                              "  cut.bmp: cannot be converted: "}) {
         EXPECT_NE(run.text.find(line), std::string::npos) << line << "\n" << run.text;
@@ -209,8 +215,23 @@ TEST(ViewCommand, ReportBesideThePageHoldsTheFiguresAndFindings) {
     const Preview preview = preview_of(vale);
     EXPECT_EQ(report["folder"], "Vale");
     ASSERT_EQ(report["findings"].size(), preview.model.findings.size());
-    for (size_t i = 0; i < preview.model.findings.size(); ++i)
-        EXPECT_EQ(report["findings"][i]["file"], preview.model.findings[i].file);
+    size_t groups = 0;
+    for (size_t i = 0; i < preview.model.findings.size(); ++i) {
+        const view::Message& m = preview.model.findings[i];
+        const nlohmann::json& entry = report["findings"][i];
+        EXPECT_EQ(entry["text"], m.text);
+        if (m.members.empty()) {
+            EXPECT_EQ(entry["file"], m.file);
+            continue;
+        }
+        // A group: one entry with its kind, its remedy and its files.
+        ++groups;
+        EXPECT_EQ(entry["kind"], m.kind);
+        EXPECT_EQ(entry["advice"], m.advice);
+        ASSERT_EQ(entry["files"].size(), m.members.size());
+        for (size_t f = 0; f < m.members.size(); ++f) EXPECT_EQ(entry["files"][f]["file"], m.members[f].file);
+    }
+    EXPECT_EQ(groups, 2u);
     ASSERT_EQ(report["textures"].size(), preview.model.quality.textures.size());
     for (size_t i = 0; i < preview.model.quality.textures.size(); ++i) {
         const auto& t = preview.model.quality.textures[i];
