@@ -16,6 +16,7 @@
 #include "palette_tool/safe_files.hpp"
 #include "palette_tool/tool_rules.hpp"
 #include "platform/platform.hpp"
+#include "view/command_text.hpp"
 #include "view/quality.hpp"
 
 namespace quorl::palette_tool {
@@ -220,7 +221,10 @@ private:
             console_.line_in(kRed, result.failure);
             return kSomethingFailed;
         }
-        console_.line("next: run quorl " + folder_ + ", then copy the new trn.txt lines into the settings");
+        // The tables were put back with the palette: trn.txt holds the
+        // lines it had before, which the settings still have.
+        next("next: quorl converts the textures back to the palette the folder had:",
+             "the terrain's settings lines from before quorl-palette hold again");
         return kDone;
     }
 
@@ -308,7 +312,8 @@ private:
             console_.line_in(kRed, written.failure);
             return kSomethingFailed;
         }
-        console_.line("next: run quorl " + folder_ + ", then copy the new trn.txt lines into the settings");
+        next("next: quorl converts the textures to the new palette and makes its tables:",
+             "then trn.txt names them: copy its lines into the terrain's settings");
         return status;
     }
 
@@ -328,6 +333,15 @@ private:
         console_.line_in(kWhite, "  " + padded("all, by pixels", width) + right(fixed(old_figures.mean, 2), 8) +
                                      right(fixed(new_figures.mean, 2), 8));
         console_.line(std::string("  (before: ") + (had_act ? folder_ + ".act as it is" : "quorl's own choice") + ")");
+    }
+
+    // What to do next: the words, quorl's command on a line of its own,
+    // and what follows from it.
+    void next(const std::string& before, const std::string& after) {
+        for (const std::string& line : view::wrap_words(before, "", "  ")) console_.line(line);
+        for (const std::string& line : view::command_lines(view::folder_command("quorl", folder_)))
+            console_.line("      " + line);
+        for (const std::string& line : view::wrap_words(after, "", "  ")) console_.line(line);
     }
 
     int refuse(const std::string& why) {
@@ -375,7 +389,9 @@ int run_palette_tool(const std::vector<std::string>& args, Console& console) {
             folder_status = kBadInput;
         } else {
             const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
-            console.line_in(kWhite, "quorl-palette " + folder + (arguments.undo ? " --undo" : ""));
+            for (const std::string& line :
+                 view::command_lines(view::folder_command(arguments.undo ? "quorl-palette --undo" : "quorl-palette", folder)))
+                console.line_in(kWhite, line);
             console.set_colour(kGreen);
             folder_status = FolderRun(console, folder, arguments).run();
         }

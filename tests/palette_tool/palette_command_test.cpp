@@ -109,7 +109,10 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
 
     const RunResult run = palette_tool({"Meadow"}, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_NE(run.output.find("run quorl Meadow, then copy the new trn.txt lines into the settings"), std::string::npos)
+    EXPECT_NE(run.output.find("next: quorl converts the textures to the new palette and makes its tables:\n"
+                              "      quorl Meadow\nthen trn.txt names them: copy its lines into the terrain's "
+                              "settings\n"),
+              std::string::npos)
         << run.output;
     const auto printed = printed_figures(run.output);
     ASSERT_EQ(printed.size(), 4u) << run.output;  // not the 32-bit TGA
@@ -178,6 +181,14 @@ TEST(PaletteCommand, UndoRestoresWhatWasThere) {
 
         run = palette_tool({"Fen", "--undo"}, dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output;
+        // The tables came back with the palette: trn.txt's lines from
+        // before hold, nothing new to copy.
+        EXPECT_NE(run.output.find("next: quorl converts the textures back to the palette the folder had:\n"
+                                  "      quorl Fen\nthe terrain's settings lines from before quorl-palette hold "
+                                  "again\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("copy"), std::string::npos) << run.output;
         auto now = snapshot(folder);
         for (const char* name : {"Fen.act", "Fen.tbl", "Fen.alb", "Fen.lum"}) {
             EXPECT_EQ(now.count(name), original.count(name)) << name;
