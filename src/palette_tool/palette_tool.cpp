@@ -14,6 +14,7 @@
 #include "formats/game_layout.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
+#include "palette_tool/terrain_order.hpp"
 #include "palette_tool/tool_rules.hpp"
 #include "platform/platform.hpp"
 #include "view/command_text.hpp"
@@ -289,7 +290,10 @@ private:
         // thread while the colours are chosen.
         auto old_figures = std::async(std::launch::async, [&] { return measure(textures, figure_input, before, false); });
         const auto start = std::chrono::steady_clock::now();
-        const Palette after = choose_terrain(colours, own, [&](const std::string& line) { console_.line(line); });
+        // Laid out in order last, so that the chart reads; the figures
+        // below are those of the palette as written.
+        const Palette after =
+            ordered_terrain(choose_terrain(colours, own, [&](const std::string& line) { console_.line(line); }));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         console_.line("  chosen in " + fixed(seconds, 1) + " s");
