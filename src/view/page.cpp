@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "formats/game_layout.hpp"
 #include "view/command_text.hpp"
@@ -10,6 +12,8 @@
 
 namespace quorl::view {
 namespace {
+
+constexpr size_t kOpenTextures = 5;
 
 const char kStyle[] = R"(body { font: 14px/1.4 sans-serif; margin: 1.5em; background: #f4f4f2; color: #222; }
 h1 { margin-bottom: 0.2em; }
@@ -31,7 +35,19 @@ figcaption .file { display: block; }
 img { image-rendering: pixelated; display: block; border: 1px solid #999; background: #fff; }
 .none { width: 64px; height: 64px; border: 1px dashed #999; display: flex; align-items: center;
   justify-content: center; color: #777; font-size: 12px; }
-.texture { border-top: 1px solid #ddd; padding-top: 0.4em; }
+details.texture { border-top: 1px solid #ddd; padding: 0.2em 0; }
+details.texture > summary { cursor: pointer; display: flex; align-items: center; gap: 0.8em; min-height: 42px; }
+details.texture > summary .thumb { width: 40px; height: 40px; object-fit: contain; border: none; background: none;
+  flex: none; }
+details.texture > summary .figures { color: #444; font-variant-numeric: tabular-nums; }
+details.texture > summary .why { color: #865400; }
+.grid { display: grid; grid-template-columns: repeat(auto-fill, 256px); gap: 0.8em; align-items: start;
+  margin: 0.6em 0 1em; }
+.grid .cell { min-width: 0; }
+.grid .levels { display: flex; flex-wrap: wrap; gap: 0.6em; align-items: flex-start; }
+.grid figcaption { max-width: 256px; overflow-wrap: anywhere; }
+img.smooth { image-rendering: auto; }
+.toggles button { margin-right: 0.6em; }
 pre { background: #fff; border: 1px solid #ccc; padding: 0.6em; }
 table.quality { border-collapse: collapse; margin: 0.6em 0; }
 table.quality th, table.quality td { padding: 0.15em 0.8em; border-bottom: 1px solid #ddd; }
@@ -48,8 +64,10 @@ table.quality tr.stale td.number { color: #888; font-style: italic; }
 )";
 
 // Clicking a picture shows it enlarged over the page (whole steps for a
-// small one, as large as the window holds for a large one); a click or
-// Escape closes it. Pointing at a palette entry writes its title under
+// small one, as large as the window holds for a large one; a picture
+// shrunk on the page shows its full form); a click or Escape closes it.
+// Buttons open or close every texture's block, and a link to a folded
+// block opens it. Pointing at a palette entry writes its title under
 // the chart. Without scripts the page reads the same, and the titles
 // still show on pointing.
 const char kScript[] = R"(<script>
@@ -67,10 +85,13 @@ const char kScript[] = R"(<script>
       document.body.appendChild(box);
     }
     var big = box.firstChild;
-    var width = picture.naturalWidth, height = width * picture.height / picture.width;
+    var full = picture.getAttribute('data-full');
+    var width = full ? Number(picture.getAttribute('data-width')) : picture.naturalWidth;
+    var height = width * picture.height / picture.width;
     var fit = Math.min(0.9 * window.innerWidth / width, 0.85 * window.innerHeight / height);
     var scale = fit >= 1 ? Math.floor(fit) : fit;
-    big.src = picture.getAttribute('src');
+    big.src = full || picture.getAttribute('src');
+    big.className = scale < 1 ? 'smooth' : '';
     big.alt = picture.alt;
     big.width = Math.max(1, Math.round(width * scale));
     big.height = Math.max(1, Math.round(height * scale));
@@ -82,6 +103,27 @@ const char kScript[] = R"(<script>
     if (target.tagName === 'IMG' && !target.useMap && target.closest('figure') && !target.closest('#zoom')) show(target);
   });
   document.addEventListener('keydown', function (event) { if (event.key === 'Escape') close(); });
+  // The textures' blocks: open all, close all, and the one a link leads to.
+  var blocks = document.querySelectorAll('details.texture');
+  var folding = document.querySelector('p.folding');
+  if (folding) {
+    var toggles = document.createElement('p');
+    toggles.className = 'toggles';
+    [['open all', true], ['close all', false]].forEach(function (pair) {
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = pair[0];
+      button.addEventListener('click', function () { blocks.forEach(function (b) { b.open = pair[1]; }); });
+      toggles.appendChild(button);
+    });
+    folding.after(toggles);
+  }
+  function openTarget() {
+    var target = location.hash && document.getElementById(location.hash.slice(1));
+    if (target && target.tagName === 'DETAILS') target.open = true;
+  }
+  window.addEventListener('hashchange', openTarget);
+  openTarget();
   var entry = document.getElementById('entry');
   document.querySelectorAll('map[name=entries] area').forEach(function (area) {
     area.addEventListener('mouseover', function () { entry.textContent = area.title; });
@@ -90,26 +132,21 @@ const char kScript[] = R"(<script>
 </script>
 )";
 
-// Small pictures are shown enlarged by a whole factor so that their pixels
-// stay square; large ones shrunk to fit a row.
-constexpr double kSmallSide = 128;
-constexpr double kLargeSide = 256;
-
-double zoom_for(std::int32_t width, std::int32_t height) {
-    const double side = std::max(width, height);
-    if (side <= 0) return 1;
-    if (side <= kSmallSide) return std::floor(kSmallSide / side);
-    return std::min(1.0, kLargeSide / side);
-}
-
 std::string figure(const Picture& picture, double zoom, const std::string& map = "") {
     std::string out = "<figure>";
     if (!picture.png.empty()) {
-        const auto shown = [&](std::int32_t side) {
-            return std::to_string(std::max<long>(1, std::lround(side * zoom)));
-        };
-        out += "<img src=\"" + escape_html(picture.png) + "\" width=\"" + shown(picture.width) + "\" height=\"" +
-               shown(picture.height * picture.row_height) + "\" alt=\"" + escape_html(picture.title) + "\"" +
+        const std::string width = std::to_string(shown_side(picture.width, zoom)),
+                          height = std::to_string(shown_side(picture.height * picture.row_height, zoom));
+        if (!picture.small_png.empty()) {
+            // Shrunk smoothly when the page was written; a click shows the
+            // exact pixels of the full picture.
+            out += "<img class=\"smooth\" src=\"" + escape_html(picture.small_png) + "\" data-full=\"" +
+                   escape_html(picture.png) + "\" data-width=\"" + std::to_string(picture.width) +
+                   "\" data-height=\"" + std::to_string(picture.height) + "\"";
+        } else {
+            out += "<img src=\"" + escape_html(picture.png) + "\"";
+        }
+        out += " width=\"" + width + "\" height=\"" + height + "\" alt=\"" + escape_html(picture.title) + "\"" +
                (map.empty() ? "" : " usemap=\"#" + map + "\"") + ">";
     } else {
         out += "<div class=\"none\">no picture</div>";
@@ -146,19 +183,51 @@ std::string message_list(const std::vector<Message>& messages, const char* kind,
     return out + "</ul>\n";
 }
 
-std::string texture_row(const TexturePreview& texture) {
-    // Every level at the scale of level 0, so the levels show their size.
-    const Picture& base = texture.maps.empty() || texture.maps.front().png.empty()
-                              ? texture.source_picture
-                              : texture.maps.front();
-    const double zoom = zoom_for(base.width, base.height);
-    std::string out = "<div class=\"texture\" id=\"" + escape_html(texture.anchor) + "\"><div class=\"row\">";
-    if (!texture.source_picture.title.empty()) out += figure(texture.source_picture, zoom);
-    for (size_t level = 0; level < texture.maps.size(); ++level) {
-        out += figure(texture.maps[level], zoom);
-        if (level == 0 && !texture.difference.title.empty()) out += figure(texture.difference, zoom);
+std::string fixed(double value, int decimals);
+
+// A texture's folded line: its small picture, its name and its figures
+// (or why it has none).
+std::string texture_summary(const TexturePreview& texture, const TextureQuality* quality) {
+    std::string out = "<summary>";
+    const Picture& thumbnail = texture.thumbnail;
+    if (!thumbnail.png.empty())
+        out += "<img class=\"thumb smooth\" src=\"" + escape_html(thumbnail.png) + "\" width=\"" +
+               std::to_string(thumbnail.width) + "\" height=\"" + std::to_string(thumbnail.height) + "\" alt=\"\">";
+    else
+        out += "<span class=\"thumb\"></span>";
+    const std::string& name = texture.source_picture.title.empty()
+                                  ? (texture.maps.empty() ? texture.anchor : texture.maps.front().title)
+                                  : texture.source_picture.title;
+    out += "<span class=\"file\">" + escape_html(name) + "</span>";
+    if (quality != nullptr && quality->figures) {
+        const Quality& q = *quality->figures;
+        out += "<span class=\"figures\">mean \u0394E <b>" + fixed(q.mean, 2) + "</b>, 99 % within " +
+               fixed(q.percentile_99, 2) + ", " + fixed(q.share_lost * 100, 1) + " % above 10</span>";
+        if (!quality->stale.empty()) out += "<span class=\"why\">stale: " + escape_html(quality->stale) + "</span>";
+    } else if (quality != nullptr) {
+        out += "<span class=\"why\">no figures: " + escape_html(quality->no_figures) + "</span>";
     }
-    return out + "</div></div>\n";
+    return out + "</summary>";
+}
+
+// A texture's block, folded unless open: its line, then a fixed grid of
+// the source, level 0, level 0's difference, the entries it uses and the
+// mip levels, a cell each (empty where there is none) so that the columns
+// line up from texture to texture.
+std::string texture_row(const TexturePreview& texture, const TextureQuality* quality, bool open) {
+    // Every level at the scale of level 0, so the levels show their size.
+    const double zoom = texture.zoom;
+    std::string out = "<details class=\"texture\" id=\"" + escape_html(texture.anchor) + "\"" +
+                      (open ? " open" : "") + ">" + texture_summary(texture, quality) + "<div class=\"grid\">";
+    const auto cell = [](const std::string& inside) { return "<div class=\"cell\">" + inside + "</div>"; };
+    out += cell(texture.source_picture.title.empty() ? "" : figure(texture.source_picture, zoom));
+    out += cell(texture.maps.empty() ? "" : figure(texture.maps.front(), zoom));
+    out += cell(texture.difference.title.empty() ? "" : figure(texture.difference, zoom));
+    out += cell(texture.entries.title.empty() ? "" : figure(texture.entries, 1));
+    std::string levels;
+    for (size_t level = 1; level < texture.maps.size(); ++level) levels += figure(texture.maps[level], zoom);
+    out += "<div class=\"cell levels\">" + levels + "</div>";
+    return out + "</div></details>\n";
 }
 
 std::string count(size_t n, const char* one, const char* many) {
@@ -340,10 +409,23 @@ std::string render_page(const FolderPreview& p) {
         out += "<p>The folder is dithered: each .map depends on everything matched before it in the run, so the "
                ".map files are not compared with what quorl would make of their sources now. Their dates, sizes "
                "and forms are checked.</p>\n";
-    for (const TexturePreview& texture : p.textures) out += texture_row(texture);
+    // The five that lost most are open, the others folded to a line.
+    std::map<std::string, const TextureQuality*> quality_of;
+    std::set<std::string> open;
+    for (const TextureQuality& t : p.quality.textures) {
+        quality_of[t.anchor] = &t;
+        if (t.figures && open.size() < kOpenTextures) open.insert(t.anchor);
+    }
+    if (!p.textures.empty())
+        out += "<p class=\"folding\">The " + std::to_string(std::min(kOpenTextures, p.textures.size())) +
+               " textures that lost most are open; click a line to open or close it.</p>\n";
+    for (const TexturePreview& texture : p.textures) {
+        const auto q = quality_of.find(texture.anchor);
+        out += texture_row(texture, q == quality_of.end() ? nullptr : q->second, open.count(texture.anchor) > 0);
+    }
     if (!p.other_maps.empty()) {
         out += "<h3>Other .map files</h3>\n";
-        for (const TexturePreview& texture : p.other_maps) out += texture_row(texture);
+        for (const TexturePreview& texture : p.other_maps) out += texture_row(texture, nullptr, false);
     }
     out += "</section>\n";
 

@@ -38,6 +38,21 @@ void PreviewDraft::save_png(Picture& picture, const std::string& png, const std:
     }
 }
 
+void PreviewDraft::save_small(Picture& picture, const RgbImage& image, double zoom) {
+    if (zoom >= 1 || picture.png.empty() || image.width == 0 || image.height == 0) return;
+    const std::int32_t width = shown_side(image.width, zoom), height = shown_side(image.height, zoom);
+    if (width >= image.width && height >= image.height) return;
+    const std::string name = picture.png.substr(0, picture.png.size() - 4) + "-small.png";
+    const std::vector<std::uint8_t> bytes = encode_png(area_scaled(image, width, height));
+    if (!bytes.empty() && save_(name, bytes)) {
+        picture.small_png = name;
+        picture.small_width = width;
+        picture.small_height = height;
+    } else {
+        preview.unwritten.push_back(name);
+    }
+}
+
 std::string file_safe(const std::string& name) {
     std::string out = name;
     for (char& c : out) {

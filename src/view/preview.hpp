@@ -27,6 +27,11 @@ struct Picture {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t row_height = 1;  // how many pixels high each of its rows is shown
+    // When it is shown smaller than it is: its copy shrunk to that size by
+    // area averaging (png stays the exact picture).
+    std::string small_png;
+    std::int32_t small_width = 0;
+    std::int32_t small_height = 0;
 };
 
 // A source beside its .map levels (level 0 first), or a .map that no
@@ -36,6 +41,9 @@ struct TexturePreview {
     Picture source_picture;
     std::vector<Picture> maps;
     Picture difference;  // level 0's ΔE from the source; no title when there is none
+    double zoom = 1;     // the scale every picture of it is shown at
+    Picture entries;     // the palette entries level 0 uses; no png when it has no indices
+    Picture thumbnail;   // a small picture for its folded line
 };
 
 struct TablePreview {

@@ -187,15 +187,23 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     const fs::path vale = spoilt_folder(root);
     ASSERT_EQ(run_view({vale.string()}).status, 1);
     const std::string page = read_text(vale / "preview" / "index.html");
-    // Every <img src="..."> names a picture; an empty or unclosed one
-    // counts as a name no picture has.
-    const std::string opening = "<img src=\"";
+    // Every <img> names a picture in src, and a picture shrunk for the
+    // page its full form in data-full; an empty or unclosed name counts as
+    // one no picture has.
     std::set<std::string> referred;
-    for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at)) {
-        at += opening.size();
-        const size_t end = page.find('"', at);
-        referred.insert(end == std::string::npos ? page.substr(at) + " (unclosed)" : page.substr(at, end - at));
+    size_t shrunk = 0;
+    for (size_t at = page.find("<img "); at != std::string::npos; at = page.find("<img ", at + 1)) {
+        const std::string tag = page.substr(at, page.find('>', at) - at);
+        for (const std::string attribute : {" src=\"", " data-full=\""}) {
+            const size_t from = tag.find(attribute);
+            if (from == std::string::npos) continue;
+            const size_t start = from + attribute.size(), end = tag.find('"', start);
+            referred.insert(end == std::string::npos ? tag.substr(start) + " (unclosed)" : tag.substr(start, end - start));
+            shrunk += attribute == " data-full=\"";
+        }
+        EXPECT_NE(tag.find(" src=\""), std::string::npos) << tag;
     }
+    EXPECT_EQ(shrunk, 0u) << "the spoilt folder's pictures are all small";
     std::set<std::string> written;
     for (const auto& entry : fs::directory_iterator(vale / "preview"))
         if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
