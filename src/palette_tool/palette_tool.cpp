@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "console/console.hpp"
 #include "console/product.hpp"
+#include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
@@ -67,6 +69,20 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
 std::string fixed(double value, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// The time now in UTC as "YYYY-MM-DD HH:MM".
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &now);
+#else
+    gmtime_r(&now, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
     return text;
 }
 
@@ -302,7 +318,8 @@ private:
             return refuse("the chosen palette would be read as shifted (entries 129-254 alike): the objects colours "
                           "leave no room for it");
 
-        print_figures(textures, before_figures, measure(textures, figure_input, after, true), had_act);
+        const Figures after_figures = measure(textures, figure_input, after, true);
+        print_figures(textures, before_figures, after_figures, had_act);
 
         if (arguments_.dry_run) {
             console_.line("dry run: nothing written");
@@ -310,7 +327,11 @@ private:
         }
         Bytes bytes(sizeof(Palette));
         std::memcpy(bytes.data(), after.data(), sizeof(Palette));
-        const WriteResult written = files_.write_palette(bytes);
+        const std::string choice = std::string(kPaletteChosenKey) + utc_now() + "\n" + kPaletteMeanBeforeKey +
+                                   fixed(before_figures.mean, 2) + "\n" + kPaletteMeanChosenKey +
+                                   fixed(after_figures.mean, 2) + "\n" + kPaletteBeforeKey +
+                                   (had_act ? act + " as it was" : "quorl's own choice") + "\n";
+        const WriteResult written = files_.write_palette(bytes, choice);
         for (const std::string& line : written.lines) console_.line(line);
         if (!written.failure.empty()) {
             console_.line_in(kRed, written.failure);

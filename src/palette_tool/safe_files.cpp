@@ -21,10 +21,11 @@ const char kNote[] =
     "them back and removes this note.\n";
 
 // The note with the fingerprint of the palette written, by which the
-// viewer knows the folder's palette for this program's own.
-Bytes note_for(const Bytes& palette) {
+// viewer knows the folder's palette for this program's own, and the
+// "key: value" lines of the choice after it.
+Bytes note_for(const Bytes& palette, const std::string& choice) {
     std::string text = kNote;
-    text += kPaletteNoteLine + palette_fingerprint(palette.data(), palette.size()) + "\n";
+    text += kPaletteNoteLine + palette_fingerprint(palette.data(), palette.size()) + "\n" + choice;
     return Bytes(text.begin(), text.end());
 }
 
@@ -56,7 +57,7 @@ std::optional<std::string> KeptFiles::first_locked(const std::vector<std::string
     return std::nullopt;
 }
 
-WriteResult KeptFiles::write_palette(const Bytes& palette) {
+WriteResult KeptFiles::write_palette(const Bytes& palette, const std::string& choice) {
     WriteResult result;
     const std::vector<std::string> ours = own_files();
     if (const auto locked = first_locked(ours)) {
@@ -76,7 +77,7 @@ WriteResult KeptFiles::write_palette(const Bytes& palette) {
             return result;
         }
         result.lines.push_back("saved " + act_);
-        if (!write_whole(note_, note_for(palette))) {
+        if (!write_whole(note_, note_for(palette, choice))) {
             result.failure = "could not write " + note_;
             return result;
         }
@@ -105,7 +106,7 @@ WriteResult KeptFiles::write_palette(const Bytes& palette) {
         }
         moved.push_back(name);
     }
-    if (!write_whole(note_, note_for(palette))) {
+    if (!write_whole(note_, note_for(palette, choice))) {
         put_back();
         result.failure = "could not write " + note_ + ": nothing was changed";
         return result;

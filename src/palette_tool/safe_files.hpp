@@ -34,7 +34,9 @@ public:
     bool exists(const std::string& name) const;
     // Writes the palette as FOLDER.act (keeping the earlier state on the
     // first run, removing tables made from an earlier output on later ones).
-    WriteResult write_palette(const Bytes& palette);
+    // choice ("key: value" lines) goes into the note after the palette's
+    // fingerprint.
+    WriteResult write_palette(const Bytes& palette, const std::string& choice = "");
     UndoResult undo();
 
 private:

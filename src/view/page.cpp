@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "view/command_text.hpp"
 #include "view/render.hpp"
@@ -47,6 +48,9 @@ details.texture > summary .why { color: #865400; }
 .grid .levels { display: flex; flex-wrap: wrap; gap: 0.6em; align-items: flex-start; }
 .grid figcaption { max-width: 256px; overflow-wrap: anywhere; }
 img.smooth { image-rendering: auto; }
+section.box { background: #fff; border: 1px solid #9ab; border-left: 6px solid #4a7fa8; padding: 0.2em 1em 0.6em;
+  margin: 1em 0; }
+section.box h2 { border: none; margin-top: 0.4em; }
 .toggles button { margin-right: 0.6em; }
 pre { background: #fff; border: 1px solid #ccc; padding: 0.6em; }
 table.quality { border-collapse: collapse; margin: 0.6em 0; }
@@ -350,6 +354,32 @@ std::string palette_use(const QualityReport& q) {
            ". Their colours could go to the textures that lost most.</p>\n";
 }
 
+// When the palette is quorl-palette's: when it was chosen, the figures
+// before, at the choice and now, and how to take it back.
+std::string palette_choice_box(const FolderPreview& p) {
+    const PaletteChoice& c = *p.palette_choice;
+    std::string out = "<section id=\"palette-choice\" class=\"box\">\n<h2>Palette chosen by quorl-palette</h2>\n<p>";
+    out += "quorl-palette chose the terrain colours of " + escape_html(p.folder) + ".act" +
+           (c.chosen_at.empty() ? "" : " on " + escape_html(c.chosen_at) + " UTC") + ", for this folder's own textures.";
+    out += "</p>\n<table class=\"quality\"><thead><tr><th>mean \u0394E over the palette textures</th>"
+           "<th class=\"number\">before</th><th class=\"number\">when chosen</th><th class=\"number\">now</th>"
+           "</tr></thead>\n<tbody><tr><td>" +
+           escape_html(c.before.empty() ? "the palette before" : "before: " + c.before) + "</td><td class=\"number\">" +
+           escape_html(c.mean_before.empty() ? "not recorded" : c.mean_before) + "</td><td class=\"number\">" +
+           escape_html(c.mean_chosen.empty() ? "not recorded" : c.mean_chosen) + "</td><td class=\"number\">" +
+           (p.quality.folder ? fixed(p.quality.folder->mean, 2) : std::string("no figures")) +
+           "</td></tr></tbody></table>\n";
+    if (p.quality.folder_stale_left_out > 0)
+        out += "<p>\"Now\" leaves out " + count(p.quality.folder_stale_left_out, "texture", "textures") +
+               " whose .map is stale: run quorl on the folder to convert them with this palette.</p>\n";
+    out += "<p>The palette and tables from before are kept beside it (their names end in " +
+           escape_html(std::string(kPaletteKeptSuffix)) + ", the note in " + escape_html(c.note) +
+           "). This takes them back:</p>\n<p><code class=\"command\">";
+    const std::vector<std::string> lines = command_lines(folder_command("quorl-palette --undo", p.folder));
+    for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "<br>" : "") + escape_html(lines[i]);
+    return out + "</code></p>\n</section>\n";
+}
+
 }  // namespace
 
 std::string escape_html(const std::string& text) {
@@ -381,6 +411,8 @@ std::string render_page(const FolderPreview& p) {
                fixed(worst->figures->mean, 2) + ".";
     }
     out += "</p>\n";
+
+    if (p.palette_choice) out += palette_choice_box(p);
 
     out += "<section id=\"findings\">\n<h2>Findings</h2>\n";
     out += p.findings.empty() ? "<p>None: everything is as the current palette and sources give it.</p>\n"

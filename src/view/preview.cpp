@@ -90,18 +90,34 @@ void preview_palette(const FolderContents& folder, PreviewDraft& draft) {
     draft.save_png(preview.palette, "palette.png", encode_png(chart));
 }
 
-// Whether quorl-palette wrote the folder's palette: its note is there
-// (--undo removes it) and names this very palette by its fingerprint.
-bool palette_from_palette_tool(const FolderContents& folder) {
+// What quorl-palette's note says, when quorl-palette wrote the folder's
+// palette: its note is there (--undo removes it) and names this very
+// palette by its fingerprint.
+std::optional<PaletteChoice> palette_choice(const FolderContents& folder) {
     const auto note = folder.listing.find(folder.folder + kPaletteNoteSuffix);
-    if (!note) return false;
-    const auto text = read_regular_file(*note, 4096);
-    if (!text) return false;
+    if (!note) return std::nullopt;
+    const auto bytes = read_regular_file(*note, 4096);
+    if (!bytes) return std::nullopt;
+    const std::string text(bytes->begin(), bytes->end());
     const std::string line = kPaletteNoteLine +
                              palette_fingerprint(reinterpret_cast<const std::uint8_t*>(folder.palette.data()),
                                                  sizeof(Palette)) +
                              "\n";
-    return std::string(text->begin(), text->end()).find(line) != std::string::npos;
+    if (text.find(line) == std::string::npos) return std::nullopt;
+    PaletteChoice choice;
+    choice.note = *note;
+    const auto value = [&](const char* key) {
+        const std::string start = std::string("\n") + key;
+        const size_t at = text.find(start);
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + start.size();
+        return text.substr(from, text.find('\n', from) - from);
+    };
+    choice.chosen_at = value(kPaletteChosenKey);
+    choice.mean_before = value(kPaletteMeanBeforeKey);
+    choice.mean_chosen = value(kPaletteMeanChosenKey);
+    choice.before = value(kPaletteBeforeKey);
+    return choice;
 }
 
 // The .act the tool takes as the terrain palette: the first in the
@@ -123,7 +139,8 @@ FolderPreview build_preview(const std::string& folder, const Palette& palette, C
     preview_textures(contents, console, draft);
     preview_trn(contents, draft);
     preview_palette(contents, draft);
-    palette_tool_note(folder, draft.preview.quality, palette_from_palette_tool(contents),
+    draft.preview.palette_choice = palette_choice(contents);
+    palette_tool_note(folder, draft.preview.quality, draft.preview.palette_choice.has_value(),
                       terrain_palette_taken(contents), draft.found);
     group_by_cause(draft.found.findings);
     draft.preview.findings = std::move(draft.found.findings);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +53,17 @@ struct TablePreview {
     std::string status;  // how it compares with what the palette gives
 };
 
+// What quorl-palette's note says of the palette it chose, when the note
+// names the folder's palette; each value empty when the note does not
+// record it.
+struct PaletteChoice {
+    std::string note;         // the note's name
+    std::string chosen_at;    // "YYYY-MM-DD HH:MM", UTC
+    std::string mean_before;  // the mean ΔE under the palette before, as quorl-palette measured it
+    std::string mean_chosen;  // and under the one it chose
+    std::string before;       // what the palette before was
+};
+
 struct FolderPreview {
     std::string folder;  // the folder's name: the tool's file names start with it
     bool dithered = false;
@@ -67,6 +79,7 @@ struct FolderPreview {
     std::vector<Message> notes;
     std::vector<Message> details;  // what only informs: on the page alone
     QualityReport quality;
+    std::optional<PaletteChoice> palette_choice;  // when the palette is quorl-palette's
     std::vector<std::string> unwritten;  // pictures that could not be saved
 };
 

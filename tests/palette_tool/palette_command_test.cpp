@@ -3,6 +3,7 @@
 // refuses, and the palette it writes for a fixed folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -122,6 +123,30 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     // The viewer knows the palette for quorl-palette's own: no suggestion.
     const RunResult viewed = run_program_detached(QUORL_VIEW_BINARY, {"Meadow"}, dir.path());
     EXPECT_EQ(viewed.output.find("try quorl-palette"), std::string::npos) << viewed.output;
+    // The page's box: the figures quorl-palette printed for the whole
+    // folder, before and at the choice, the viewer's figure now, and the
+    // command that takes it back.
+    {
+        const size_t all = run.output.find("  all, by pixels");
+        ASSERT_NE(all, std::string::npos) << run.output;
+        std::istringstream fields(run.output.substr(all + 16, run.output.find('\n', all) - all - 16));
+        std::string mean_before, mean_chosen;
+        fields >> mean_before >> mean_chosen;
+        const std::string page = read_text(folder / "preview" / "index.html");
+        const auto report = nlohmann::json::parse(read_text(folder / "preview" / "report.json"));
+        char now[16];
+        std::snprintf(now, sizeof now, "%.2f", report["folder_figures"]["mean_delta_e"].get<double>());
+        const size_t box = page.find("<section id=\"palette-choice\"");
+        ASSERT_NE(box, std::string::npos);
+        const std::string text = page.substr(box, page.find("</section>", box) - box);
+        for (const std::string& words :
+             {"<td class=\"number\">" + mean_before + "</td><td class=\"number\">" + mean_chosen +
+                  "</td><td class=\"number\">" + now + "</td>",
+              std::string(" UTC, for this folder's own textures"), std::string("quorl-palette --undo Meadow</code>"),
+              std::string("before: Meadow.act as it was")})
+            EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+        EXPECT_LT(box, page.find("<section id=\"findings\""));
+    }
     const std::map<std::string, double> after = viewer_means(folder);
     double before_sum = 0, after_sum = 0;
     for (const auto& [source, p] : printed) {
