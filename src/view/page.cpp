@@ -15,6 +15,7 @@ namespace quorl::view {
 namespace {
 
 constexpr size_t kOpenTextures = 5;
+constexpr size_t kQualityRows = 10;
 
 const char kStyle[] = R"(body { font: 14px/1.4 sans-serif; margin: 1.5em; background: #f4f4f2; color: #222; }
 h1 { margin-bottom: 0.2em; }
@@ -36,11 +37,17 @@ figcaption .file { display: block; }
 img { image-rendering: pixelated; display: block; border: 1px solid #999; background: #fff; }
 .none { width: 64px; height: 64px; border: 1px dashed #999; display: flex; align-items: center;
   justify-content: center; color: #777; font-size: 12px; }
-details.texture { border-top: 1px solid #ddd; padding: 0.2em 0; }
-details.texture > summary { cursor: pointer; display: flex; align-items: center; gap: 0.8em; min-height: 42px; }
-details.texture > summary .thumb { width: 40px; height: 40px; object-fit: contain; border: none; background: none;
+.blocks { display: grid; grid-template-columns: repeat(auto-fill, minmax(26em, 1fr)); column-gap: 1.2em; }
+details.texture { border-top: 1px solid #ddd; padding: 0.15em 0; min-width: 0; }
+details.texture[open] { grid-column: 1 / -1; }
+details.texture > summary { cursor: pointer; display: flex; align-items: center; gap: 0.6em; min-height: 34px; }
+details.texture > summary .file { flex: none; }
+details.texture > summary .figures, details.texture > summary .why { font-size: 12px; min-width: 0; overflow: hidden;
+  text-overflow: ellipsis; white-space: nowrap; }
+details.texture > summary .thumb { width: 32px; height: 32px; object-fit: contain; border: none; background: none;
   flex: none; }
 details.texture > summary .figures { color: #444; font-variant-numeric: tabular-nums; }
+details.texture > summary::marker { color: #888; }
 details.texture > summary .why { color: #865400; }
 .grid { display: grid; grid-template-columns: repeat(auto-fill, 256px); gap: 0.8em; align-items: start;
   margin: 0.6em 0 1em; }
@@ -57,6 +64,11 @@ table.quality { border-collapse: collapse; margin: 0.6em 0; }
 table.quality th, table.quality td { padding: 0.15em 0.8em; border-bottom: 1px solid #ddd; }
 table.quality th { text-align: left; font-weight: normal; color: #555; }
 table.quality .number { text-align: right; font-variant-numeric: tabular-nums; }
+table.textures { table-layout: fixed; width: 100%; max-width: 78em; }
+table.textures col.name { width: 16em; }
+table.textures col.figure { width: 9em; }
+table.textures td:first-child { overflow-wrap: anywhere; }
+details.more > summary { cursor: pointer; color: #555; margin: 0.3em 0; }
 table.quality td.why { color: #865400; }
 table.quality tr.stale td.number { color: #888; font-style: italic; }
 .zooms figure img:not([usemap]) { cursor: zoom-in; }
@@ -287,11 +299,21 @@ std::string quality_section(const FolderPreview& p) {
                    " whose .map is stale.";
         out += "</p>\n";
     }
-    out += "<table class=\"quality\">\n<thead><tr><th>texture</th><th class=\"number\">mean \u0394E</th>"
-           "<th class=\"number\">99 % of pixels within \u0394E</th><th class=\"number\">pixels above \u0394E 10</th>"
-           "<th class=\"number\">pixels scored</th><th></th></tr></thead>\n<tbody>\n";
+    // The worst kQualityRows textures, the others folded under them in a
+    // table of the same columns.
+    const std::string head =
+        "<table class=\"quality textures\">\n<colgroup><col class=\"name\"><col class=\"figure\"><col class=\"figure\">"
+        "<col class=\"figure\"><col class=\"figure\"><col></colgroup>\n<thead><tr><th>texture</th>"
+        "<th class=\"number\">mean \u0394E</th><th class=\"number\">99 % of pixels within \u0394E</th>"
+        "<th class=\"number\">pixels above \u0394E 10</th><th class=\"number\">pixels scored</th><th></th></tr>"
+        "</thead>\n<tbody>\n";
+    out += head;
     bool any_alpha = false, any_stale = false;
+    size_t row = 0;
     for (const TextureQuality& t : p.quality.textures) {
+        if (row++ == kQualityRows)
+            out += "</tbody>\n</table>\n<details class=\"more\"><summary>the other " +
+                   count(p.quality.textures.size() - kQualityRows, "texture", "textures") + "</summary>\n" + head;
         out += std::string(t.stale.empty() ? "<tr>" : "<tr class=\"stale\">") + "<td>" + link(t.anchor, t.source) +
                "</td>";
         if (t.figures) {
@@ -314,6 +336,7 @@ std::string quality_section(const FolderPreview& p) {
         out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
+    if (p.quality.textures.size() > kQualityRows) out += "</details>\n";
     if (any_alpha)
         out += "<p>A texture with alpha is scored on its fully opaque pixels alone: only those are drawn as they "
                "are, the game blends the others with what lies behind them.</p>\n";
@@ -451,13 +474,18 @@ std::string render_page(const FolderPreview& p) {
     if (!p.textures.empty())
         out += "<p class=\"folding\">The " + std::to_string(std::min(kOpenTextures, p.textures.size())) +
                " textures that lost most are open; click a line to open or close it.</p>\n";
+    // Folded blocks stand side by side as lines; an open one takes the
+    // whole width.
+    out += "<div class=\"blocks\">\n";
     for (const TexturePreview& texture : p.textures) {
         const auto q = quality_of.find(texture.anchor);
         out += texture_row(texture, q == quality_of.end() ? nullptr : q->second, open.count(texture.anchor) > 0);
     }
+    out += "</div>\n";
     if (!p.other_maps.empty()) {
-        out += "<h3>Other .map files</h3>\n";
+        out += "<h3>Other .map files</h3>\n<div class=\"blocks\">\n";
         for (const TexturePreview& texture : p.other_maps) out += texture_row(texture, nullptr, false);
+        out += "</div>\n";
     }
     out += "</section>\n";
 

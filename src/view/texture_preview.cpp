@@ -90,7 +90,7 @@ struct Measured {
 };
 
 // The longest side of a texture's small picture on its folded line.
-constexpr std::int32_t kThumbnailSide = 40;
+constexpr std::int32_t kThumbnailSide = 32;
 
 // The folder's textures beside what the tool makes of them: each
 // texture's state as read, the palette's use by the level-0 .map files,
