@@ -17,7 +17,7 @@
 
 #include "formats/formats.hpp"
 #include "formats/map_file.hpp"
-#include "palette_tool/tool_rules.hpp"
+#include "rules/texture_road.hpp"
 #include "platform/platform.hpp"
 #include "view/quality.hpp"
 
@@ -27,7 +27,7 @@ namespace {
 
 int picture(const std::string& out) {
     std::vector<std::uint8_t> rgb;
-    const auto textures = palette_tool::read_folder_textures([](const SourceImage&) {});
+    const auto textures = read_folder_textures(Folder::current(), [](const SourceImage&) {});
     for (const auto& t : textures) {
         if (!t.palette) continue;
         const std::uint8_t* p = t.level0.pixels.data();
@@ -53,7 +53,7 @@ int figures(const std::string& folder) {
     std::memcpy(palette.data(), act->data(), 768);
     view::DifferenceCache cache(palette);
     std::vector<double> all, differences;
-    const auto textures = palette_tool::read_folder_textures([](const SourceImage&) {});
+    const auto textures = read_folder_textures(Folder::current(), [](const SourceImage&) {});
     for (const auto& t : textures) {
         if (!t.palette) continue;
         const auto file = read_regular_file(t.map, kMaxMapFileBytes);

@@ -14,7 +14,7 @@
 #include "pipeline/folder_run.hpp"
 #include "pipeline/palette_assembly.hpp"
 #include "pipeline/run_context.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 #include "reference/reference.hpp"
 #include "tables/tables.hpp"
 

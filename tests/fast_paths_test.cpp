@@ -12,7 +12,7 @@
 #include "matching/fast_matching.hpp"
 #include "pipeline/folder_run.hpp"
 #include "pipeline/palette_assembly.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 #include "matching/nearest.hpp"
 #include "reference/reference.hpp"
 #include "textures/textures.hpp"
@@ -223,6 +223,38 @@ TEST(FastPaths, GuessedStretchesRematchToTheTrueOnes) {
             EXPECT_EQ(std::tie(rematched.error_red, rematched.error_green, rematched.error_blue),
                       std::tie(truth.error_red, truth.error_green, truth.error_blue));
         }
+    }
+}
+
+// Runs side by side give the answers and the end of the one long run,
+// whatever the number of runs and however the count divides (parts of
+// none, leftovers, guesses that never agree within a part). The chain
+// here is a toy with the property speculation needs: what a match
+// carries on depends only on its answer and its item.
+TEST(FastPaths, RunsSideBySideAreTheOneLongRun) {
+    std::mt19937 random(19);
+    std::vector<int> items(1200);
+    for (int& item : items) item = static_cast<int>(random() % 11);
+    const auto match = [&](int& carried, size_t at) {
+        const int item = items[at];
+        const auto answer = static_cast<std::uint8_t>((item + carried) % 5);
+        carried = (answer * 3 + item) % 7;
+        return answer;
+    };
+    const auto check = [&](auto runs, size_t count) {
+        int serial = 4;
+        std::vector<std::uint8_t> expected(count);
+        for (size_t i = 0; i < count; ++i) expected[i] = match(serial, i);
+        int truth = 4;
+        std::vector<std::uint8_t> answers(count, 0xEE);
+        match_side_by_side<decltype(runs)::value>(truth, 0, count, answers.data(), match);
+        EXPECT_EQ(answers, expected) << decltype(runs)::value << " runs, " << count << " items";
+        EXPECT_EQ(truth, serial) << decltype(runs)::value << " runs, " << count << " items";
+    };
+    for (const size_t count : {0u, 1u, 3u, 4u, 5u, 7u, 8u, 9u, 17u, 100u, 1001u, 1200u}) {
+        check(std::integral_constant<int, 1>{}, count);
+        check(std::integral_constant<int, 4>{}, count);
+        check(std::integral_constant<int, 8>{}, count);
     }
 }
 

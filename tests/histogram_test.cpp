@@ -11,7 +11,7 @@
 
 #include "palette/palette_generation.hpp"
 #include "support/test_support.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 
 namespace quorl {
 namespace {

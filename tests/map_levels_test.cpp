@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "formats/formats.hpp"
-#include "pipeline/map_levels.hpp"
+#include "rules/texture_road.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
 

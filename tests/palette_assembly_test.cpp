@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -336,8 +337,46 @@ TEST(Assembly, ProcessFolderSavesTheWorldPaletteAsFolderNameAct) {
 
     Palette read_back;
     read_back.fill(Rgb{7, 7, 7});
-    EXPECT_TRUE(read_palette_file((dir / "Forest.act").string(), read_back));
+    EXPECT_TRUE(read_palette_file(Folder::current(), (dir / "Forest.act").string(), read_back));
     EXPECT_EQ(read_back, expected);
+}
+
+// --- the rule on a folder value ----------------------------------------------
+
+// The palette rule on a folder built in memory decides and says what the
+// tool prints and takes on the same files on disk.
+TEST(Assembly, TheRuleOnAFolderInMemoryIsTheToolsOnDisk) {
+    const Palette terrain = full_terrain();
+    Palette shifted_file = terrain;
+    for (int e = 129; e < 255; ++e) shifted_file[static_cast<size_t>(e)] = shifted_file[128];
+    Palette objects = terrain;
+    std::reverse(objects.begin(), objects.end());
+    const Bytes whole = bytes_of(terrain);
+    const Bytes short_file(whole.begin(), whole.begin() + 400);
+    const std::vector<std::map<std::string, Bytes>> folders = {
+        {},
+        {{"objects.act", bytes_of(objects)}},
+        {{"Terrain.act", whole}},
+        {{"b.act", bytes_of(shifted_file)}, {"a.act", whole}},
+        {{"objects.act", bytes_of(objects)}, {"my_object.act", whole}, {"z.act", short_file}},
+        {{"object.act", whole}, {"OBJECTS.ACT", bytes_of(objects)}},
+        {{"readme.txt", {1, 2}}, {"rock.bmp", {}}},
+    };
+    for (size_t f = 0; f < folders.size(); ++f) {
+        TempDir dir;
+        for (const auto& [name, bytes] : folders[f]) write_file(dir / name, bytes);
+        FolderRun on_disk;
+        const bool took = on_disk.assemble_in(dir.path());
+
+        const AssembledPalette made = assemble_palette(Folder::in_memory("F", folders[f]));
+        CaptureConsole shown;
+        shown.set_colour(kGreen, kBlack);
+        print_events(shown, made.events);
+        shown.write("after");
+        EXPECT_EQ(shown.transcript(), on_disk.transcript()) << "folder " << f;
+        EXPECT_EQ(made.terrain, took) << "folder " << f;
+        EXPECT_EQ(made.palette, on_disk.context.state.folder.palette) << "folder " << f;
+    }
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 #include "palette/palette_generation.hpp"
 #include "pipeline/palette_assembly.hpp"
 #include "pipeline/palette_pass.hpp"
+#include "pipeline/texture_stage.hpp"
 #include "pipeline/run_context.hpp"
 #include "pipeline/stage_lines.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 #include "reference/reference.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
@@ -56,14 +57,15 @@ TEST(PalettePass, CountsAndSaysWhatTheOneThreadPassDoes) {
         RunContext context(console, operations);
         context.settings.folder_name = "F";
         context.state.folder.palette = default_objects_palette();
-        generate_terrain_palette(context);
+        TextureStageStart start;
+        generate_terrain_palette(context, start);
         transcript = console.transcript();
-        spare = context.state.folder.spare_buffer.capacity();
+        spare = start.buffer.capacity();
         // Side by side, the buffer goes on holding the texture stage's
         // first file, read while the colours were chosen.
-        EXPECT_EQ(context.state.folder.read_ahead.valid(), operations.steps_side_by_side);
-        if (context.state.folder.read_ahead.valid()) {
-            ReadAhead ahead = context.state.folder.read_ahead.get();
+        EXPECT_EQ(start.first_file.valid(), operations.steps_side_by_side);
+        if (start.first_file.valid()) {
+            ReadAhead ahead = start.first_file.get();
             EXPECT_EQ(ahead.name, find_texture_sources().front().name);
             EXPECT_TRUE(ahead.readable);
             EXPECT_EQ(Bytes(ahead.bytes.begin(), ahead.bytes.end()), read_file(ahead.name));
@@ -135,7 +137,8 @@ TEST(PalettePass, FewTexturesAsTheOneThreadPass) {
             RunContext context(console, k == 0 ? fast_operations() : reference::straightforward_operations());
             context.settings.folder_name = "F";
             context.state.folder.palette = default_objects_palette();
-            generate_terrain_palette(context);
+            TextureStageStart start;
+            generate_terrain_palette(context, start);
             lines[k] = console.transcript();
             palettes[k] = context.state.folder.palette;
         }

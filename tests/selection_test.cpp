@@ -10,7 +10,7 @@
 #include "reference/reference.hpp"
 #include "palette/palette_generation.hpp"
 #include "support/test_support.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 
 namespace quorl {
 namespace {

@@ -56,8 +56,10 @@ protected:
             return s;
         }();
         const FolderSnapshot listing;
+        TextureStageStart start;
         convert_textures_overlapped(
-            context_, listing, {TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga}});
+            context_, listing, {TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga}},
+            start);
     }
 
     std::vector<std::string> entries() const {
@@ -266,8 +268,7 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
         entry = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
                  static_cast<std::uint8_t>(random())};
     use_palette(palette);
-    context_.settings.dither = true;
-    context_.state.errors = {5, -7, 2};
+    context_.state.dither = {1, 5, -7, 2};
     Bytes rows;
     for (int i = 0; i < 8 * 6 * 3; ++i) rows.push_back(static_cast<std::uint8_t>(random()));
     const Bytes file = testing::make_bmp24(8, 6, rows);
@@ -275,7 +276,7 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
 
     SourceImage image;
     ASSERT_EQ(bmp_result(decode_bmp(file, image)), 24);
-    DitherState dither = dither_chain(context_);
+    DitherState dither = context_.state.dither;
     Bytes expected0 = reference::quantise_image(palette, dither, image);
     halve_image(image, 3);
     Bytes expected1 = reference::quantise_image(palette, dither, image);
@@ -284,9 +285,9 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
     EXPECT_EQ(map_pixels("rock0.map"), expected0);
     EXPECT_EQ(map_pixels("rock1.map"), expected1);
     EXPECT_FALSE(fs::exists("rock2.map"));  // 4 x 3 cannot be halved
-    EXPECT_EQ(context_.state.errors.red, dither.error_red);
-    EXPECT_EQ(context_.state.errors.green, dither.error_green);
-    EXPECT_EQ(context_.state.errors.blue, dither.error_blue);
+    EXPECT_EQ(context_.state.dither.error_red, dither.error_red);
+    EXPECT_EQ(context_.state.dither.error_green, dither.error_green);
+    EXPECT_EQ(context_.state.dither.error_blue, dither.error_blue);
 }
 
 TEST_F(Conversion, SixteenBitPixelsArePackedFromTheTopRow) {

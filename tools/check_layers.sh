@@ -16,14 +16,21 @@
 #                                   (and the matcher takes of the platform
 #                                   its zeroed memory, for the answer table)
 #   tables       formats palette matching
+#   rules        platform formats palette textures matching tables
+#                                   the conversion core: a folder's rules
+#                                   (its palette, its textures' road from
+#                                   source to .map bytes, the colour rules)
+#                                   as functions of a folder value that
+#                                   print nothing and change no directory
 #   pipeline     every layer above  reads, writes and tells the user
 #   cli          platform console formats pipeline
-#   view         every layer but cli: of the pipeline it takes only the
-#                .map files a texture gives, so that it judges a folder with
-#                the tool's own code; never the command line
-#   palette_tool every layer but cli: the tool's own reading and matching
-#                rules (through tool_rules.cpp alone) and the viewer's
-#                colour difference for the figures it prints
+#   view         every layer but pipeline and cli: it judges a folder with
+#                the core's own rules; never the command line
+#   palette_tool platform console formats palette tables rules view: the
+#                tool's rules through the core, its table code (to tell the
+#                tables made from a palette, and to see a palette through
+#                the luminance table), and the viewer's colour difference for
+#                the figures it prints
 #
 # A folder may always include its own headers.
 set -euo pipefail
@@ -37,10 +44,11 @@ declare -A may_include=(
   [textures]="formats"
   [matching]="formats palette platform"
   [tables]="formats palette matching"
-  [pipeline]="platform console formats palette textures matching tables"
+  [rules]="platform formats palette textures matching tables"
+  [pipeline]="platform console formats palette textures matching tables rules"
   [cli]="platform console formats pipeline"
-  [view]="platform console formats palette textures matching tables pipeline"
-  [palette_tool]="platform console formats palette textures matching pipeline view"
+  [view]="platform console formats palette textures matching tables rules"
+  [palette_tool]="platform console formats palette tables rules view"
 )
 
 status=0
@@ -57,25 +65,10 @@ for dir in src/*/; do
     fi
   done < <(grep -rn '^#include "' "$dir" || true)
 done
-# Of the pipeline, the viewer takes only the .map files a texture gives
-# and which .act the tool takes as the terrain palette.
-view_may_include=(pipeline/map_levels.hpp pipeline/palette_assembly.hpp)
+# The core prints nothing: it leaves the console to its callers.
 while IFS=: read -r file _ included; do
-  header=${included#*\"}; header=${header%\"*}
-  case " ${view_may_include[*]} " in
-    *" $header "*) ;;
-    *) echo "$file includes \"$header\": the viewer takes from the pipeline only ${view_may_include[*]}"; status=1 ;;
-  esac
-done < <(grep -rn '^#include "pipeline/' src/view || true)
-# quorl-palette stands on the tool's reading, matching and palette rules
-# in one file only, so that they can change behind it; elsewhere in its
-# folder the pipeline, the matcher and the texture layer are not included.
-while IFS=: read -r file _ included; do
-  case "$file" in
-    src/palette_tool/tool_rules.cpp) ;;
-    *) echo "$file includes \"${included#*\"}: quorl-palette takes the tool's rules through tool_rules.cpp only"; status=1 ;;
-  esac
-done < <(grep -rn '^#include "\(pipeline\|matching\|textures\)/' src/palette_tool || true)
+  echo "$file includes \"${included#*\"}: the core prints nothing"; status=1
+done < <(grep -rn '^#include "console/' src/rules || true)
 # The pure definitions of formats: nothing in them reads, writes or lists,
 # and they include nothing but each other. The pure layers take nothing
 # else of formats.

@@ -11,8 +11,8 @@ namespace quorl {
 // are refused, whatever they claim.
 inline constexpr std::uint64_t kMaxImageBytes = std::uint64_t{1} << 28;
 
-// Why a decoder or reader gave no image. The tool prints its own fixed
-// words for any refusal; the reason is for the viewer and the tests.
+// Why a decoder or reader gave no image; in plain words, as the tool
+// prints it and quorl-view shows it, by refusal_reason below.
 enum class Refusal : std::uint8_t {
     kNone,
     kUnreadable,        // missing, not a regular file, or could not be read

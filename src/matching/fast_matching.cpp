@@ -137,19 +137,13 @@ std::uint8_t WeightedMatcher::fill(std::uint32_t r, std::uint32_t g, std::uint32
     return search.answer_block(r, g, b, table.pages.data() + (size_t{kept} << kPageBits));
 }
 
-// One chain of matches: where its pixels and answers start, and its
-// carried errors plus the origin.
+// What a chain of matches carries: its errors plus the origin.
 struct WeightedMatcher::Chain {
-    const std::uint8_t* bgr;
-    std::uint8_t* out;
-    std::int32_t red, green, blue;
+    std::int32_t red = kOrigin, green = kOrigin, blue = kOrigin;
 
-    Chain(const DitherState& dither, const std::uint8_t* pixels, std::uint8_t* answers)
-        : bgr(pixels),
-          out(answers),
-          red(dither.error_red + kOrigin),
-          green(dither.error_green + kOrigin),
-          blue(dither.error_blue + kOrigin) {}
+    static Chain of(const DitherState& dither) {
+        return Chain{dither.error_red + kOrigin, dither.error_green + kOrigin, dither.error_blue + kOrigin};
+    }
     void carried(DitherState& dither) const {
         dither.error_red = red - kOrigin;
         dither.error_green = green - kOrigin;
@@ -157,11 +151,10 @@ struct WeightedMatcher::Chain {
     }
 };
 
-// Matches the chain's pixel i. Without dithering the errors stay what
-// they are (none).
+// Matches the pixel at bgr in the chain and returns its answer. Without
+// dithering the errors stay what they are (none).
 template <bool Dithered>
-inline void WeightedMatcher::step(Chain& chain, size_t i, const Answers& answers, int worker) {
-    const std::uint8_t* const bgr = chain.bgr + 3 * i;
+inline std::uint8_t WeightedMatcher::step(Chain& chain, const std::uint8_t* bgr, const Answers& answers, int worker) {
     const std::int32_t blue = bgr[0], green = bgr[1], red = bgr[2];
     const auto r = static_cast<std::uint32_t>(red - chain.red);
     const auto g = static_cast<std::uint32_t>(green - chain.green);
@@ -186,7 +179,6 @@ inline void WeightedMatcher::step(Chain& chain, size_t i, const Answers& answers
         kept = scan_weighted(palette_, static_cast<std::int32_t>(r) + kOrigin, static_cast<std::int32_t>(g) + kOrigin,
                              static_cast<std::int32_t>(b) + kOrigin) + 1u;
     }
-    chain.out[i] = static_cast<std::uint8_t>(kept - 1);
     if constexpr (Dithered) {
         // Unsigned throughout: the differences are 0..510 from the first
         // third, and need no widening as an index.
@@ -194,6 +186,7 @@ inline void WeightedMatcher::step(Chain& chain, size_t i, const Answers& answers
         chain.green = kThirds.of[green_after_[kept] - static_cast<std::uint32_t>(green)];
         chain.blue = kThirds.of[blue_after_[kept] - static_cast<std::uint32_t>(blue)];
     }
+    return static_cast<std::uint8_t>(kept - 1);
 }
 
 template <bool Dithered>
@@ -201,40 +194,19 @@ void WeightedMatcher::run(DitherState& dither, const std::uint8_t* bgr, size_t c
                           int worker) {
     const Answers answers = answers_for(worker);
     // Without dithering no error is taken off, whatever dither holds.
-    Chain chain(Dithered ? dither : DitherState{}, bgr, out);
-    for (size_t i = 0; i < count; ++i) step<Dithered>(chain, i, answers, worker);
+    Chain chain = Dithered ? Chain::of(dither) : Chain{};
+    for (size_t i = 0; i < count; ++i) out[i] = step<Dithered>(chain, bgr + 3 * i, answers, worker);
     if constexpr (Dithered) chain.carried(dither);
 }
 
 void WeightedMatcher::run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count,
                                       std::uint8_t* out, int worker) {
     const Answers answers = answers_for(worker);
-    // Chain c takes pixels [c·part, (c + 1)·part); chain 0 starts from the
-    // true errors, the others from none. One match of every chain per
-    // step: the chains do not wait for each other.
-    constexpr int kChains = kInterleavedChains;
-    const size_t part = count / kChains;
-    DitherState none;
-    none.enabled = dither.enabled;
-    Chain chains[kChains] = {Chain(dither, bgr, out), Chain(none, bgr + 3 * part, out + part),
-                             Chain(none, bgr + 6 * part, out + 2 * part), Chain(none, bgr + 9 * part, out + 3 * part),
-                             Chain(none, bgr + 12 * part, out + 4 * part), Chain(none, bgr + 15 * part, out + 5 * part),
-                             Chain(none, bgr + 18 * part, out + 6 * part), Chain(none, bgr + 21 * part, out + 7 * part)};
-    static_assert(kChains == 8);
-    for (size_t i = 0; i < part; ++i) {
-        for (Chain& chain : chains) step<true>(chain, i, answers, worker);
-    }
-    // Chain by chain, the true errors meet the guesses.
-    chains[0].carried(dither);
-    for (int c = 1; c < kChains; ++c) {
-        DitherState guessed = dither;
-        chains[c].carried(guessed);
-        const size_t first = static_cast<size_t>(c) * part;
-        rematch_until_agreeing(dither, guessed, bgr + 3 * first, part, out + first, worker);
-    }
-    // What the parts leave over.
-    const size_t done = part * kChains;
-    run<true>(dither, bgr + 3 * done, count - done, out + done, worker);
+    Chain truth = Chain::of(dither);
+    match_side_by_side<kInterleavedChains>(truth, Chain{}, count, out, [&](Chain& chain, size_t at) {
+        return step<true>(chain, bgr + 3 * at, answers, worker);
+    });
+    truth.carried(dither);
 }
 
 void WeightedMatcher::match_pixels(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out,
@@ -251,11 +223,13 @@ void WeightedMatcher::match_pixels(DitherState& dither, const std::uint8_t* bgr,
 size_t WeightedMatcher::rematch_until_agreeing(DitherState& dither, const DitherState& guessed_end,
                                                const std::uint8_t* bgr, size_t count, std::uint8_t* out,
                                                int worker) {
-    return quorl::rematch_until_agreeing(dither, guessed_end, count, out, [&](DitherState& errors, size_t i) {
-        std::uint8_t answer;
-        run<true>(errors, bgr + 3 * i, 1, &answer, worker);
-        return answer;
-    });
+    if (dither.enabled == 0) return 0;
+    const Answers answers = answers_for(worker);
+    Chain truth = Chain::of(dither);
+    auto match = [&](Chain& chain, size_t at) { return step<true>(chain, bgr + 3 * at, answers, worker); };
+    const size_t redone = rematch_chain_until_agreeing(truth, Chain::of(guessed_end), 0, count, out, match);
+    truth.carried(dither);
+    return redone;
 }
 
 void WeightedMatcher::quantise(DitherState& dither, const SourceImage& image, std::span<std::uint8_t> indices) {

@@ -32,9 +32,8 @@ namespace quorl {
 // answered at once (weighted_search.hpp).
 //
 // With dithering every match waits for the one before. Long runs are
-// therefore matched as eight stretches side by side, the later seven from
-// no errors, and put right up to where they agree (on textures a pixel or
-// two): see rematch_until_agreeing in matching.hpp.
+// therefore matched as eight runs side by side (match_side_by_side in
+// matching.hpp); on textures the guesses agree after a pixel or two.
 //
 // Threads: the table is shared (every cell only ever holds the one exact
 // answer, written and read atomically); each thread searches as its own
@@ -105,7 +104,7 @@ private:
     };
     Answers answers_for(int worker);
     template <bool Dithered>
-    void step(Chain& chain, size_t i, const Answers& answers, int worker);
+    std::uint8_t step(Chain& chain, const std::uint8_t* bgr, const Answers& answers, int worker);
     template <bool Dithered>
     void run(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int worker);
     void run_interleaved(DitherState& dither, const std::uint8_t* bgr, size_t count, std::uint8_t* out, int worker);

@@ -64,30 +64,69 @@ inline void carry_errors(DitherState& dither, const Rgb& chosen, std::int32_t re
 // would, every later answer and error is the same too. A long dithered
 // run can therefore be matched as stretches side by side, the later ones
 // from guessed errors, and each put right only up to where it agrees.
+// This is the one statement of it: the helpers below, the texture
+// matcher's chains and the texture stage's two threads all rely on it.
+//
+// Chain is what a run carries from match to match (DitherState, or a
+// matcher's own form of the errors), match(chain, i) matches colour i,
+// carries the errors on and returns its answer.
 //
 // out holds the answers of count matches made from guessed errors, and
-// guessed_end the errors that run ended with. Re-matches from the errors
-// in dither, match(dither, i) matching colour i (and carrying the errors
-// on), until an answer agrees, rewriting out up to there; dither's errors
-// end as the true run leaves them. Returns the number of colours
-// re-matched. Without dithering nothing is carried: the answers stand.
-template <class Match>
-size_t rematch_until_agreeing(DitherState& dither, const DitherState& guessed_end, size_t count,
-                              std::uint8_t* out, Match&& match) {
-    if (dither.enabled == 0) return 0;
+// guessed_end the errors that run ended with. Re-matches from the true
+// errors in truth, colour first + i into out[i], until an answer agrees,
+// rewriting out up to there; truth ends as the true run leaves it.
+// Returns the number of colours re-matched.
+template <class Chain, class Match>
+size_t rematch_chain_until_agreeing(Chain& truth, const Chain& guessed_end, size_t first, size_t count,
+                                    std::uint8_t* out, Match& match) {
     for (size_t i = 0; i < count; ++i) {
         const std::uint8_t guessed = out[i];
-        out[i] = match(dither, i);
+        out[i] = match(truth, first + i);
         if (out[i] == guessed) {
             // From here on both runs are one: the guessed run's end is the
             // true end.
-            dither.error_red = guessed_end.error_red;
-            dither.error_green = guessed_end.error_green;
-            dither.error_blue = guessed_end.error_blue;
+            truth = guessed_end;
             return i + 1;
         }
     }
     return count;
+}
+
+// The same over DitherState: without dithering nothing is carried and
+// the answers stand.
+template <class Match>
+size_t rematch_until_agreeing(DitherState& dither, const DitherState& guessed_end, size_t count,
+                              std::uint8_t* out, Match&& match) {
+    if (dither.enabled == 0) return 0;
+    return rematch_chain_until_agreeing(dither, guessed_end, 0, count, out, match);
+}
+
+// A dithered run of count matches (colour i into out[i]) as Chains runs
+// side by side: run c takes colours [c·part, (c + 1)·part) with part =
+// count / Chains, run 0 from the true errors in truth, the others from
+// guessed (no errors), one match of every run per step, so that the
+// processor overlaps their waits. Then, run by run, the true errors meet
+// the guesses (rematch_chain_until_agreeing), and what the parts leave
+// over is matched last. truth ends as the one long run would leave it.
+template <int Chains, class Chain, class Match>
+void match_side_by_side(Chain& truth, const Chain& guessed, size_t count, std::uint8_t* out, Match&& match) {
+    static_assert(Chains >= 1);
+    const size_t part = count / Chains;
+    Chain chains[Chains];
+    chains[0] = truth;
+    for (int c = 1; c < Chains; ++c) chains[c] = guessed;
+    for (size_t i = 0; i < part; ++i) {
+        for (int c = 0; c < Chains; ++c) {
+            const size_t at = static_cast<size_t>(c) * part + i;
+            out[at] = match(chains[c], at);
+        }
+    }
+    truth = chains[0];
+    for (int c = 1; c < Chains; ++c) {
+        const size_t first = static_cast<size_t>(c) * part;
+        rematch_chain_until_agreeing(truth, chains[c], first, part, out + first, match);
+    }
+    for (size_t at = part * Chains; at < count; ++at) out[at] = match(truth, at);
 }
 
 }  // namespace quorl

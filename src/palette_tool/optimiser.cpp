@@ -7,7 +7,7 @@
 
 #include "formats/game_layout.hpp"
 #include "palette_tool/perceptual.hpp"
-#include "palette_tool/tool_rules.hpp"
+#include "rules/colour_rules.hpp"
 
 namespace quorl::palette_tool {
 namespace {

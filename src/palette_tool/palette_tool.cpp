@@ -17,8 +17,11 @@
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
 #include "palette_tool/terrain_order.hpp"
-#include "palette_tool/tool_rules.hpp"
 #include "platform/platform.hpp"
+#include "rules/colour_rules.hpp"
+#include "rules/folder.hpp"
+#include "rules/palette_rules.hpp"
+#include "rules/texture_road.hpp"
 #include "view/command_text.hpp"
 #include "view/quality.hpp"
 
@@ -228,16 +231,14 @@ public:
 private:
     int undo() {
         const UndoResult result = files_.undo();
+        if (!result.refusal.empty()) return refuse(result.refusal);
         if (result.nothing_to_undo) {
             console_.line_in(kRed, "quorl-palette: nothing to undo in " + folder_ + ": " + backup_note_name(folder_) +
                                        " is not there");
             return kBadInput;
         }
         for (const std::string& line : result.lines) console_.line(line);
-        if (!result.failure.empty()) {
-            console_.line_in(kRed, result.failure);
-            return kSomethingFailed;
-        }
+        if (!result.failure.empty()) return failed(result.failure);
         // The tables were put back with the palette: trn.txt holds the
         // lines it had before, which the settings still have.
         next("next: quorl converts the textures back to the palette the folder had:",
@@ -247,18 +248,26 @@ private:
 
     int choose() {
         const std::string act = folder_ + ".act";
+        const Folder folder = Folder::current();
         // The tool must take the new file as it is.
-        const auto taken = terrain_palette_taken(act);
+        const auto taken = terrain_palette_taken(folder, act);
         if (taken != act) {
             if (taken)
                 return refuse("quorl would take " + *taken + " as the terrain palette before " + act +
                               ": move " + *taken + " out of the folder first");
             return refuse("quorl passes over " + act + " (a name holding \"object\"), so it cannot take a palette there");
         }
+        // What was kept must be as the note says before anything is chosen.
+        if (const auto why = files_.refusal()) return refuse(*why);
+        if (const auto size = palette_size(act); size && *size != sizeof(Palette))
+            console_.line_in(kYellow, act + " is " + std::to_string(*size) + " bytes long, not 768: " +
+                                          (*size < sizeof(Palette)
+                                               ? "quorl takes the colours it holds and the missing ones as black"
+                                               : "quorl takes its first 768 bytes and passes over the rest"));
 
         console_.line("reading the textures...");
         ColourCounts counts;
-        std::vector<FolderTexture> textures = read_folder_textures([&](const SourceImage& level) { counts.add(level); });
+        std::vector<FolderTexture> textures = read_folder_textures(folder, [&](const SourceImage& level) { counts.add(level); });
         int status = kDone;
         size_t used = 0;
         std::vector<const SourceImage*> counted;
@@ -273,21 +282,22 @@ private:
         if (used == 0)
             return refuse("no texture in " + folder_ + " uses the palette (32-bit TGA files keep their own colours)");
 
-        const Palette objects = objects_palette();
+        Events unshown;  // the tool's lines, not quorl-palette's
+        const Palette objects = objects_colours(folder, unshown);
         const Palette own = tool_choice(objects, counted);
         Palette before = own;
         bool had_act = false;
         if (files_.exists(act)) {
             Palette file{};
-            if (read_palette(act, file)) {
-                before = assembled(objects, file);
+            if (read_palette_file(folder, act, file)) {
+                before = spliced(file, objects, unshown);
                 had_act = true;
             } else {
                 console_.line_in(kRed, "could not read " + act);
                 status = kSomethingFailed;
             }
         }
-        if (folder_dithered())
+        if (folder_dithered(folder))
             console_.line_in(kYellow, "the folder holds the dither marker: these figures are for undithered matching");
 
         const std::vector<CountedColour> colours = counts.distinct();
@@ -327,16 +337,14 @@ private:
         }
         Bytes bytes(sizeof(Palette));
         std::memcpy(bytes.data(), after.data(), sizeof(Palette));
-        const std::string choice = std::string(kPaletteChosenKey) + utc_now() + "\n" + kPaletteMeanBeforeKey +
-                                   fixed(before_figures.mean, 2) + "\n" + kPaletteMeanChosenKey +
-                                   fixed(after_figures.mean, 2) + "\n" + kPaletteBeforeKey +
-                                   (had_act ? act + " as it was" : "quorl's own choice") + "\n";
+        const NoteLines choice = {{kPaletteChosenKey, utc_now() + " UTC"},
+                                  {kPaletteMeanBeforeKey, fixed(before_figures.mean, 2)},
+                                  {kPaletteMeanChosenKey, fixed(after_figures.mean, 2)},
+                                  {kPaletteBeforeKey, had_act ? act + " as it was" : "quorl's own choice"}};
         const WriteResult written = files_.write_palette(bytes, choice);
+        if (!written.refusal.empty()) return refuse(written.refusal);
         for (const std::string& line : written.lines) console_.line(line);
-        if (!written.failure.empty()) {
-            console_.line_in(kRed, written.failure);
-            return kSomethingFailed;
-        }
+        if (!written.failure.empty()) return failed(written.failure);
         next("next: quorl converts the textures to the new palette and makes its tables:",
              "then trn.txt names them: copy its lines into the terrain's settings");
         return status;
@@ -367,6 +375,24 @@ private:
         for (const std::string& line : view::command_lines(view::folder_command("quorl", folder_)))
             console_.line("      " + line);
         for (const std::string& line : view::wrap_words(after, "", "  ")) console_.line(line);
+    }
+
+    // The size of a plain file of that name.
+    static std::optional<std::uintmax_t> palette_size(const std::string& name) {
+        std::error_code error;
+        const fs::path path = platform::file_path(name);
+        if (!fs::is_regular_file(fs::symlink_status(path, error))) return std::nullopt;
+        const std::uintmax_t size = fs::file_size(path, error);
+        if (error) return std::nullopt;
+        return size;
+    }
+
+    // A failure's first line in red, the lines after it as they are.
+    int failed(const std::string& failure) {
+        const size_t end = failure.find('\n');
+        console_.line_in(kRed, failure.substr(0, end));
+        if (end != std::string::npos) console_.line(failure.substr(end + 1));
+        return kSomethingFailed;
     }
 
     int refuse(const std::string& why) {

@@ -1,16 +1,21 @@
-// FOLDER.act and the three tables of the current directory, and the state
-// quorl-palette keeps of them: the first run moves the palette and tables
-// that were there aside (NAME + kKeptSuffix, names the tool never reads)
-// and leaves a note that it holds them; later runs replace only their own
-// palette; undo puts the kept state back. Each step checks first what it
-// will need, so that a file that cannot be moved or written changes
-// nothing.
+// FOLDER.act and the three tables of the current directory, and what
+// quorl-palette keeps of them. The state is read from the files each time,
+// against the note (backup_note.hpp) that records what was there before
+// the first run: each of the four files was there (and is now either at
+// its own name or kept as NAME + kKeptSuffix, byte for byte) or was not.
+// Every step is one rename or one file written whole and flushed, in an
+// order that leaves the modder's files in one of those two places at
+// every moment; a run or undo that stopped is finished by running it
+// again. docs/PALETTE.md describes the steps and how each state is taken.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "palette_tool/backup_note.hpp"
 
 namespace quorl::palette_tool {
 
@@ -18,35 +23,40 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct WriteResult {
     std::vector<std::string> lines;  // what was done, for the console
-    std::string failure;             // "could not write ...": nothing was changed
+    std::string refusal;             // the files are not as the note says: nothing was changed
+    std::string failure;             // "could not write ...": running again finishes it
 };
 
 struct UndoResult {
     bool nothing_to_undo = false;
     std::vector<std::string> lines;
+    std::string refusal;
     std::string failure;
 };
+
+// "key: value" lines for the note, as (key, value).
+using NoteLines = std::vector<std::pair<std::string, std::string>>;
 
 class KeptFiles {
 public:
     explicit KeptFiles(std::string folder);
 
     bool exists(const std::string& name) const;
-    // Writes the palette as FOLDER.act (keeping the earlier state on the
-    // first run, removing tables made from an earlier output on later ones).
-    // choice ("key: value" lines) goes into the note after the palette's
-    // fingerprint.
-    WriteResult write_palette(const Bytes& palette, const std::string& choice = "");
+    // Why quorl-palette may not go on in this folder (a note that does not
+    // match the files, a kept file missing or not a plain file); nothing
+    // when it may. Changes nothing.
+    std::optional<std::string> refusal() const;
+    // Writes the palette as FOLDER.act, keeping what was there first; the
+    // note records the choice's lines with it.
+    WriteResult write_palette(const Bytes& palette, const NoteLines& choice = {});
     UndoResult undo();
 
 private:
-    // The palette and the three tables: what the program writes or moves.
-    std::vector<std::string> own_files() const;
-    // The first of names that is there and may not be replaced.
-    std::optional<std::string> first_locked(const std::vector<std::string>& names) const;
+    struct State;
+    std::optional<std::string> read_state(State& state) const;
 
-    std::string act_;
-    std::vector<std::string> tables_;
+    std::string folder_;
+    std::vector<std::string> names_;  // FOLDER.act and the three tables
     std::string note_;
 };
 

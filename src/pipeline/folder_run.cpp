@@ -19,8 +19,8 @@ namespace {
 
 // Whether the folder is dithered: an entry named like the marker says so.
 void read_dither_setting(RunContext& context) {
-    context.settings.dither = entry_exists(kDitherMarker);
-    context.console.line(context.settings.dither ? "dither enabled" : "dither disabled");
+    context.state.dither.enabled = entry_exists(kDitherMarker) ? 1 : 0;
+    context.console.line(context.state.dither.enabled != 0 ? "dither enabled" : "dither disabled");
 }
 
 void save_palette(RunContext& context) {
@@ -36,12 +36,12 @@ void save_palette(RunContext& context) {
 void process_folder(RunContext& context) {
     FolderState& folder = context.state.folder;
     folder.fragment.clear();
-    folder.read_ahead = {};  // an earlier folder's, never of this one
+    TextureStageStart textures;
     read_dither_setting(context);
-    if (!assemble_palette(context)) generate_terrain_palette(context);
+    if (!assemble_palette(context)) generate_terrain_palette(context, textures);
     save_palette(context);
     build_missing_tables(context);
-    convert_all_textures(context);
+    convert_all_textures(context, textures);
 
     context.state.matcher.reset();
     const std::string text = fragment_file_text(folder.fragment);

@@ -14,8 +14,9 @@
 #include "palette/palette_generation.hpp"
 #include "pipeline/run_context.hpp"
 #include "pipeline/stage_lines.hpp"
+#include "pipeline/texture_stage.hpp"
 #include "pipeline/two_threads.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 
 namespace quorl {
 namespace {
@@ -156,10 +157,9 @@ void count_textures_overlapped(Console& console, ColourHistogram& histogram, con
     spare_buffer = std::move(pass.largest);
 }
 
-void generate_terrain_palette(RunContext& context) {
+void generate_terrain_palette(RunContext& context, TextureStageStart& start) {
     Console& console = context.console;
     const HotOperations& operations = *context.settings.operations;
-    FolderState& folder = context.state.folder;
     print_section_header(console, "Creating " + context.settings.folder_name + " terrain palette from textures");
     // Each folder's palette depends on its own textures only: a fresh
     // histogram, released once the colours are chosen.
@@ -169,10 +169,10 @@ void generate_terrain_palette(RunContext& context) {
     // listed after the bitmaps.
     const auto sources = find_texture_sources();
     print_when_none(console, sources, SourceKind::kBitmap);
-    operations.count_textures(console, *histogram, sources, folder.spare_buffer);
+    operations.count_textures(console, *histogram, sources, start.buffer);
     print_when_none(console, sources, SourceKind::kTarga);
     if (operations.steps_side_by_side && !sources.empty())
-        folder.read_ahead = start_read_ahead(sources.front().name, std::move(folder.spare_buffer));
+        start.first_file = start_read_ahead(sources.front().name, std::move(start.buffer));
     choose_and_sort(context, *histogram);
 }
 

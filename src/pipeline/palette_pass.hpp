@@ -13,9 +13,11 @@ namespace quorl {
 class Console;
 struct ColourHistogram;
 struct RunContext;
+struct TextureStageStart;
 
-// Counts the folder's textures and chooses and orders entries 96..223.
-void generate_terrain_palette(RunContext& context);
+// Counts the folder's textures and chooses and orders entries 96..223;
+// leaves in start what the texture stage can take over.
+void generate_terrain_palette(RunContext& context, TextureStageStart& start);
 
 // The reading and counting on two threads: the same histogram and lines
 // as one texture after the other, in the sources' order. The largest

@@ -13,15 +13,6 @@ const HotOperations& fast_operations() {
     return operations;
 }
 
-DitherState dither_chain(const RunContext& context) {
-    const CarriedErrors& errors = context.state.errors;
-    return DitherState{context.settings.dither ? 1 : 0, errors.red, errors.green, errors.blue};
-}
-
-void carry_on(RunContext& context, const DitherState& chain) {
-    context.state.errors = CarriedErrors{chain.error_red, chain.error_green, chain.error_blue};
-}
-
 WeightedMatcher& weighted_matcher(RunContext& context) {
     const Palette& palette = context.state.folder.palette;
     if (!context.state.matcher || context.state.matcher->palette() != palette)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@ namespace quorl {
 
 class Console;
 struct RunContext;
+struct TextureStageStart;
 
 // The hot operations of a run, each in one version: the fast, exact ones
 // (fast_operations) or, in the tests and benchmarks, the straightforward
@@ -32,13 +32,15 @@ struct HotOperations {
     void (*choose_colours)(ColourHistogram&, Palette&, const PickProgress&);
     // The palette pass's reading and counting of the folder's textures
     // (sources in order; the largest buffer used may be left in spare for
-    // the texture stage), and the texture stage's conversions. The fast
+    // the texture stage), and the texture stage's conversions, which take
+    // that buffer and any file read ahead (TextureStageStart). The fast
     // ones work on two threads, reading ahead and matching stretches of
     // the dither chain speculatively; the files and lines are those of one
     // texture after the other.
     void (*count_textures)(Console&, ColourHistogram&, const std::vector<TextureSource>& sources,
                            std::vector<std::uint8_t>& spare);
-    void (*convert_textures)(RunContext&, const FolderSnapshot& listing, const std::vector<TextureSource>& sources);
+    void (*convert_textures)(RunContext&, const FolderSnapshot& listing, const std::vector<TextureSource>& sources,
+                             TextureStageStart& start);
     // Whether later steps start early on a second thread: the missing
     // tables are made side by side (the translucency table on a second
     // thread while this one makes the others), and the texture stage's
@@ -54,46 +56,21 @@ const HotOperations& fast_operations();
 struct RunSettings {
     const HotOperations* operations;
     std::string folder_name;  // last component of the folder's full path
-    bool dither = false;      // the folder holds an entry named "dither"
-};
-
-// A file read ahead of its turn: its name, whether it could be read, and
-// its bytes; and room for its level 0's .map, about as large as a 24-bit
-// texture's needs (fresh memory costs most where it is first touched:
-// here, on a thread that would otherwise wait).
-struct ReadAhead {
-    std::string name;
-    bool readable = false;
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> map_room;
 };
 
 // What a folder's steps have made so far; each folder starts afresh.
 struct FolderState {
     Palette palette{};       // its 256 colours, as assembled
     std::string fragment;    // "trn.txt" as gathered so far ("\n" line ends)
-    // The largest buffer the palette pass read a texture into, handed on
-    // to the texture stage, which reads the same textures again: its pages
-    // are touched once, not twice.
-    std::vector<std::uint8_t> spare_buffer;
-    // The texture stage's first file, read early (into the spare buffer)
-    // when steps go side by side; not valid otherwise.
-    std::future<ReadAhead> read_ahead;
-};
-
-// The errors the dither chain carries from one weighted match to the
-// next: zero at the start, never reset during a run. They flow across
-// rows, images, mip levels, the translucency table and folders, and so
-// shape every later match of a dithered folder.
-struct CarriedErrors {
-    std::int32_t red = 0;
-    std::int32_t green = 0;
-    std::int32_t blue = 0;
 };
 
 // What the run makes as it goes.
 struct RunState {
-    CarriedErrors errors;
+    // The dither chain: its switch, set as each folder starts (the folder
+    // holds an entry named "dither"), and the errors it carries from one
+    // weighted match to the next, which run on across the folders. Every
+    // weighted match of the run takes it by reference.
+    DitherState dither;
     // The weighted matcher of the current folder's palette and its cache
     // of answers, made on first use (weighted_matcher below).
     std::unique_ptr<WeightedMatcher> matcher;
@@ -102,18 +79,12 @@ struct RunState {
 
 struct RunContext {
     explicit RunContext(Console& c, const HotOperations& operations = fast_operations())
-        : console(c), settings{&operations, {}, false} {}
+        : console(c), settings{&operations, {}} {}
 
     Console& console;
     RunSettings settings;
     RunState state;
 };
-
-// The matcher's dither chain as the current folder starts it: its switch,
-// with the errors the run carries.
-DitherState dither_chain(const RunContext& context);
-// Takes the chain's errors back into the run once its matches are done.
-void carry_on(RunContext& context, const DitherState& chain);
 
 // The matcher of the folder's palette, made again whenever the palette
 // has changed since it was made.

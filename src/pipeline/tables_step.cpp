@@ -85,10 +85,7 @@ TablesToMake start_missing_tables(RunContext& context, const bool (&missing)[3])
     if (missing[0])
         tables.translucency = table_to_make<LookupTable>(
             [&context] {
-                DitherState chain = dither_chain(context);
-                LookupTable table = context.settings.operations->translucency(context.state.folder.palette, chain);
-                carry_on(context, chain);
-                return table;
+                return context.settings.operations->translucency(context.state.folder.palette, context.state.dither);
             },
             side_by_side, true);
     if (missing[1])

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "formats/formats.hpp"
-#include "pipeline/map_levels.hpp"
+#include "rules/texture_road.hpp"
 
 namespace quorl {
 namespace {

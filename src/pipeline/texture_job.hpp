@@ -13,6 +13,7 @@
 #include "formats/directory.hpp"
 #include "formats/source_image.hpp"
 #include "pipeline/run_context.hpp"
+#include "pipeline/texture_stage.hpp"
 #include "textures/textures.hpp"
 
 namespace quorl {

@@ -12,12 +12,11 @@
 //
 // Matching runs as one long chain over the levels of every texture in
 // order, since with dithering each match takes off the error the one
-// before left. A carried error depends only on the entry a match chose and
-// the pixel, not on the errors before it, so a stretch of pixels matched
-// from guessed errors (none) gives the true answers from the first pixel
-// on whose answer the true chain agrees with: the thread that reaches the
-// stretch with the true errors re-matches only up to there (a pixel or
-// two on textures) and takes the rest as it stands.
+// before left. The chain is cut into stretches; a thread with nothing
+// better to do matches a stretch ahead from guessed errors (none), and
+// the thread that reaches it with the true errors puts it right up to
+// where the two agree (the speculation of matching.hpp), a pixel or two
+// on textures.
 #include "pipeline/texture_stage.hpp"
 
 #include <deque>
@@ -52,19 +51,18 @@ struct Stretch {
 
 class TexturePipeline {
 public:
-    TexturePipeline(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources)
+    TexturePipeline(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources,
+                    TextureStageStart& start)
         : context_(context),
           listing_(listing),
           matcher_(weighted_matcher(context)),
           sources_(sources),
-          file_buffer_(std::move(context.state.folder.spare_buffer)),
-          errors_(dither_chain(context)) {}
+          start_(start),
+          errors_(context.state.dither) {}
 
     void run() {
         if (sources_.empty()) return;
         threads_.run([this](int worker) { work(worker); });
-        // The chain's errors go on into whatever is matched next.
-        carry_on(context_, errors_);
     }
 
 private:
@@ -94,17 +92,17 @@ private:
         // First what moves the chain on, then what frees memory and
         // prints, then reading ahead, then guessing.
         if (const Task front = take_front(stretch); front != Task::kNone) return front;
-        if (levels_wanted_ != nullptr && !making_levels_) {
-            making_levels_ = true;
+        if (reader_ == Reader::kLevelsWanted) {
+            reader_ = Reader::kMakingLevels;
             return Task::kMakeLevels;
         }
-        if (!saving_ && save_ready()) {
-            saving_ = true;
+        if (saver_ == Saver::kIdle && save_ready()) {
+            saver_ = Saver::kSaving;
             return Task::kSave;
         }
-        if (!loading_ && loaded_ < sources_.size() && live_.size() < kMaxTexturesAhead &&
+        if (reader_ == Reader::kIdle && loaded_ < sources_.size() && live_.size() < kMaxTexturesAhead &&
             (live_.empty() || live_bytes_ < kReadAheadBytes)) {
-            loading_ = true;
+            reader_ = Reader::kReading;
             return Task::kLoad;
         }
         return take_guess(stretch);
@@ -155,7 +153,7 @@ private:
             }
             case Task::kSave: save(); break;
             case Task::kLoad: load(); break;
-            case Task::kMakeLevels: make_mip_levels(*levels_wanted_); break;
+            case Task::kMakeLevels: make_mip_levels(*live_.back()); break;
             case Task::kNone:
             case Task::kFinish: break;
         }
@@ -176,18 +174,14 @@ private:
                 if (!front_busy_) drop_final_stretches();
                 break;
             case Task::kSave:
-                saving_ = false;
+                saver_ = Saver::kIdle;
                 retire_done_jobs();
                 break;
             case Task::kLoad: take_loaded_job(); break;
-            case Task::kMakeLevels: {
-                Job& job = *levels_wanted_;
-                levels_wanted_ = nullptr;
-                making_levels_ = false;
-                loading_ = false;
-                add_stretches(job, 1);
+            case Task::kMakeLevels:
+                reader_ = Reader::kIdle;
+                add_stretches(*live_.back(), 1);
                 break;
-            }
             case Task::kNone:
             case Task::kFinish: break;
         }
@@ -224,8 +218,7 @@ private:
         Job& job = *live_.back();
         ++loaded_;
         add_stretches(job, 0);
-        if (job.state == JobState::kHalving) levels_wanted_ = &job;
-        else loading_ = false;
+        reader_ = job.state == JobState::kHalving ? Reader::kLevelsWanted : Reader::kIdle;
     }
 
     // Counts the bytes of the job's levels from level first on and puts
@@ -260,7 +253,7 @@ private:
                job.levels[static_cast<size_t>(job.saved_levels)].stretches_left == 0;
     }
 
-    // Reads the next texture into a job (its own while loading_ is set).
+    // Reads the next texture into a job (the reader's while it reads).
     void load() {
         std::unique_ptr<Job> made;
         {
@@ -276,7 +269,7 @@ private:
         job.source = sources_[loaded_];
         job.names = texture_names(job.source.name, source_extension(job.source.kind),
                                   [&](const std::string& sibling) { return listing_.contains(sibling); });
-        read_level0(job, file_buffer_, context_.state.folder.read_ahead);
+        read_level0(job, start_.buffer, start_.first_file);
         // A 4-byte texture is not matched: nothing to start on early.
         if (job.state == JobState::kHalving && (!job.names.auto_mip || job.bytes_per_pixel != 3))
             make_mip_levels(job);
@@ -338,32 +331,41 @@ private:
     WeightedMatcher& matcher_;
     const std::vector<TextureSource>& sources_;
 
+    // The reading and the buffer it reads files into (start_.buffer, or
+    // the file read ahead), both the reader's alone.
+    TextureStageStart& start_;
+
     TwoThreads threads_;
     // Jobs read and not yet saved, in order; jobs done with, for reuse.
     std::deque<std::unique_ptr<Job>> live_;
     std::vector<std::unique_ptr<Job>> spare_;
     size_t live_bytes_ = 0;
     size_t loaded_ = 0, saved_ = 0;
-    bool loading_ = false, saving_ = false;
-    Job* levels_wanted_ = nullptr;  // read, its halvings not made yet
-    bool making_levels_ = false;
-    std::vector<std::uint8_t> file_buffer_;  // the loader's
-    std::unique_ptr<Job> loaded_job_;        // from load() to finish()
+    // What the reader is at: one texture at a time, its file read and
+    // level 0 made (kReading), then, for a mip chain of 24-bit pixels,
+    // its halvings (wanted as soon as it is taken in, on whichever thread
+    // is free) before any later texture is read.
+    enum class Reader { kIdle, kReading, kLevelsWanted, kMakingLevels } reader_ = Reader::kIdle;
+    std::unique_ptr<Job> loaded_job_;  // from load() to finish()
+    // One thread at a time prints and writes.
+    enum class Saver { kIdle, kSaving } saver_ = Saver::kIdle;
     // The stretches not yet final, in chain order; the true errors at the
     // front, owned by the thread working on the front (front_busy_).
     std::deque<Stretch> chain_;
     bool front_busy_ = false;
-    DitherState errors_;
+    // The run's dither chain (RunState::dither), whose errors go on into
+    // whatever is matched next.
+    DitherState& errors_;
 };
 
 }  // namespace
 
 void convert_textures_overlapped(RunContext& context, const FolderSnapshot& listing,
-                                 const std::vector<TextureSource>& sources) {
-    TexturePipeline(context, listing, sources).run();
+                                 const std::vector<TextureSource>& sources, TextureStageStart& start) {
+    TexturePipeline(context, listing, sources, start).run();
 }
 
-void convert_all_textures(RunContext& context) {
+void convert_all_textures(RunContext& context, TextureStageStart& start) {
     Console& console = context.console;
     print_section_header(console, "Creating .map files for " + context.settings.folder_name + " palette");
     // The folder as the stage found it: the stage adds only .map files,
@@ -374,8 +376,7 @@ void convert_all_textures(RunContext& context) {
     const FolderSnapshot listing;
     const auto sources = find_texture_sources();
     print_when_none(console, sources, SourceKind::kBitmap);
-    context.settings.operations->convert_textures(context, listing, sources);
-    context.state.folder.read_ahead = {};  // read for nothing if the stage found no textures after all
+    context.settings.operations->convert_textures(context, listing, sources, start);
     print_when_none(console, sources, SourceKind::kTarga);
 }
 

@@ -2,6 +2,9 @@
 // files, with mip levels for the top of a chain.
 #pragma once
 
+#include <cstdint>
+#include <future>
+#include <string>
 #include <vector>
 
 #include "formats/directory.hpp"
@@ -10,13 +13,33 @@ namespace quorl {
 
 struct RunContext;
 
+// A file read ahead of its turn: its name, whether it could be read, and
+// its bytes; and room for its level 0's .map, about as large as a 24-bit
+// texture's needs (fresh memory costs most where it is first touched:
+// here, on a thread that would otherwise wait).
+struct ReadAhead {
+    std::string name;
+    bool readable = false;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> map_room;
+};
+
+// What the texture stage of one folder is handed by the steps before it:
+// the largest buffer the palette pass read a texture into (the stage reads
+// the same textures again, so its pages are touched once, not twice), and
+// the stage's first file, read early into that buffer when steps go side
+// by side (not valid otherwise). Each folder has its own.
+struct TextureStageStart {
+    std::vector<std::uint8_t> buffer;
+    std::future<ReadAhead> first_file;
+};
+
 // Converts every .bmp, then every .tga.
-void convert_all_textures(RunContext& context);
+void convert_all_textures(RunContext& context, TextureStageStart& start);
 
 // The conversions on two threads: the same files and lines as converting
-// the textures one after the other. It reads the first texture into the
-// folder's spare buffer.
+// the textures one after the other. It reads into start's buffer.
 void convert_textures_overlapped(RunContext& context, const FolderSnapshot& listing,
-                                 const std::vector<TextureSource>& sources);
+                                 const std::vector<TextureSource>& sources, TextureStageStart& start);
 
 }  // namespace quorl

@@ -142,7 +142,8 @@ bool flush_folder_of(const std::string& name);
 bool remove_file(const std::string& name);
 
 // ------------------------------------------------------------ the desktop
-// Only quorl-view takes these (desktop_posix.cpp, desktop_windows.cpp).
+// Only the companions take these, quorl-view and quorl-palette
+// (desktop_posix.cpp, desktop_windows.cpp).
 
 // Whether the program's console window is its own: Explorer started it (a
 // folder dropped on it, a double click), and the window closes when the

@@ -3,6 +3,7 @@
 // and the files: names are handed to the system as they are.
 #include "platform/platform.hpp"
 
+#include "platform/fault_point.hpp"
 #include "platform/zeroed_memory.hpp"
 
 #include <dirent.h>
@@ -316,6 +317,7 @@ std::filesystem::path file_path(const std::string& name) { return name; }
 std::string path_name(const std::filesystem::path& path) { return path.string(); }
 
 std::FILE* open_file(const std::string& name, const char* mode) {
+    if (std::strpbrk(mode, "wa+") != nullptr && fault_at(FileOperation::kWrite, name)) return nullptr;
     return std::fopen(name.c_str(), mode);
 }
 
@@ -325,12 +327,16 @@ bool may_replace(const std::string& name) {
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
+    if (fault_at(FileOperation::kRename, to)) return false;
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool remove_file(const std::string& name) { return std::remove(name.c_str()) == 0; }
+bool remove_file(const std::string& name) {
+    if (fault_at(FileOperation::kRemove, name)) return false;
+    return std::remove(name.c_str()) == 0; }
 
 bool flush_to_disk(std::FILE* file) {
+    if (fault_at(FileOperation::kFlush, "")) return false;
     if (std::fflush(file) != 0) return false;
     int result;
     do {
@@ -342,6 +348,7 @@ bool flush_to_disk(std::FILE* file) {
 bool flush_folder_of(const std::string& name) {
     const size_t slash = name.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    if (fault_at(FileOperation::kFlush, folder)) return false;
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     int result;

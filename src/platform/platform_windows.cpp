@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
+#include "platform/fault_point.hpp"
 #include "platform/wide_names.hpp"
 
 namespace quorl::platform {
@@ -134,6 +136,7 @@ std::string path_name(const std::filesystem::path& path) {
 }
 
 std::FILE* open_file(const std::string& name, const char* mode) {
+    if (std::strpbrk(mode, "wa+") != nullptr && fault_at(FileOperation::kWrite, name)) return nullptr;
     const std::string mode_text = mode;
     return _wfopen(wide(name).c_str(), std::wstring(mode_text.begin(), mode_text.end()).c_str());
 }
@@ -156,13 +159,19 @@ bool may_replace(const std::string& name) {
     return true;
 }
 
+// A replacing move, written through: it returns once the new name is on
+// the disk.
 bool replace_file(const std::string& from, const std::string& to) {
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    if (fault_at(FileOperation::kRename, to)) return false;
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool remove_file(const std::string& name) { return DeleteFileW(wide(name).c_str()) != 0; }
+bool remove_file(const std::string& name) {
+    if (fault_at(FileOperation::kRemove, name)) return false;
+    return DeleteFileW(wide(name).c_str()) != 0; }
 
 bool flush_to_disk(std::FILE* file) {
+    if (fault_at(FileOperation::kFlush, "")) return false;
     if (std::fflush(file) != 0) return false;
     const intptr_t handle = _get_osfhandle(_fileno(file));
     if (handle == -1) return false;
@@ -171,6 +180,6 @@ bool flush_to_disk(std::FILE* file) {
 
 // Windows offers no supported way to flush a folder: nothing is done, and
 // the rename is left to the file system.
-bool flush_folder_of(const std::string&) { return true; }
+bool flush_folder_of(const std::string& name) { return !fault_at(FileOperation::kFlush, name); }
 
 }  // namespace quorl::platform

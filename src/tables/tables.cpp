@@ -70,13 +70,13 @@ void match_translucency(const Palette& palette, std::uint8_t* table) {
 // The translucency table with dithering: the cells in order, each taking
 // the carried errors off its mix and carrying on its own (carry_errors).
 // Each match waits for the one before, so the cells are matched as four
-// stretches side by side, the later three from no errors (the processor
-// overlaps their waits), and each of those put right from the true errors
-// until it agrees (rematch_until_agreeing).
+// runs side by side (match_side_by_side).
 void match_translucency_chain(const Palette& palette, DitherState& dither, std::uint8_t* table) {
     TableGrid<WeightedMetric> grid(palette);
-    const auto match = [&](DitherState& errors, int cell) {
-        const auto mix = translucency_mix(palette, cell);
+    DitherState guessed;
+    guessed.enabled = dither.enabled;
+    match_side_by_side<4>(dither, guessed, kTableCells, table, [&](DitherState& errors, size_t at) {
+        const auto mix = translucency_mix(palette, static_cast<int>(at));
         const std::int32_t blue = mix[0], green = mix[1], red = mix[2];
         // Palette colour plus error against the mix is palette colour
         // against the mix less the error.
@@ -84,20 +84,7 @@ void match_translucency_chain(const Palette& palette, DitherState& dither, std::
                                                         green - errors.error_green, blue - errors.error_blue);
         carry_errors(errors, palette[best], red, green, blue);
         return best;
-    };
-    constexpr int kStretches = 4;
-    constexpr int kLength = kTableCells / kStretches;
-    DitherState errors[kStretches];
-    errors[0] = dither;
-    for (int c = 1; c < kStretches; ++c) errors[c].enabled = dither.enabled;
-    for (int i = 0; i < kLength; ++i)
-        for (int c = 0; c < kStretches; ++c) table[c * kLength + i] = match(errors[c], c * kLength + i);
-    for (int c = 1; c < kStretches; ++c) {
-        const int first = c * kLength;
-        rematch_until_agreeing(errors[0], errors[c], kLength, table + first,
-                               [&](DitherState& true_errors, size_t i) { return match(true_errors, first + static_cast<int>(i)); });
-    }
-    dither = errors[0];
+    });
 }
 
 }  // namespace

@@ -33,10 +33,7 @@ double seventh(double x) {
 }
 
 // The sRGB curve: the linear light of an 8-bit value.
-double srgb_linear(std::uint8_t value) {
-    const double v = value / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
+double srgb_linear(std::uint8_t value) { return srgb_linear_of(value); }
 
 // The curve at each of the 256 values, worked out once: a picture asks
 // for millions of them.
@@ -51,7 +48,16 @@ struct LinearTable {
 
 Lab srgb_to_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     static const LinearTable linear;
-    const double rgb[3] = {linear.values[red], linear.values[green], linear.values[blue]};
+    return linear_to_lab(linear.values[red], linear.values[green], linear.values[blue]);
+}
+
+double srgb_linear_of(double value) {
+    const double v = value / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+Lab linear_to_lab(double red, double green, double blue) {
+    const double rgb[3] = {red, green, blue};
     double xyz[3];
     for (int row = 0; row < 3; ++row)
         xyz[row] = kToXyz[row][0] * rgb[0] + kToXyz[row][1] * rgb[1] + kToXyz[row][2] * rgb[2];

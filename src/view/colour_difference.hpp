@@ -27,6 +27,11 @@ struct Lab {
 // An 8-bit sRGB colour in CIELAB: the sRGB curve and primaries of
 // IEC 61966-2-1, relative to the D65 white (0.95047, 1, 1.08883).
 Lab srgb_to_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+// The linear light of a channel value on the same 0..255 scale, which
+// need not be a whole number (a colour faded before any rounding), and a
+// colour of linear light in CIELAB: srgb_to_lab is the two together.
+double srgb_linear_of(double value);
+Lab linear_to_lab(double red, double green, double blue);
 
 // The CIEDE2000 difference of two colours, with the parametric factors
 // kL = kC = kH = 1. About 1 is the smallest difference the eye sees side

@@ -339,6 +339,17 @@ void palette_tool_note(const std::string& folder, const QualityReport& quality, 
     if (worst != nullptr && worst->figures->mean > kPaletteToolFrom)
         reasons.push_back("the texture that lost most, " + worst->source + ", has a mean \u0394E of " +
                           two_decimals(worst->figures->mean));
+    const TextureQuality* worst_in_game = nullptr;
+    for (const TextureQuality& t : quality.textures)
+        if (t.in_game && t.stale.empty() && t.indexed &&
+            (worst_in_game == nullptr || t.in_game->mean > worst_in_game->in_game->mean))
+            worst_in_game = &t;
+    if (worst_in_game != nullptr && quality.table_stale.empty() &&
+        worst_in_game->in_game->mean > kPaletteToolInGameFrom)
+        reasons.push_back("in the game, over the 32 light levels, " +
+                          std::string(worst_in_game == worst && worst->figures->mean > kPaletteToolFrom ? "it" : "the texture that lost most, " +
+                                                                          worst_in_game->source + ",") +
+                          " has a mean \u0394E of " + two_decimals(worst_in_game->in_game->mean));
     if (reasons.empty() || worst == nullptr) return;
     Message note;
     note.anchor = "palette";
@@ -349,7 +360,9 @@ void palette_tool_note(const std::string& folder, const QualityReport& quality, 
         note.advice = "quorl-palette can choose better colours once " + taken + " is moved out of the folder";
     } else {
         note.file = act;
-        note.text = joined(reasons) + ". quorl-palette can choose terrain colours that suit these textures better";
+        note.text = joined(reasons) +
+                    ". quorl-palette can choose terrain colours that suit these textures better, as the game shows "
+                    "them at every light level";
         note.advice = "try it, then run quorl; quorl-palette --undo takes it back";
         note.commands = {"quorl-palette", "quorl"};
     }

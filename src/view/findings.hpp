@@ -146,14 +146,18 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
 // Above this mean ΔE the palette texture that lost most makes the viewer
 // suggest quorl-palette.
 inline constexpr double kPaletteToolFrom = 3;
+// The same over the 32 light levels, where every palette loses more: the
+// table's rounding comes on top of the palette's.
+inline constexpr double kPaletteToolInGameFrom = 5;
 
 // A note that suggests quorl-palette (what it does, and that --undo takes
 // it back) when some terrain entries are unused or the palette texture
 // that lost most, of those whose figures are not stale, lost more than
-// kPaletteToolFrom; never when the palette is quorl-palette's already.
-// taken is the .act the tool takes as the terrain palette: where it is
-// another than FOLDER.act, quorl-palette would refuse the folder, and the
-// note says that file decides the colours.
+// kPaletteToolFrom, or lost more than kPaletteToolInGameFrom at the light
+// levels (each reason named); never when the palette is quorl-palette's
+// already. taken is the .act the tool takes as the terrain palette: where
+// it is another than FOLDER.act, quorl-palette would refuse the folder,
+// and the note says that file decides the colours.
 void palette_tool_note(const std::string& folder, const QualityReport& quality, bool palette_from_tool,
                        const std::string& taken, Findings& out);
 

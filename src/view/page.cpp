@@ -9,6 +9,7 @@
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "view/command_text.hpp"
+#include "view/in_game_page.hpp"
 #include "view/render.hpp"
 
 namespace quorl::view {
@@ -294,6 +295,11 @@ std::string quality_section(const FolderPreview& p) {
                std::to_string(f->pixels) + " pixels at level 0, each counted once): mean \u0394E <b>" +
                fixed(f->mean, 2) + "</b>, 99 % of pixels within \u0394E " + fixed(f->percentile_99, 2) + ", " +
                fixed(f->share_lost * 100, 1) + " % of pixels above \u0394E 10.";
+        if (const auto& g = p.quality.folder_in_game)
+            out += " In the game, over the 32 light levels: mean \u0394E <b>" + fixed(g->mean, 2) +
+                   "</b>, worst at level " + std::to_string(g->worst_row) + " with " + fixed(g->worst(), 2) +
+                   (p.quality.table_stale.empty() ? "" : " (stale: of an old luminance table)") +
+                   "; see <a href=\"#in-game\">In the game</a>.";
         if (p.quality.folder_stale_left_out > 0)
             out += " Left out: " + count(p.quality.folder_stale_left_out, "texture", "textures") +
                    " whose .map is stale.";
@@ -303,10 +309,11 @@ std::string quality_section(const FolderPreview& p) {
     // table of the same columns.
     const std::string head =
         "<table class=\"quality textures\">\n<colgroup><col class=\"name\"><col class=\"figure\"><col class=\"figure\">"
-        "<col class=\"figure\"><col class=\"figure\"><col></colgroup>\n<thead><tr><th>texture</th>"
-        "<th class=\"number\">mean \u0394E</th><th class=\"number\">99 % of pixels within \u0394E</th>"
-        "<th class=\"number\">pixels above \u0394E 10</th><th class=\"number\">pixels scored</th><th></th></tr>"
-        "</thead>\n<tbody>\n";
+        "<col class=\"figure\"><col class=\"figure\"><col class=\"figure\"><col class=\"figure\"><col></colgroup>\n"
+        "<thead><tr><th>texture</th><th class=\"number\">mean \u0394E</th>"
+        "<th class=\"number\">99 % of pixels within \u0394E</th><th class=\"number\">pixels above \u0394E 10</th>"
+        "<th class=\"number\">pixels scored</th><th class=\"number\">in the game</th>"
+        "<th class=\"number\">worst light level</th><th></th></tr></thead>\n<tbody>\n";
     out += head;
     bool any_alpha = false, any_stale = false;
     size_t row = 0;
@@ -322,16 +329,24 @@ std::string quality_section(const FolderPreview& p) {
                    fixed(t.figures->share_lost * 100, 1) + " %</td><td class=\"number\">" +
                    std::to_string(t.figures->pixels) +
                    (t.alpha ? " of " + std::to_string(t.texture_pixels) : std::string()) + "</td>";
+            if (t.in_game) {
+                out += "<td class=\"number\">" + fixed(t.in_game->mean, 2) + "</td><td class=\"number\">" +
+                       fixed(t.in_game->worst(), 2) + " at " + std::to_string(t.in_game->worst_row) + "</td>";
+            } else {
+                out += "<td></td><td></td>";
+            }
             std::vector<std::string> remarks;
             if (t.alpha) remarks.push_back("only its fully opaque pixels are scored: only those are drawn as they are");
             if (!t.stale.empty()) remarks.push_back("stale: " + t.stale + "; run quorl on the folder");
+            if (t.in_game && !p.quality.table_stale.empty())
+                remarks.push_back("in the game: stale, " + p.quality.table_stale);
             std::string joined;
             for (const auto& r : remarks) joined += (joined.empty() ? "" : "; ") + r;
             out += "<td class=\"why\">" + escape_html(joined) + "</td>";
             any_alpha = any_alpha || t.alpha;
             any_stale = any_stale || !t.stale.empty();
         } else {
-            out += "<td class=\"why\" colspan=\"5\">no figures: " + escape_html(t.no_figures) + "</td>";
+            out += "<td class=\"why\" colspan=\"7\">no figures: " + escape_html(t.no_figures) + "</td>";
         }
         out += "</tr>\n";
     }
@@ -383,7 +398,7 @@ std::string palette_choice_box(const FolderPreview& p) {
     const PaletteChoice& c = *p.palette_choice;
     std::string out = "<section id=\"palette-choice\" class=\"box\">\n<h2>Palette chosen by quorl-palette</h2>\n<p>";
     out += "quorl-palette chose the terrain colours of " + escape_html(p.folder) + ".act" +
-           (c.chosen_at.empty() ? "" : " on " + escape_html(c.chosen_at) + " UTC") + ", for this folder's own textures.";
+           (c.chosen_at.empty() ? "" : " on " + escape_html(c.chosen_at)) + ", for this folder's own textures.";
     out += "</p>\n<table class=\"quality\"><thead><tr><th>mean \u0394E over the palette textures</th>"
            "<th class=\"number\">before</th><th class=\"number\">when chosen</th><th class=\"number\">now</th>"
            "</tr></thead>\n<tbody><tr><td>" +
@@ -451,6 +466,7 @@ std::string render_page(const FolderPreview& p) {
     }
 
     out += quality_section(p);
+    out += in_game_section(p, [](const Picture& picture, double zoom) { return figure(picture, zoom); });
 
     out += "<section id=\"palette\">\n<h2>Palette</h2>\n<div class=\"row\">" + figure(p.palette, 1, "entries") +
            "</div>\n" + entry_areas(p) + "<p id=\"entry\">Point at an entry for its number and colour.</p>\n" +

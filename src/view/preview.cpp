@@ -6,8 +6,8 @@
 
 #include "formats/file_io.hpp"
 #include "formats/folder_files.hpp"
-#include "formats/directory.hpp"
-#include "pipeline/palette_assembly.hpp"
+#include "rules/folder.hpp"
+#include "rules/palette_rules.hpp"
 #include "platform/platform.hpp"
 #include "view/png_writer.hpp"
 #include "view/preview_parts.hpp"
@@ -107,7 +107,7 @@ std::optional<PaletteChoice> palette_choice(const FolderContents& folder) {
     PaletteChoice choice;
     choice.note = *note;
     const auto value = [&](const char* key) {
-        const std::string start = std::string("\n") + key;
+        const std::string start = std::string("\n") + key + ": ";
         const size_t at = text.find(start);
         if (at == std::string::npos) return std::string();
         const size_t from = at + start.size();
@@ -120,13 +120,10 @@ std::optional<PaletteChoice> palette_choice(const FolderContents& folder) {
     return choice;
 }
 
-// The .act the tool takes as the terrain palette: the first in the
-// listing's order that it does not pass over as an objects palette.
+// The .act the tool takes as the terrain palette.
 std::string terrain_palette_taken(const FolderContents& folder) {
-    const std::vector<std::string> candidates = find_entries(std::string("*") + kPaletteExtension);
-    for (size_t i = 0; i < candidates.size(); ++i)
-        if (!passed_over_as_objects(candidates[i], i)) return candidates[i];
-    return folder.folder + kPaletteExtension;
+    const std::string own = folder.folder + kPaletteExtension;
+    return quorl::terrain_palette_taken(Folder::current(), own).value_or(own);
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ struct TexturePreview {
     Picture thumbnail;   // a small picture for its folded line
 };
 
+// A palette texture at 8 of the light levels, the source faded alike below.
+struct LightLevels {
+    std::string anchor;  // the texture's place on the page
+    std::string source;
+    Picture picture;
+};
+
 struct TablePreview {
     std::string anchor;
     Picture picture;
@@ -58,7 +65,7 @@ struct TablePreview {
 // record it.
 struct PaletteChoice {
     std::string note;         // the note's name
-    std::string chosen_at;    // "YYYY-MM-DD HH:MM", UTC
+    std::string chosen_at;    // "YYYY-MM-DD HH:MM UTC"
     std::string mean_before;  // the mean ΔE under the palette before, as quorl-palette measured it
     std::string mean_chosen;  // and under the one it chose
     std::string before;       // what the palette before was
@@ -80,6 +87,9 @@ struct FolderPreview {
     std::vector<Message> details;  // what only informs: on the page alone
     QualityReport quality;
     std::optional<PaletteChoice> palette_choice;  // when the palette is quorl-palette's
+    bool fog = false;                       // the luminance table fades to a fog colour
+    std::vector<LightLevels> light_levels;  // in the quality table's order
+    Picture row_chart;                      // the folder's figure at each of the 32 rows
     std::vector<std::string> unwritten;  // pictures that could not be saved
 };
 

@@ -53,6 +53,10 @@ public:
 
     FolderPreview preview;
     Findings found;
+    // The luminance table as stored, when it is a file of 65536 bytes, and
+    // why it is not what the tool makes of the folder now (empty when it is).
+    std::optional<std::vector<std::uint8_t>> luminance;
+    std::string luminance_stale;
 
 private:
     const SaveFile& save_;

@@ -14,6 +14,7 @@
 #include "formats/source_image.hpp"
 #include "palette/colour.hpp"
 #include "view/colour_difference.hpp"
+#include "view/in_game.hpp"
 #include "view/png_writer.hpp"
 
 namespace quorl::view {
@@ -114,6 +115,9 @@ struct TextureQuality {
     // source, or not what the tool makes of it now); empty when they are
     // not. Such figures are kept, marked, and never the worst texture's.
     std::string stale;
+    // A palette texture's figures at the 32 light levels, when the folder
+    // has a luminance table to show it through.
+    std::optional<InGameFigures> in_game;
 };
 
 // The texture the summary names as the one that lost most: the first of
@@ -135,6 +139,12 @@ struct QualityReport {
     std::optional<Quality> folder;
     size_t folder_textures = 0;     // the textures they are taken over
     size_t folder_stale_left_out = 0;  // palette textures left out as stale
+    // The same pixels at the 32 light levels of the luminance table; why
+    // there are none (no table of 65536 bytes) when there are none, and
+    // why the table's figures are of an old one (stale) when they are.
+    std::optional<InGameFigures> folder_in_game;
+    std::string in_game_none;
+    std::string table_stale;
 };
 // Puts textures (given in the tool's order) in the report's order.
 void order_worst_first(std::vector<TextureQuality>& textures);

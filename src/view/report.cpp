@@ -34,6 +34,21 @@ ordered_json figures(const Quality& q) {
             {"share_above_10", rounded(q.share_lost)}};
 }
 
+// The figures at the 32 light levels; stale names why they are of an old
+// conversion or table (null when they are not).
+ordered_json in_game(const InGameFigures& g, const std::string& stale) {
+    ordered_json rows = ordered_json::array();
+    for (const double r : g.rows) rows.push_back(rounded(r));
+    return {{"pixels", g.pixels},
+            {"mean_delta_e", rounded(g.mean)},
+            {"worst_row", g.worst_row},
+            {"worst_row_delta_e", rounded(g.worst())},
+            {"p99_delta_e", rounded(g.percentile_99)},
+            {"share_above_10", rounded(g.share_lost)},
+            {"rows_mean_delta_e", rows},
+            {"stale", stale.empty() ? ordered_json(nullptr) : ordered_json(stale)}};
+}
+
 }  // namespace
 
 std::string report_json(const FolderPreview& preview) {
@@ -45,6 +60,10 @@ std::string report_json(const FolderPreview& preview) {
             entry["figures"]["texture_pixels"] = t.texture_pixels;
             entry["figures"]["scored"] = t.alpha ? "opaque pixels" : "all pixels";
             entry["stale"] = t.stale.empty() ? ordered_json(nullptr) : ordered_json(t.stale);
+            if (t.in_game)
+                entry["in_game"] = in_game(*t.in_game, t.stale.empty() ? preview.quality.table_stale : t.stale);
+            else if (t.indexed)
+                entry["in_game"] = nullptr;
         } else {
             entry["figures"] = nullptr;
             entry["no_figures"] = t.no_figures;
@@ -60,6 +79,8 @@ std::string report_json(const FolderPreview& preview) {
         folder.update(figures(*f));
         folder["stale_left_out"] = preview.quality.folder_stale_left_out;
     }
+    ordered_json folder_in_game = nullptr;
+    if (const auto& g = preview.quality.folder_in_game) folder_in_game = in_game(*g, preview.quality.table_stale);
     const ordered_json report = {
         {"folder", preview.folder},
         {"dithered", preview.dithered},
@@ -68,6 +89,9 @@ std::string report_json(const FolderPreview& preview) {
         {"details", messages(preview.details)},
         {"worst", worst},
         {"folder_figures", folder},
+        {"folder_in_game", folder_in_game},
+        {"in_game_none", preview.quality.in_game_none.empty() ? ordered_json(nullptr)
+                                                              : ordered_json(preview.quality.in_game_none)},
         {"textures", textures},
         {"palette_use",
          {{"pixels_per_entry", preview.quality.use}, {"unused_terrain_entries", preview.quality.unused_terrain}}},

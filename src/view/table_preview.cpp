@@ -87,6 +87,11 @@ void preview_tables(const FolderContents& folder, PreviewDraft& draft) {
             if (bytes && bytes->size() == kTableBytes) {
                 draw_table(folder, draft, table.picture, kind, extension, *bytes);
                 compare_table(folder, state, *bytes);
+                if (kind == TableKind::kLuminance) {
+                    draft.luminance = *bytes;
+                    if (state.differing_cells > 0)
+                        draft.luminance_stale = "the luminance table is not what quorl makes of the palette and fog now";
+                }
             }
         }
         table.status = table_findings(state, draft.found);

@@ -13,11 +13,12 @@
 #include "formats/map_file.hpp"
 #include "formats/texture_read.hpp"
 #include "matching/fast_matching.hpp"
-#include "pipeline/map_levels.hpp"
+#include "rules/texture_road.hpp"
 #include "platform/platform.hpp"
 #include "textures/textures.hpp"
 #include "view/png_writer.hpp"
 #include "view/preview_parts.hpp"
+#include "view/in_game.hpp"
 #include "view/quality.hpp"
 #include "view/render.hpp"
 
@@ -99,7 +100,12 @@ constexpr std::int32_t kThumbnailSide = 32;
 class TextureComparison {
 public:
     TextureComparison(const FolderContents& folder, Console& console, PreviewDraft& draft)
-        : folder_(folder), console_(console), draft_(draft), differences_cache_(folder.palette) {}
+        : folder_(folder), console_(console), draft_(draft), differences_cache_(folder.palette) {
+        if (draft.luminance) {
+            texture_tally_.emplace(folder.palette, *draft.luminance, folder.fog_colour());
+            folder_tally_.emplace(folder.palette, *draft.luminance, folder.fog_colour());
+        }
+    }
 
     void preview_textures() {
         const std::vector<TextureSource> sources = find_texture_sources();
@@ -150,6 +156,29 @@ public:
         quality.unused_terrain = unused_terrain_entries(quality.use);
         quality.folder = summarise(folder_differences_, scratch_);
         folder_differences_ = {};
+        quality.table_stale = draft_.luminance_stale;
+        if (!folder_tally_) {
+            quality.in_game_none = "the folder has no luminance table of 65536 bytes";
+        } else if (quality.folder) {
+            quality.folder_in_game = folder_tally_->figures();
+        }
+        draft_.preview.fog = folder_.fog.found;
+        // The light levels in the quality table's order, worst first.
+        std::vector<LightLevels> ordered;
+        for (const TextureQuality& t : quality.textures)
+            for (LightLevels& l : light_levels_)
+                if (l.anchor == t.anchor) ordered.push_back(std::move(l));
+        draft_.preview.light_levels = std::move(ordered);
+        if (quality.folder_in_game) {
+            const RgbImage chart = render_row_chart(*quality.folder_in_game);
+            Picture& rows = draft_.preview.row_chart;
+            rows.title = "\u0394E at each light level";
+            rows.caption = "the folder's mean \u0394E at each of the 32 rows of the luminance table, row 0 at the left" +
+                           std::string(folder_.fog.found ? " (the fog colour)" : " (full light)");
+            rows.width = chart.width;
+            rows.height = chart.height;
+            draft_.save_png(rows, "light-levels-chart.png", encode_png(chart));
+        }
         const RgbImage legend = render_heat_legend();
         Picture& picture = draft_.preview.heat_legend;
         picture.title = "\u0394E scale";
@@ -231,7 +260,7 @@ private:
             t.levels.push_back(std::move(state));
         }
         draw_source(t, image, page);
-        if (figures.valid()) take_figures(t, figures.get(), measured.empty(), page, quality);
+        if (figures.valid()) take_figures(t, figures.get(), image, measured, page, quality);
         conversion_verdict(t, quality);
         draft_.preview.quality.textures.push_back(std::move(quality));
         return page;
@@ -285,11 +314,11 @@ private:
 
     // Level 0's figures and its difference picture, when it has pixels to
     // measure that are not all transparent.
-    void take_figures(const TextureState& t, const Measured& measured, bool no_pixels, TexturePreview& page,
-                      TextureQuality& quality) {
+    void take_figures(const TextureState& t, const Measured& measured, const SourceImage& image,
+                      const std::vector<std::uint8_t>& pixels, TexturePreview& page, TextureQuality& quality) {
         quality.figures = measured.figures;
         if (!quality.figures) {
-            quality.no_figures = no_pixels ? "it has no pixels" : "none of its pixels is opaque";
+            quality.no_figures = pixels.empty() ? "it has no pixels" : "none of its pixels is opaque";
             return;
         }
         const LevelState& first = t.levels.front();
@@ -304,6 +333,21 @@ private:
             picture.caption += "; " + thousands(quality.figures->pixels) + " of its " +
                                thousands(quality.texture_pixels) +
                                " pixels scored, the fully opaque ones: only those are drawn as they are";
+        if (quality.indexed && texture_tally_) {
+            quality.in_game = texture_tally_->figures();
+            if (quality.stale.empty()) folder_tally_->merge(*texture_tally_);
+            LightLevels levels;
+            levels.anchor = t.anchor;
+            levels.source = t.source;
+            const RgbImage strip = render_light_levels(image, pixels, folder_.palette, *texture_tally_, folder_.fog_colour());
+            levels.picture.title = first.stored + " in the game";
+            levels.picture.caption = "above: as the game shows it at light levels 0, 4, 8 \u2026 28; below: the "
+                                     "source faded the same way";
+            levels.picture.width = strip.width;
+            levels.picture.height = strip.height;
+            draft_.save_png(levels.picture, t.anchor + "-light-levels.png", encode_png(strip));
+            light_levels_.push_back(std::move(levels));
+        }
         if (quality.indexed) {
             if (quality.stale.empty()) {
                 // The differences of this texture are still those of the
@@ -388,6 +432,10 @@ private:
             argb4444_differences(image, pixels, differences_);
         } else {
             indexed_differences(image, pixels, differences_cache_, differences_);
+            if (texture_tally_) {
+                texture_tally_->clear();
+                texture_tally_->add_texture(image, pixels);
+            }
         }
         Measured out{summarise(differences_, scratch_), {}, {}};
         if (out.figures) {
@@ -407,6 +455,10 @@ private:
     std::unique_ptr<WeightedMatcher> matcher_;
     std::vector<TextureState> states_;
     std::set<std::string> counted_maps_;  // level-0 .map files counted in the palette's use
+    // The texture measured at the light levels, and the folder's palette
+    // textures together; only when the folder has a luminance table.
+    std::optional<InGameTally> texture_tally_, folder_tally_;
+    std::vector<LightLevels> light_levels_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "pipeline/run_context.hpp"
 #include "pipeline/saving.hpp"
 #include "pipeline/stage_lines.hpp"
+#include "pipeline/texture_stage.hpp"
 #include "reference/reference.hpp"
 #include "textures/textures.hpp"
 
@@ -18,9 +19,7 @@ namespace {
 void convert_and_save(RunContext& context, const SourceImage& image, const std::string& name,
                       int bytes_per_pixel) {
     if (bytes_per_pixel == 3) {
-        DitherState chain = dither_chain(context);
-        std::vector<std::uint8_t> indices = quantise_image(context.state.folder.palette, chain, image);
-        carry_on(context, chain);
+        std::vector<std::uint8_t> indices = quantise_image(context.state.folder.palette, context.state.dither, image);
         save_map(context.console, name, image.width, image.height, false, indices);
     } else {
         save_map(context.console, name, image.width, image.height, true, pack_argb4444(image));
@@ -85,7 +84,8 @@ void count_textures(Console& console, ColourHistogram& histogram, const std::vec
     }
 }
 
-void convert_textures(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources) {
+void convert_textures(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources,
+                      TextureStageStart&) {
     for (const TextureSource& source : sources) convert_texture(context, listing, source);
 }
 

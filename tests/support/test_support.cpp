@@ -25,7 +25,7 @@
 
 #include "formats/directory.hpp"
 #include "formats/settings_fragment.hpp"
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 
 namespace quorl {
 

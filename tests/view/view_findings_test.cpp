@@ -10,7 +10,7 @@
 
 #include "formats/folder_files.hpp"
 #include "formats/formats.hpp"
-#include "pipeline/map_levels.hpp"
+#include "rules/texture_road.hpp"
 #include "view/findings.hpp"
 #include "view/page.hpp"
 #include "view_support.hpp"
@@ -454,6 +454,12 @@ TEST(PaletteToolNote, FollowsTheFolderFigures) {
         t.stale = std::move(stale);
         return t;
     };
+    const auto in_game = [&](std::string source, double mean, double game, std::string stale = "") {
+        view::TextureQuality t = texture(std::move(source), mean, true, std::move(stale));
+        t.in_game = view::InGameFigures{};
+        t.in_game->mean = game;
+        return t;
+    };
     struct Case {
         const char* what;
         std::string folder;
@@ -483,6 +489,12 @@ TEST(PaletteToolNote, FollowsTheFolderFigures) {
         {"another .act, nothing to gain", "Vale", {texture("a.bmp", 1)}, {}, 1, false, "", "alpine.act"},
         {"the folder's .act in other letter case", "Vale", {texture("b.bmp", 5)}, {}, 1, false,
          "quorl-palette can choose", "VALE.ACT"},
+        {"lost much only in the game", "Vale", {in_game("a.bmp", 2, 4), in_game("b.bmp", 1, 5.5)}, {}, 1, false,
+         "in the game, over the 32 light levels, the texture that lost most, b.bmp, has a mean \u0394E of 5.50"},
+        {"the same texture both ways", "Vale", {in_game("b.bmp", 3.5, 6)}, {}, 1, false,
+         "has a mean \u0394E of 3.50 and in the game, over the 32 light levels, it has a mean \u0394E of 6.00"},
+        {"little lost in the game", "Vale", {in_game("a.bmp", 2, 5)}, {}, 1, false, ""},
+        {"only a stale texture lost much in the game", "Vale", {in_game("a.bmp", 2, 9, "older")}, {}, 1, false, ""},
     };
     for (const Case& c : cases) {
         view::QualityReport quality;

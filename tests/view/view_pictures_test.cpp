@@ -325,7 +325,8 @@ TEST(ViewPictures, ThePageSaysWhatItsFiguresMeasure) {
               std::string::npos);
     EXPECT_EQ(preview.find("grass.bmp")->caption.find("origin flag"), std::string::npos);
     const std::string page = view::render_page(preview.model);
-    EXPECT_NE(page.find("<td class=\"number\">32 of 64</td><td class=\"why\">only its fully opaque pixels are scored"),
+    EXPECT_NE(page.find("<td class=\"number\">32 of 64</td><td></td><td></td><td class=\"why\">only its fully opaque pixels "
+                        "are scored"),
               std::string::npos);
     size_t stale_rows = 0;
     for (size_t at = page.find("<tr class=\"stale\">"); at != std::string::npos; at = page.find("<tr class=\"stale\">", at + 1))

@@ -1,4 +1,4 @@
-#include "pipeline/zeroed_histogram.hpp"
+#include "rules/zeroed_histogram.hpp"
 
 namespace quorl {
 

@@ -1,5 +1,5 @@
 #include "formats/game_layout.hpp"
-#include "pipeline/palette_assembly.hpp"
+#include "rules/palette_rules.hpp"
 
 namespace quorl {
 namespace {

@@ -1,0 +1,48 @@
+#include "rules/folder.hpp"
+
+#include <algorithm>
+
+#include "formats/file_io.hpp"
+#include "formats/source_names.hpp"
+#include "platform/platform.hpp"
+
+namespace quorl {
+
+Folder Folder::current() {
+    Folder folder;
+    folder.path_ = platform::current_directory().value_or(".");
+    if (auto listing = platform::list_current_directory()) folder.names_ = std::move(*listing);
+    std::sort(folder.names_.begin(), folder.names_.end(), listing_order);
+    return folder;
+}
+
+Folder Folder::in_memory(std::string path, std::map<std::string, std::vector<std::uint8_t>> files) {
+    Folder folder;
+    folder.path_ = std::move(path);
+    for (const auto& entry : files) folder.names_.push_back(entry.first);
+    std::sort(folder.names_.begin(), folder.names_.end(), listing_order);
+    folder.memory_ = std::move(files);
+    return folder;
+}
+
+std::vector<std::string> Folder::entries(std::string_view pattern) const {
+    std::vector<std::string> found;
+    for (const std::string& name : names_)
+        if (name_matches(name, pattern)) found.push_back(name);
+    return found;
+}
+
+bool Folder::has(std::string_view name) const {
+    return std::any_of(names_.begin(), names_.end(), [&](const std::string& n) { return name_matches(n, name); });
+}
+
+bool Folder::read(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) const {
+    if (!memory_) return read_regular_file(name, max_bytes, data);
+    const auto found = memory_->find(name);
+    if (found == memory_->end()) return false;
+    const std::vector<std::uint8_t>& bytes = found->second;
+    data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(bytes.size(), max_bytes)));
+    return true;
+}
+
+}  // namespace quorl

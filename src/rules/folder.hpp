@@ -1,0 +1,43 @@
+// A folder as the rules see it: its path, the names it holds in the
+// tool's listing order, and its files read by name. Listed once when
+// made; a folder made in memory holds its files itself.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorl {
+
+class Folder {
+public:
+    // The current directory as it is now (path: its full name, when the
+    // system gives it).
+    static Folder current();
+    // A folder of the given files (name, bytes), nothing else on disk.
+    static Folder in_memory(std::string path, std::map<std::string, std::vector<std::uint8_t>> files);
+
+    const std::string& path() const { return path_; }
+    // Every name, as the folder stores it, in listing order.
+    const std::vector<std::string>& names() const { return names_; }
+    // The names matching an exact name or a "*.ext" pattern, letter case
+    // ignored, in listing order.
+    std::vector<std::string> entries(std::string_view pattern) const;
+    // Whether an entry of that name (letter case ignored) is there.
+    bool has(std::string_view name) const;
+
+    // The file's bytes into data (its memory used again), at most
+    // max_bytes of them; false when it is not a regular file that can be
+    // read.
+    bool read(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) const;
+
+private:
+    std::string path_;
+    std::vector<std::string> names_;
+    std::optional<std::map<std::string, std::vector<std::uint8_t>>> memory_;
+};
+
+}  // namespace quorl

@@ -1,0 +1,101 @@
+// What the player sees: the game draws each pixel of a palette texture
+// through one of the 32 light levels of the luminance table, so a pixel
+// of entry e is shown, at row r, as entry lum[r][e]. Measured against the
+// source colour faded exactly as the row fades a palette colour, before
+// any rounding: what the table loses comes on top of what the palette
+// lost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "formats/source_image.hpp"
+#include "palette/colour.hpp"
+#include "view/colour_difference.hpp"
+#include "view/png_writer.hpp"
+
+namespace quorl::view {
+
+inline constexpr int kLightRows = 32;
+
+// A colour on the 0..255 scale of each channel, not rounded.
+struct FadedColour {
+    double red = 0, green = 0, blue = 0;
+};
+
+// The source colour as row r fades a palette colour: with a fog colour,
+// rows 0..15 from the fog to the colour, ((16 - r) F + r S) / 16, and
+// rows 16..31 darker, S (40 - r) / 24; without, S (32 - r) / 32.
+FadedColour faded(Rgb source, int row, const std::optional<Rgb>& fog);
+
+// The row that fades nothing: the palette colour itself.
+inline int full_light_row(const std::optional<Rgb>& fog) { return fog ? 16 : 0; }
+
+struct InGameFigures {
+    std::uint64_t pixels = 0;                   // pixels measured (each at every row)
+    std::array<double, kLightRows> rows{};      // each row's pixel-weighted mean ΔE
+    double mean = 0;                            // the mean of the rows, each weighing the same
+    int worst_row = 0;                          // the row of the highest mean (the first such)
+    double percentile_99 = 0;                   // over all (row, pixel) pairs, to within 1/512
+    double share_lost = 0;                      // share of those pairs above ΔE 10, 0 to 1
+    double worst() const { return rows[static_cast<size_t>(worst_row)]; }
+};
+
+// Adds up the differences of pixels at every row: a tally for a texture,
+// merged into one for the folder.
+class InGameTally {
+public:
+    // luminance holds at least the 32 rows of 256 entries.
+    InGameTally(const Palette& palette, std::span<const std::uint8_t> luminance, std::optional<Rgb> fog);
+
+    // count pixels of source colour (red, green, blue) stored as entry.
+    void add(Rgb source, std::uint8_t entry, std::uint64_t count);
+    // A texture: source of 3-byte pixels (blue, green, red), indices its
+    // .map's entries in the same order. Equal pixels are measured once.
+    void add_texture(const SourceImage& source, std::span<const std::uint8_t> indices);
+    void merge(const InGameTally& other);
+    void clear();
+    bool empty() const { return pixels_ == 0; }
+
+    std::optional<InGameFigures> figures() const;
+
+    // The entry row r shows for entry e.
+    std::uint8_t shown(int row, std::uint8_t entry) const {
+        return luminance_[static_cast<size_t>(row) * 256 + entry];
+    }
+
+private:
+    // An empty tally of the same palette, table and fog.
+    struct Empty {};
+    InGameTally(const InGameTally& like, Empty);
+    void add_rows(Rgb source, std::uint8_t entry, std::uint64_t count);
+
+    std::array<Lab, 256> entries_;
+    std::vector<std::uint8_t> luminance_;
+    std::optional<Rgb> fog_;
+    std::uint64_t pixels_ = 0;
+    std::array<double, kLightRows> sums_{};
+    std::vector<std::uint64_t> buckets_;  // (row, pixel) pairs by ΔE, 1/256 apart
+    std::uint64_t lost_ = 0;
+    std::vector<std::uint32_t> keys_;     // scratch of add_texture
+    std::unique_ptr<InGameTally> partner_;  // the second thread's half of a large texture
+};
+
+// A texture as the game shows it at 8 light levels (rows 0, 4, ..., 28 in
+// that order, side by side), and below each the source faded the same way
+// (rounded to 8 bits), both scaled down by skipping pixels to at most
+// kLevelSide on a side; gaps in the chart grey.
+inline constexpr std::int32_t kLevelSide = 64;
+inline constexpr int kLevelsShown = 8;
+RgbImage render_light_levels(const SourceImage& source, std::span<const std::uint8_t> indices,
+                             const Palette& palette, const InGameTally& tally, const std::optional<Rgb>& fog);
+
+// A bar for each of the 32 rows' mean ΔE, row 0 at the left; a line at
+// every 5 ΔE, numbered, and the row numbers 0, 4, ..., 28 below.
+RgbImage render_row_chart(const InGameFigures& figures);
+
+}  // namespace quorl::view
