@@ -16,11 +16,11 @@ namespace quorl::view {
 namespace {
 
 constexpr size_t kOpenTextures = 5;
-constexpr size_t kQualityRows = 10;
+constexpr size_t kQualityRows = 8;
 
 const char kStyle[] = R"(body { font: 14px/1.4 sans-serif; margin: 1.5em; background: #f4f4f2; color: #222; }
 h1 { margin-bottom: 0.2em; }
-h2 { border-bottom: 1px solid #bbb; margin-top: 1.6em; }
+h2 { border-bottom: 1px solid #bbb; margin-top: 1.2em; }
 .summary { color: #555; }
 ul.messages { padding-left: 1.2em; }
 ul.messages li { margin: 0.3em 0; }
@@ -38,28 +38,37 @@ figcaption .file { display: block; }
 img { image-rendering: pixelated; display: block; border: 1px solid #999; background: #fff; }
 .none { width: 64px; height: 64px; border: 1px dashed #999; display: flex; align-items: center;
   justify-content: center; color: #777; font-size: 12px; }
-.blocks { display: grid; grid-template-columns: repeat(auto-fill, minmax(26em, 1fr)); column-gap: 1.2em; }
+.blocks { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); column-gap: 1.2em; }
+.beside { display: flex; flex-wrap: wrap; gap: 0 1.5em; align-items: flex-start; }
+.beside > div:last-child { flex: 1 1 20em; }
 details.texture { border-top: 1px solid #ddd; padding: 0.15em 0; min-width: 0; }
 details.texture[open] { grid-column: 1 / -1; }
-details.texture > summary { cursor: pointer; display: flex; align-items: center; gap: 0.6em; min-height: 34px; }
+details.texture > summary { cursor: pointer; display: flex; align-items: center; gap: 0.6em; min-height: 30px; }
 details.texture > summary .file { flex: none; }
 details.texture > summary .figures, details.texture > summary .why { font-size: 12px; min-width: 0; overflow: hidden;
   text-overflow: ellipsis; white-space: nowrap; }
-details.texture > summary .thumb { width: 32px; height: 32px; object-fit: contain; border: none; background: none;
+details.texture > summary .thumb { width: 28px; height: 28px; object-fit: contain; border: none; background: none;
   flex: none; }
 details.texture > summary .figures { color: #444; font-variant-numeric: tabular-nums; }
 details.texture > summary::marker { color: #888; }
 details.texture > summary .why { color: #865400; }
-.grid { display: grid; grid-template-columns: repeat(auto-fill, 256px); gap: 0.8em; align-items: start;
+.grid { display: grid; grid-template-columns: repeat(auto-fill, 200px); gap: 0.8em; align-items: start;
   margin: 0.6em 0 1em; }
 .grid .cell { min-width: 0; }
 .grid .levels { display: flex; flex-wrap: wrap; gap: 0.6em; align-items: flex-start; }
-.grid figcaption { max-width: 256px; overflow-wrap: anywhere; }
+.grid figcaption { max-width: 200px; overflow-wrap: anywhere; font-size: 11px; line-height: 1.3; }
 img.smooth { image-rendering: auto; }
+.strips { display: grid; grid-template-columns: repeat(auto-fill, minmax(12em, 1fr)); column-gap: 1.2em; }
+details.light-levels { border-top: 1px solid #ddd; padding: 0.15em 0; min-width: 0; }
+details.light-levels[open] { grid-column: 1 / -1; }
+details.light-levels > summary { cursor: pointer; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
 section.box { background: #fff; border: 1px solid #9ab; border-left: 6px solid #4a7fa8; padding: 0.2em 1em 0.6em;
   margin: 1em 0; }
 section.box h2 { border: none; margin-top: 0.4em; }
-.toggles button { margin-right: 0.6em; }
+.toggles { margin-left: 0.6em; white-space: nowrap; }
+.toggles button { margin-right: 0.4em; }
+.legend-beside { display: flex; flex-direction: row-reverse; flex-wrap: wrap; gap: 0 1.5em; align-items: flex-start; }
+.legend-beside > p { flex: 1 1 30em; margin-top: 0; }
 pre { background: #fff; border: 1px solid #ccc; padding: 0.6em; }
 table.quality { border-collapse: collapse; margin: 0.6em 0; }
 table.quality th, table.quality td { padding: 0.15em 0.8em; border-bottom: 1px solid #ddd; }
@@ -121,10 +130,10 @@ const char kScript[] = R"(<script>
   });
   document.addEventListener('keydown', function (event) { if (event.key === 'Escape') close(); });
   // The textures' blocks: open all, close all, and the one a link leads to.
-  var blocks = document.querySelectorAll('details.texture');
-  var folding = document.querySelector('p.folding');
+  var blocks = document.querySelectorAll('details.texture, details.light-levels');
+  var folding = document.querySelector('#textures p.folding');
   if (folding) {
-    var toggles = document.createElement('p');
+    var toggles = document.createElement('span');
     toggles.className = 'toggles';
     [['open all', true], ['close all', false]].forEach(function (pair) {
       var button = document.createElement('button');
@@ -133,7 +142,7 @@ const char kScript[] = R"(<script>
       button.addEventListener('click', function () { blocks.forEach(function (b) { b.open = pair[1]; }); });
       toggles.appendChild(button);
     });
-    folding.after(toggles);
+    folding.appendChild(toggles);
   }
   function openTarget() {
     var target = location.hash && document.getElementById(location.hash.slice(1));
@@ -280,11 +289,13 @@ std::string entry_ranges(const std::vector<int>& entries) {
 }
 
 std::string quality_section(const FolderPreview& p) {
-    std::string out = "<section id=\"quality\">\n<h2>Quality</h2>\n";
+    // The scale of the heat maps beside the words that say what they show.
+    std::string out = "<section id=\"quality\">\n<h2>Quality</h2>\n<div class=\"legend-beside\"><div class=\"row\">" +
+                      figure(p.heat_legend, 1) + "</div>\n";
     out += "<p>How far each texture's .map, seen through the palette, is from its source: the colour difference "
            "\u0394E (CIEDE2000) of every pixel. About 1 is the least difference the eye sees side by side; above 10 "
            "a pixel has become another colour. Worst first; each name leads to its texture, where a heat map shows "
-           "which pixels lost most.</p>\n";
+           "which pixels lost most.</p></div>\n";
     if (p.dithered)
         out += "<p>The folder is dithered: a pixel may be far from its source while its neighbours make up for it, "
                "so these figures run higher than what the eye sees from a distance.</p>\n";
@@ -359,7 +370,6 @@ std::string quality_section(const FolderPreview& p) {
         out += "<p>Figures in grey are stale: their .map is older than its source, or not what quorl makes of "
                "it now, so they measure an old conversion. They are never the summary's worst texture; run quorl "
                "on the folder to have them measured again.</p>\n";
-    out += "<div class=\"row\">" + figure(p.heat_legend, 1) + "</div>\n";
     return out + "</section>\n";
 }
 
@@ -468,14 +478,22 @@ std::string render_page(const FolderPreview& p) {
     out += quality_section(p);
     out += in_game_section(p, [](const Picture& picture, double zoom) { return figure(picture, zoom); });
 
-    out += "<section id=\"palette\">\n<h2>Palette</h2>\n<div class=\"row\">" + figure(p.palette, 1, "entries") +
-           "</div>\n" + entry_areas(p) + "<p id=\"entry\">Point at an entry for its number and colour.</p>\n" +
-           palette_use(p.quality) + "</section>\n";
+    // The chart, and beside it what pointing at it says and how the
+    // entries are used.
+    out += "<section id=\"palette\">\n<h2>Palette</h2>\n<div class=\"beside\"><div class=\"row\">" +
+           figure(p.palette, 1, "entries") + "</div>\n<div>" + entry_areas(p) +
+           "<p id=\"entry\">Point at an entry for its number and colour.</p>\n" + palette_use(p.quality) +
+           "</div></div>\n</section>\n";
 
     out += "<section id=\"textures\">\n<h2>Textures</h2>\n";
     if (p.textures.empty()) out += "<p>The folder has no .bmp or .tga textures.</p>\n";
-    out += "<p>Each source as the tool reads it, its .map as the game shows it, where the two differ (the heat "
-           "map of the Quality section), then its mip levels.</p>\n";
+    const size_t opened = std::min(kOpenTextures, p.textures.size());
+    if (!p.textures.empty())
+        out += "<p class=\"folding\">Each source as the tool reads it, its .map as the game shows it, where the two "
+               "differ (the heat map of the Quality section), the palette entries it uses, then its mip levels. "
+               "First, open, the " + count(opened, "texture", "textures") +
+               " that lost most, worst first; then the others, folded, in the tool's order: click a line to open "
+               "it.</p>\n";
     if (p.dithered)
         out += "<p>The folder is dithered: each .map depends on everything matched before it in the run, so the "
                ".map files are not compared with what quorl would make of their sources now. Their dates, sizes "
@@ -487,15 +505,17 @@ std::string render_page(const FolderPreview& p) {
         quality_of[t.anchor] = &t;
         if (t.figures && open.size() < kOpenTextures) open.insert(t.anchor);
     }
-    if (!p.textures.empty())
-        out += "<p class=\"folding\">The " + std::to_string(std::min(kOpenTextures, p.textures.size())) +
-               " textures that lost most are open; click a line to open or close it.</p>\n";
     // Folded blocks stand side by side as lines; an open one takes the
     // whole width.
+    std::map<std::string, const TexturePreview*> by_anchor;
+    for (const TexturePreview& texture : p.textures) by_anchor[texture.anchor] = &texture;
     out += "<div class=\"blocks\">\n";
+    for (const TextureQuality& t : p.quality.textures)
+        if (open.count(t.anchor) && by_anchor.count(t.anchor)) out += texture_row(*by_anchor[t.anchor], &t, true);
     for (const TexturePreview& texture : p.textures) {
+        if (open.count(texture.anchor)) continue;
         const auto q = quality_of.find(texture.anchor);
-        out += texture_row(texture, q == quality_of.end() ? nullptr : q->second, open.count(texture.anchor) > 0);
+        out += texture_row(texture, q == quality_of.end() ? nullptr : q->second, false);
     }
     out += "</div>\n";
     if (!p.other_maps.empty()) {

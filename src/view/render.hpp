@@ -60,7 +60,7 @@ RgbImage render_argb4444(std::int32_t width, std::int32_t height, std::span<cons
 // Small pictures are shown enlarged by a whole factor so that their pixels
 // stay square (up to kSmallSide); large ones shrunk to fit kLargeSide.
 inline constexpr double kSmallSide = 128;
-inline constexpr double kLargeSide = 256;
+inline constexpr double kLargeSide = 200;
 double zoom_for(std::int32_t width, std::int32_t height);
 // A side of side pixels as shown at zoom: rounded, at least 1.
 std::int32_t shown_side(std::int32_t side, double zoom);

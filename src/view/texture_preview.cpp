@@ -306,7 +306,7 @@ private:
         const RgbImage chart = render_entry_use(folder_.palette, used);
         Picture& picture = page.entries;
         picture.title = "entries of " + level.stored;
-        picture.caption = std::to_string(count) + " of the 256 entries used, row by row as on the palette chart";
+        picture.caption = std::to_string(count) + " of the 256 entries used, laid out as on the chart";
         picture.width = chart.width;
         picture.height = chart.height;
         draft_.save_png(picture, page.anchor + "-entries.png", encode_png(chart));
