@@ -52,11 +52,11 @@ details.texture > summary .thumb { width: 28px; height: 28px; object-fit: contai
 details.texture > summary .figures { color: #444; font-variant-numeric: tabular-nums; }
 details.texture > summary::marker { color: #888; }
 details.texture > summary .why { color: #865400; }
-.grid { display: grid; grid-template-columns: repeat(auto-fill, 200px); gap: 0.8em; align-items: start;
+.grid { display: grid; grid-template-columns: repeat(auto-fill, 202px); gap: 0.8em; align-items: start;
   margin: 0.6em 0 1em; }
 .grid .cell { min-width: 0; }
 .grid .levels { display: flex; flex-wrap: wrap; gap: 0.6em; align-items: flex-start; grid-column: span 2; }
-.grid figcaption { max-width: 200px; overflow-wrap: anywhere; font-size: 11px; line-height: 1.3; }
+.grid figcaption { max-width: 202px; overflow-wrap: anywhere; font-size: 11px; line-height: 1.3; }
 img.smooth { image-rendering: auto; }
 .strips { display: grid; grid-template-columns: repeat(auto-fill, minmax(12em, 1fr)); column-gap: 1.2em; }
 details.light-levels { border-top: 1px solid #ddd; padding: 0.15em 0; min-width: 0; }
