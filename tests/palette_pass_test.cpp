@@ -11,6 +11,7 @@
 #include "pipeline/palette_assembly.hpp"
 #include "pipeline/palette_pass.hpp"
 #include "pipeline/texture_stage.hpp"
+#include "rules/folder.hpp"
 #include "pipeline/run_context.hpp"
 #include "pipeline/stage_lines.hpp"
 #include "rules/zeroed_histogram.hpp"
@@ -89,7 +90,7 @@ TEST(PalettePass, CountsAndSaysWhatTheOneThreadPassDoes) {
     const ZeroedHistogram overlapped;
     CaptureConsole console;
     std::vector<std::uint8_t> spare;
-    count_textures_overlapped(console, *overlapped, sources, spare);
+    count_textures_overlapped(console, *overlapped, Folder::current(), sources, spare);
     const ZeroedHistogram one_by_one;
     for (const TextureSource& source : sources) {
         SourceImage image;

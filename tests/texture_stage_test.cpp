@@ -13,6 +13,7 @@
 #include "pipeline/run_context.hpp"
 #include "pipeline/stage_lines.hpp"
 #include "pipeline/texture_stage.hpp"
+#include "rules/folder.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
 #include "textures/textures.hpp"
@@ -55,10 +56,10 @@ protected:
             for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return s;
         }();
-        const FolderSnapshot listing;
+        const Folder folder = Folder::current();
         TextureStageStart start;
         convert_textures_overlapped(
-            context_, listing, {TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga}},
+            context_, folder, {TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga}},
             start);
     }
 

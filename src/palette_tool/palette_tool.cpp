@@ -14,6 +14,7 @@
 #include "console/product.hpp"
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
+#include "palette_tool/light_levels.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
 #include "palette_tool/terrain_order.hpp"
@@ -31,17 +32,21 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kUsage[] =
-    "Usage: quorl-palette FOLDER... [--dry-run] [--undo]\n"
+    "Usage: quorl-palette FOLDER... [--dry-run] [--undo] [--full-light]\n"
     "\n"
     "Chooses the 128 terrain colours (entries 96-223) that suit the folder's own\n"
-    "textures best, as quorl matches them (every mip level, undithered), and\n"
-    "writes them as FOLDER.act. The palette and tables that were there before are\n"
-    "kept aside the first time; run quorl on the folder afterwards.\n"
+    "textures best, as quorl matches them (every mip level, undithered) and as the\n"
+    "game shows them at every light level of the luminance table (fading to the\n"
+    "fog of fog.bmp, or to black), and writes them as FOLDER.act. The palette and\n"
+    "tables that were there before are kept aside the first time; run quorl on\n"
+    "the folder afterwards.\n"
     "Prints each texture's mean colour difference (CIEDE2000) at level 0 before\n"
-    "and after, as quorl-view measures it.\n"
+    "and after, at full light and in the game (the mean over the 32 light\n"
+    "levels), as quorl-view measures them.\n"
     "\n"
     "Exit status: 0 done, 1 done but something failed, 2 bad input.\n"
     "\n"
+    "  --full-light   choose for full light only, as the textures' .map files say\n"
     "  --dry-run      print the figures, write nothing\n"
     "  --undo         put back the palette and tables kept by the first run\n"
     "  --help, -h     this text\n"
@@ -51,6 +56,7 @@ struct Arguments {
     std::vector<std::string> folders;
     bool dry_run = false;
     bool undo = false;
+    bool full_light = false;
     bool help = false;
     bool version = false;
 };
@@ -61,11 +67,13 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
         else if (a == "--version") parsed.version = true;
         else if (a == "--dry-run") parsed.dry_run = true;
         else if (a == "--undo") parsed.undo = true;
+        else if (a == "--full-light") parsed.full_light = true;
         else if (a.size() > 1 && a[0] == '-' && a[1] == '-') return "unknown option " + a;
         else parsed.folders.push_back(a);
     }
     if (!parsed.help && !parsed.version && parsed.folders.empty()) return "no folder given";
     if (parsed.dry_run && parsed.undo) return "--dry-run and --undo do not go together";
+    if (parsed.full_light && parsed.undo) return "--full-light and --undo do not go together";
     return std::nullopt;
 }
 
@@ -310,26 +318,34 @@ private:
         figure_input.lab.reserve(colours.size());
         for (const CountedColour& c : colours)
             figure_input.lab.push_back(view::srgb_to_lab(c.colour.red, c.colour.green, c.colour.blue));
+        const std::optional<Rgb> fog = folder_fog();
         console_.line("choosing 128 terrain colours for " + std::to_string(counts.pixels()) + " pixels (" +
-                      std::to_string(colours.size()) + " colours, every level)...");
+                      std::to_string(colours.size()) + " colours, every level" +
+                      (arguments_.full_light ? ", at full light" : fog ? ", at every light level, fog from fog.bmp"
+                                                                       : ", at every light level, no fog") +
+                      ")...");
         // The figures of the palette before are worked out on a second
         // thread while the colours are chosen.
-        auto old_figures = std::async(std::launch::async, [&] { return measure(textures, figure_input, before, false); });
+        auto old_figures = std::async(std::launch::async, [&] {
+            return std::pair(measure(textures, figure_input, before, false), measure_in_game(textures, before, fog));
+        });
         const auto start = std::chrono::steady_clock::now();
         // Laid out in order last, so that the chart reads; the figures
         // below are those of the palette as written.
-        const Palette after =
-            ordered_terrain(choose_terrain(colours, own, [&](const std::string& line) { console_.line(line); }));
+        const Palette after = ordered_terrain(
+            choose_terrain(arguments_.full_light ? colours : game_weighted_colours(colours, fog, kFullLightWeight), own,
+                           [&](const std::string& line) { console_.line(line); }));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         console_.line("  chosen in " + fixed(seconds, 1) + " s");
-        const Figures before_figures = old_figures.get();
+        const auto [before_figures, before_game] = old_figures.get();
         if (read_as_shifted(after))
             return refuse("the chosen palette would be read as shifted (entries 129-254 alike): the objects colours "
                           "leave no room for it");
 
         const Figures after_figures = measure(textures, figure_input, after, true);
         print_figures(textures, before_figures, after_figures, had_act);
+        print_game_figures(textures, before_game, measure_in_game(textures, after, fog));
 
         if (arguments_.dry_run) {
             console_.line("dry run: nothing written");
@@ -375,6 +391,30 @@ private:
         for (const std::string& line : view::command_lines(view::folder_command("quorl", folder_)))
             console_.line("      " + line);
         for (const std::string& line : view::wrap_words(after, "", "  ")) console_.line(line);
+    }
+
+    void print_game_figures(const std::vector<FolderTexture>& textures, const GameFigures& old_figures,
+                            const GameFigures& new_figures) {
+        size_t width = 24;
+        for (const FolderTexture& t : textures) width = std::max(width, t.source.size() + 4);
+        const auto mean = [](const std::optional<view::InGameFigures>& f) { return f ? fixed(f->mean, 2) : "-"; };
+        const auto worst = [](const std::optional<view::InGameFigures>& f) {
+            return f ? fixed(f->worst(), 1) + " at " + std::to_string(f->worst_row) : std::string("-");
+        };
+        console_.line_in(kWhite, padded("mean ΔE in the game", width + 2) + right("before", 8) + right("after", 8) +
+                                     "   worst light level, before / after");
+        for (size_t i = 0; i < textures.size(); ++i) {
+            if (!textures[i].palette) continue;
+            const auto& b = old_figures.textures[i];
+            const auto& a = new_figures.textures[i];
+            console_.line("  " + padded(textures[i].source, width) + right(mean(b), 8) + right(mean(a), 8) + "   " +
+                          worst(b) + " / " + worst(a));
+        }
+        console_.line_in(kWhite, "  " + padded("all, by pixels", width) + right(mean(old_figures.folder), 8) +
+                                     right(mean(new_figures.folder), 8) + "   " + worst(old_figures.folder) + " / " +
+                                     worst(new_figures.folder));
+        console_.line("  (in the game: the mean over the 32 light levels of the luminance table quorl builds from "
+                      "each palette)");
     }
 
     // The size of a plain file of that name.

@@ -57,7 +57,9 @@ bool write_durably(const std::string& name, const Bytes& bytes, bool read_back) 
     if (kind_of(temp) != Kind::kMissing && !platform::remove_file(temp)) return false;
     std::FILE* out = platform::open_file(temp, "wb");
     if (out == nullptr) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && platform::flush_to_disk(out);
+    // An empty file (a kept FOLDER.act of 0 bytes) has no buffer to hand on.
+    bool written = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size()) &&
+                   platform::flush_to_disk(out);
     written = std::fclose(out) == 0 && written;
     if (written && read_back) {
         const auto back = read_regular_file(temp, kMostBytes);

@@ -15,6 +15,8 @@
 #include "pipeline/run_context.hpp"
 #include "pipeline/stage_lines.hpp"
 #include "pipeline/texture_stage.hpp"
+#include "rules/folder.hpp"
+#include "rules/texture_road.hpp"
 #include "pipeline/two_threads.hpp"
 #include "rules/zeroed_histogram.hpp"
 
@@ -37,8 +39,9 @@ struct Slot {
 
 class PalettePass {
 public:
-    PalettePass(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources)
-        : console_(console), histogram_(histogram), sources_(sources) {}
+    PalettePass(Console& console, ColourHistogram& histogram, const Folder& folder,
+                const std::vector<TextureSource>& sources)
+        : console_(console), histogram_(histogram), folder_(folder), sources_(sources) {}
 
     // The largest buffer used, for the texture stage.
     std::vector<std::uint8_t> largest;
@@ -111,14 +114,13 @@ private:
     // Reads and decodes texture k into slot, through file (the reading
     // thread's own buffer).
     void read(size_t k, Slot& slot, std::vector<std::uint8_t>& file) {
-        const TextureSource& source = sources_[k];
-        const bool readable = read_regular_file(source.name, kMaxSourceFileBytes, file);
-        slot.read = read_texture(source.kind, readable ? &file : nullptr, TextureRule::kPalettePass, slot.image);
+        slot.read = read_source(folder_, sources_[k], TextureRule::kPalettePass, file, slot.image);
         give_back_if_large(file);
     }
 
     Console& console_;
     ColourHistogram& histogram_;
+    const Folder& folder_;
     const std::vector<TextureSource>& sources_;
     TwoThreads threads_;
     Slot slots_[kSlots];
@@ -129,10 +131,10 @@ private:
 // The texture stage starts with the same first file: read on a second
 // thread while the colours are chosen and the tables made. Only textures
 // are read, and nothing written meanwhile is one.
-std::future<ReadAhead> start_read_ahead(const std::string& name, std::vector<std::uint8_t> buffer) {
-    return std::async(std::launch::async, [name, buffer = std::move(buffer)]() mutable {
+std::future<ReadAhead> start_read_ahead(const Folder& folder, const std::string& name, std::vector<std::uint8_t> buffer) {
+    return std::async(std::launch::async, [folder, name, buffer = std::move(buffer)]() mutable {
         ReadAhead read{name, false, std::move(buffer), {}};
-        read.readable = read_regular_file(name, kMaxSourceFileBytes, read.bytes);
+        read.readable = folder.read(name, kMaxSourceFileBytes, read.bytes);
         if (read.readable) read.map_room.resize(kMapHeaderBytes + read.bytes.size() / 3);
         return read;
     });
@@ -150,9 +152,9 @@ void choose_and_sort(RunContext& context, ColourHistogram& histogram) {
 
 }  // namespace
 
-void count_textures_overlapped(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources,
-                               std::vector<std::uint8_t>& spare_buffer) {
-    PalettePass pass(console, histogram, sources);
+void count_textures_overlapped(Console& console, ColourHistogram& histogram, const Folder& folder,
+                               const std::vector<TextureSource>& sources, std::vector<std::uint8_t>& spare_buffer) {
+    PalettePass pass(console, histogram, folder, sources);
     pass.run();
     spare_buffer = std::move(pass.largest);
 }
@@ -167,12 +169,13 @@ void generate_terrain_palette(RunContext& context, TextureStageStart& start) {
 
     // Nothing is written meanwhile: the TGA files listed now are those
     // listed after the bitmaps.
-    const auto sources = find_texture_sources();
+    const Folder folder = Folder::current();
+    const auto sources = texture_sources(folder);
     print_when_none(console, sources, SourceKind::kBitmap);
-    operations.count_textures(console, *histogram, sources, start.buffer);
+    operations.count_textures(console, *histogram, folder, sources, start.buffer);
     print_when_none(console, sources, SourceKind::kTarga);
     if (operations.steps_side_by_side && !sources.empty())
-        start.first_file = start_read_ahead(sources.front().name, std::move(start.buffer));
+        start.first_file = start_read_ahead(folder, sources.front().name, std::move(start.buffer));
     choose_and_sort(context, *histogram);
 }
 

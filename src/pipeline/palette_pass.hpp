@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/directory.hpp"
+#include "formats/source_names.hpp"
 
 namespace quorl {
 
 class Console;
+class Folder;
 struct ColourHistogram;
 struct RunContext;
 struct TextureStageStart;
@@ -22,7 +23,7 @@ void generate_terrain_palette(RunContext& context, TextureStageStart& start);
 // The reading and counting on two threads: the same histogram and lines
 // as one texture after the other, in the sources' order. The largest
 // buffer it used is left in spare_buffer.
-void count_textures_overlapped(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources,
-                               std::vector<std::uint8_t>& spare_buffer);
+void count_textures_overlapped(Console& console, ColourHistogram& histogram, const Folder& folder,
+                               const std::vector<TextureSource>& sources, std::vector<std::uint8_t>& spare_buffer);
 
 }  // namespace quorl

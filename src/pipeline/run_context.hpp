@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/directory.hpp"
+#include "formats/source_names.hpp"
 #include "matching/fast_matching.hpp"
 #include "matching/matching.hpp"
 #include "palette/colour.hpp"
@@ -17,6 +17,7 @@
 namespace quorl {
 
 class Console;
+class Folder;
 struct RunContext;
 struct TextureStageStart;
 
@@ -37,9 +38,9 @@ struct HotOperations {
     // ones work on two threads, reading ahead and matching stretches of
     // the dither chain speculatively; the files and lines are those of one
     // texture after the other.
-    void (*count_textures)(Console&, ColourHistogram&, const std::vector<TextureSource>& sources,
+    void (*count_textures)(Console&, ColourHistogram&, const Folder& folder, const std::vector<TextureSource>& sources,
                            std::vector<std::uint8_t>& spare);
-    void (*convert_textures)(RunContext&, const FolderSnapshot& listing, const std::vector<TextureSource>& sources,
+    void (*convert_textures)(RunContext&, const Folder& folder, const std::vector<TextureSource>& sources,
                              TextureStageStart& start);
     // Whether later steps start early on a second thread: the missing
     // tables are made side by side (the translucency table on a second

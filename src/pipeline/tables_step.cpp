@@ -1,5 +1,6 @@
 #include "pipeline/tables_step.hpp"
 
+#include <array>
 #include <future>
 #include <string>
 
@@ -9,7 +10,9 @@
 #include "formats/fog.hpp"
 #include "pipeline/run_context.hpp"
 #include "pipeline/saving.hpp"
+#include "pipeline/palette_assembly.hpp"
 #include "pipeline/stage_lines.hpp"
+#include "rules/table_rules.hpp"
 #include "tables/tables.hpp"
 
 namespace quorl {
@@ -78,7 +81,8 @@ struct TablesToMake {
 // Starts the missing tables. Side by side, the translucency table (the
 // longest to make) is made on a second thread while this one makes the
 // other two.
-TablesToMake start_missing_tables(RunContext& context, const bool (&missing)[3]) {
+TablesToMake start_missing_tables(RunContext& context, const std::array<TablePlan, 3>& plan) {
+    const bool missing[3] = {plan[0].missing, plan[1].missing, plan[2].missing};
     const HotOperations& operations = *context.settings.operations;
     const bool side_by_side = operations.steps_side_by_side;
     TablesToMake tables;
@@ -100,25 +104,13 @@ TablesToMake start_missing_tables(RunContext& context, const bool (&missing)[3])
 }  // namespace
 
 void build_missing_tables(RunContext& context) {
-    Console& console = context.console;
-    // Which tables are missing, asked in order before any is written:
-    // each has a name of its own, so writing one changes no answer.
-    std::string names[3];
-    bool missing[3];
-    for (size_t k = 0; k < 3; ++k) {
-        names[k] = make_output_name(context, table_extension(kTableKinds[k]));
-        missing[k] = !entry_exists(names[k]);
-    }
-    TablesToMake tables = start_missing_tables(context, missing);
-    for (size_t k = 0; k < 3; ++k) {
-        const TableKind kind = kTableKinds[k];
-        const char* what = kind == TableKind::kTranslucency ? "translucency" : kind == TableKind::kAlpha ? "alpha blend" : "luminance";
-        const std::string& name = names[k];
-        if (!missing[k]) {
-            console.write(name + " exists, skipping " + what + " table creation\n");
-            continue;
-        }
-        console.write(name + " not found, generating " + what + " table\n");
+    const std::array<TablePlan, 3> plan = table_plan(Folder::current(), context.settings.folder_name);
+    TablesToMake tables = start_missing_tables(context, plan);
+    for (const TablePlan& step : plan) {
+        print_events(context.console, {table_event(step)});
+        if (!step.missing) continue;
+        const TableKind kind = step.kind;
+        const std::string& name = step.name;
         if (kind == TableKind::kLuminance) {
             save_luminance(context, name, tables.luminance.get());
         } else {

@@ -14,14 +14,14 @@ void prepare_level(Level& level, int bytes_per_pixel) {
 }
 
 // Reads the source's file into file_buffer; whether it could be read.
-bool read_source_file(const std::string& name, std::vector<std::uint8_t>& file_buffer,
+bool read_source_file(const Folder& folder, const std::string& name, std::vector<std::uint8_t>& file_buffer,
                       std::vector<std::uint8_t>& map_room, std::future<ReadAhead>& ahead) {
-    if (!ahead.valid()) return read_regular_file(name, kMaxSourceFileBytes, file_buffer);
+    if (!ahead.valid()) return folder.read(name, kMaxSourceFileBytes, file_buffer);
     // Read while the colours were chosen: the first file, as a rule.
     ReadAhead read = ahead.get();
     if (read.name != name) {
         if (read.bytes.capacity() > file_buffer.capacity()) std::swap(read.bytes, file_buffer);
-        return read_regular_file(name, kMaxSourceFileBytes, file_buffer);
+        return folder.read(name, kMaxSourceFileBytes, file_buffer);
     }
     std::swap(read.bytes, file_buffer);
     if (read.map_room.capacity() > map_room.capacity()) std::swap(read.map_room, map_room);
@@ -59,10 +59,11 @@ JobState with_levels_made(JobState state) {
     }
 }
 
-void read_level0(Job& job, std::vector<std::uint8_t>& file_buffer, std::future<ReadAhead>& read_ahead) {
+void read_level0(const Folder& folder, Job& job, std::vector<std::uint8_t>& file_buffer,
+                 std::future<ReadAhead>& read_ahead) {
     if (job.levels.size() < kMipLevels) job.levels.resize(kMipLevels);
     SourceImage& image = job.levels[0].image;
-    const bool readable = read_source_file(job.source.name, file_buffer, job.levels[0].file, read_ahead);
+    const bool readable = read_source_file(folder, job.source.name, file_buffer, job.levels[0].file, read_ahead);
     const TextureRead got =
         read_texture(job.source.kind, readable ? &file_buffer : nullptr, TextureRule::kTextureStage, image);
     job.bytes_per_pixel = got.bytes_per_pixel;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/directory.hpp"
 #include "formats/source_image.hpp"
 #include "pipeline/run_context.hpp"
 #include "pipeline/texture_stage.hpp"
+#include "rules/folder.hpp"
 #include "textures/textures.hpp"
 
 namespace quorl {
@@ -77,7 +77,8 @@ JobState with_levels_made(JobState state);
 // (or taken from the read ahead, when it holds this source), which the
 // image then takes over where it can (its previous memory coming back for
 // the next file).
-void read_level0(Job& job, std::vector<std::uint8_t>& file_buffer, std::future<ReadAhead>& read_ahead);
+void read_level0(const Folder& folder, Job& job, std::vector<std::uint8_t>& file_buffer,
+                 std::future<ReadAhead>& read_ahead);
 
 // Makes the mip levels after level 0, each with its .map buffer (the
 // header filled in; the words too for 4-byte pixels), from level 0's

@@ -30,6 +30,8 @@
 #include "pipeline/stage_lines.hpp"
 #include "pipeline/texture_job.hpp"
 #include "pipeline/two_threads.hpp"
+#include "rules/folder.hpp"
+#include "rules/texture_road.hpp"
 
 namespace quorl {
 namespace {
@@ -51,10 +53,10 @@ struct Stretch {
 
 class TexturePipeline {
 public:
-    TexturePipeline(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources,
+    TexturePipeline(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
                     TextureStageStart& start)
         : context_(context),
-          listing_(listing),
+          folder_(folder),
           matcher_(weighted_matcher(context)),
           sources_(sources),
           start_(start),
@@ -267,9 +269,8 @@ private:
         Job& job = *made;
         job.reset();
         job.source = sources_[loaded_];
-        job.names = texture_names(job.source.name, source_extension(job.source.kind),
-                                  [&](const std::string& sibling) { return listing_.contains(sibling); });
-        read_level0(job, start_.buffer, start_.first_file);
+        job.names = level_names(folder_, job.source);
+        read_level0(folder_, job, start_.buffer, start_.first_file);
         // A 4-byte texture is not matched: nothing to start on early.
         if (job.state == JobState::kHalving && (!job.names.auto_mip || job.bytes_per_pixel != 3))
             make_mip_levels(job);
@@ -327,7 +328,7 @@ private:
     }
 
     RunContext& context_;
-    const FolderSnapshot& listing_;
+    const Folder& folder_;
     WeightedMatcher& matcher_;
     const std::vector<TextureSource>& sources_;
 
@@ -360,9 +361,9 @@ private:
 
 }  // namespace
 
-void convert_textures_overlapped(RunContext& context, const FolderSnapshot& listing,
-                                 const std::vector<TextureSource>& sources, TextureStageStart& start) {
-    TexturePipeline(context, listing, sources, start).run();
+void convert_textures_overlapped(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
+                                 TextureStageStart& start) {
+    TexturePipeline(context, folder, sources, start).run();
 }
 
 void convert_all_textures(RunContext& context, TextureStageStart& start) {
@@ -373,10 +374,10 @@ void convert_all_textures(RunContext& context, TextureStageStart& start) {
     // fresh search (and the folder is listed once, not once per texture).
     // For the same reason the TGA files listed now are those the stage
     // would find after the bitmaps are done.
-    const FolderSnapshot listing;
-    const auto sources = find_texture_sources();
+    const Folder folder = Folder::current();
+    const auto sources = texture_sources(folder);
     print_when_none(console, sources, SourceKind::kBitmap);
-    context.settings.operations->convert_textures(context, listing, sources, start);
+    context.settings.operations->convert_textures(context, folder, sources, start);
     print_when_none(console, sources, SourceKind::kTarga);
 }
 

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/directory.hpp"
+#include "formats/source_names.hpp"
 
 namespace quorl {
 
+class Folder;
 struct RunContext;
 
 // A file read ahead of its turn: its name, whether it could be read, and
@@ -39,7 +40,7 @@ void convert_all_textures(RunContext& context, TextureStageStart& start);
 
 // The conversions on two threads: the same files and lines as converting
 // the textures one after the other. It reads into start's buffer.
-void convert_textures_overlapped(RunContext& context, const FolderSnapshot& listing,
-                                 const std::vector<TextureSource>& sources, TextureStageStart& start);
+void convert_textures_overlapped(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
+                                 TextureStageStart& start);
 
 }  // namespace quorl

@@ -102,6 +102,8 @@ char path_separator();
 // The names of all entries of the current directory ("." and ".."
 // excluded), in no particular order; nothing when it cannot be listed.
 std::optional<std::vector<std::string>> list_current_directory();
+// The same of the folder at path, the current directory unchanged.
+std::optional<std::vector<std::string>> list_directory(const std::string& path);
 
 // The path the standard library needs for a name (for std::filesystem
 // and the file streams).

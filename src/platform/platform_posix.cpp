@@ -312,6 +312,19 @@ std::optional<std::vector<std::string>> list_current_directory() {
     return names;
 }
 
+std::optional<std::vector<std::string>> list_directory(const std::string& path) {
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    while (const struct dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        names.emplace_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
 std::filesystem::path file_path(const std::string& name) { return name; }
 
 std::string path_name(const std::filesystem::path& path) { return path.string(); }

@@ -129,6 +129,25 @@ std::optional<std::vector<std::string>> list_current_directory() {
     return names;
 }
 
+std::optional<std::vector<std::string>> list_directory(const std::string& path) {
+    WIN32_FIND_DATAW found;
+    std::wstring pattern = wide(path);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(narrow(name.data(), name.size()));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 std::filesystem::path file_path(const std::string& name) { return std::filesystem::path(wide(name)); }
 
 std::string path_name(const std::filesystem::path& path) {

@@ -16,6 +16,19 @@ Folder Folder::current() {
     return folder;
 }
 
+std::optional<Folder> Folder::at(const std::string& path) {
+    auto listing = platform::list_directory(path);
+    if (!listing) return std::nullopt;
+    Folder folder;
+    folder.path_ = path;
+    folder.prefix_ = path;
+    const char separator = platform::path_separator();
+    if (!path.empty() && path.back() != separator && path.back() != '/') folder.prefix_ += separator;
+    folder.names_ = std::move(*listing);
+    std::sort(folder.names_.begin(), folder.names_.end(), listing_order);
+    return folder;
+}
+
 Folder Folder::in_memory(std::string path, std::map<std::string, std::vector<std::uint8_t>> files) {
     Folder folder;
     folder.path_ = std::move(path);
@@ -33,15 +46,35 @@ std::vector<std::string> Folder::entries(std::string_view pattern) const {
 }
 
 bool Folder::has(std::string_view name) const {
-    return std::any_of(names_.begin(), names_.end(), [&](const std::string& n) { return name_matches(n, name); });
+    // Listing order puts the names equal when lowered side by side.
+    const auto it = std::lower_bound(names_.begin(), names_.end(), name, [](const std::string& stored, std::string_view n) {
+        return compare_lowered(stored, n) < 0;
+    });
+    return it != names_.end() && compare_lowered(*it, name) == 0;
 }
 
 bool Folder::read(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) const {
-    if (!memory_) return read_regular_file(name, max_bytes, data);
+    if (!memory_) return read_regular_file(file_name(name), max_bytes, data);
     const auto found = memory_->find(name);
     if (found == memory_->end()) return false;
     const std::vector<std::uint8_t>& bytes = found->second;
     data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(bytes.size(), max_bytes)));
+    return true;
+}
+
+std::string Folder::file_name(const std::string& name) const { return prefix_ + name; }
+
+bool Folder::write(const std::string& name, std::span<const std::uint8_t> data) {
+    const bool known = std::find(names_.begin(), names_.end(), name) != names_.end();
+    if (memory_) {
+        (*memory_)[name].assign(data.begin(), data.end());
+    } else if (!write_file_replacing(file_name(name), data)) {
+        return false;
+    }
+    if (!known) {
+        names_.push_back(name);
+        std::sort(names_.begin(), names_.end(), listing_order);
+    }
     return true;
 }
 

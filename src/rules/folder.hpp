@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,12 @@ namespace quorl {
 class Folder {
 public:
     // The current directory as it is now (path: its full name, when the
-    // system gives it).
+    // system gives it); its files are read by their names alone.
     static Folder current();
+    // The folder at path (as the user gave it or a full path), the current
+    // directory unchanged; nothing when it cannot be listed. Its files are
+    // read and written as path, the platform's separator, name.
+    static std::optional<Folder> at(const std::string& path);
     // A folder of the given files (name, bytes), nothing else on disk.
     static Folder in_memory(std::string path, std::map<std::string, std::vector<std::uint8_t>> files);
 
@@ -33,9 +38,16 @@ public:
     // max_bytes of them; false when it is not a regular file that can be
     // read.
     bool read(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) const;
+    // Writes a whole file under that name (written under a temporary name
+    // first, so that the name only ever holds a complete file; in memory,
+    // at once). False when it could not be written.
+    bool write(const std::string& name, std::span<const std::uint8_t> data);
+    // The name a file of the folder goes by for the platform.
+    std::string file_name(const std::string& name) const;
 
 private:
     std::string path_;
+    std::string prefix_;  // what file names are given before a name
     std::vector<std::string> names_;
     std::optional<std::map<std::string, std::vector<std::uint8_t>>> memory_;
 };

@@ -22,6 +22,11 @@ TextureRead read_source(const Folder& folder, const TextureSource& source, Textu
     return read_texture(source.kind, readable ? &file : nullptr, rule, image);
 }
 
+TextureNames level_names(const Folder& folder, const TextureSource& source) {
+    return texture_names(source.name, source_extension(source.kind),
+                         [&](const std::string& name) { return folder.has(name); });
+}
+
 bool folder_dithered(const Folder& folder) { return folder.has(kDitherMarker); }
 
 std::vector<FolderTexture> read_folder_textures(const Folder& folder,
@@ -31,8 +36,7 @@ std::vector<FolderTexture> read_folder_textures(const Folder& folder,
     for (const TextureSource& source : texture_sources(folder)) {
         FolderTexture t;
         t.source = source.name;
-        const TextureNames names = texture_names(source.name, source_extension(source.kind),
-                                                 [&](const std::string& name) { return folder.has(name); });
+        const TextureNames names = level_names(folder, source);
         t.map = names.level0;
         // The texture stage's rule: what it converts, and to which form.
         const TextureRead got = read_source(folder, source, TextureRule::kTextureStage, file, t.level0);

@@ -16,6 +16,7 @@
 #include "formats/texture_read.hpp"
 #include "matching/fast_matching.hpp"
 #include "rules/folder.hpp"
+#include "textures/textures.hpp"
 
 namespace quorl {
 
@@ -27,6 +28,11 @@ std::vector<TextureSource> texture_sources(const Folder& folder);
 // file read into file (its memory used again from source to source).
 TextureRead read_source(const Folder& folder, const TextureSource& source, TextureRule rule,
                         std::vector<std::uint8_t>& file, SourceImage& image);
+
+// How the source's levels are named in this folder (texture_names): its
+// level-0 .map, and whether a mip chain is made, which the folder's "1"
+// sibling prevents.
+TextureNames level_names(const Folder& folder, const TextureSource& source);
 
 // Whether the folder holds the dither marker.
 bool folder_dithered(const Folder& folder);

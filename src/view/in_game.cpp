@@ -31,8 +31,8 @@ int faded_steps(int c, int fog_c, int row, bool fog) {
     return 4 * c * (40 - row);
 }
 
-// Fewer pixels than this are measured on one thread.
-constexpr size_t kSecondThreadFrom = 32768;
+// Fewer colours than this are measured on one thread.
+constexpr size_t kSecondThreadFrom = 8192;
 
 constexpr int kBucketsPerUnit = 256;
 constexpr size_t kBuckets = 128 * kBucketsPerUnit + 1;
@@ -149,37 +149,70 @@ void InGameTally::add(Rgb source, std::uint8_t entry, std::uint64_t count) {
 }
 
 void InGameTally::add_texture(const SourceImage& source, std::span<const std::uint8_t> indices) {
+    if (indices.size() >= kMergeFrom) add_texture_merged(source, indices, kMergeShift);
+    else add_texture_exact(source, indices);
+}
+
+void InGameTally::add_texture_exact(const SourceImage& source, std::span<const std::uint8_t> indices) {
     // Textures repeat their colours: each (colour, entry) pair once, with
     // its count.
     keys_.resize(indices.size());
     const std::uint8_t* pixel = source.pixels.data();
     for (size_t i = 0; i < indices.size(); ++i, pixel += 3)
-        keys_[i] = (std::uint32_t{pixel[2]} << 24) | (std::uint32_t{pixel[1]} << 16) |
-                   (std::uint32_t{pixel[0]} << 8) | indices[i];
+        keys_[i] = (std::uint64_t{pixel[2]} << 24) | (std::uint64_t{pixel[1]} << 16) |
+                   (std::uint64_t{pixel[0]} << 8) | indices[i];
     std::sort(keys_.begin(), keys_.end());
-    const auto add_keys = [this](InGameTally& into, size_t from, size_t to) {
-        for (size_t i = from; i < to;) {
-            size_t j = i + 1;
-            while (j < to && keys_[j] == keys_[i]) ++j;
-            const std::uint32_t k = keys_[i];
-            into.add_rows(Rgb{static_cast<std::uint8_t>(k >> 24), static_cast<std::uint8_t>(k >> 16),
-                              static_cast<std::uint8_t>(k >> 8)},
-                          static_cast<std::uint8_t>(k), j - i);
-            i = j;
-        }
+    runs_.clear();
+    for (size_t i = 0; i < keys_.size();) {
+        size_t j = i + 1;
+        while (j < keys_.size() && keys_[j] == keys_[i]) ++j;
+        const std::uint64_t k = keys_[i];
+        runs_.push_back({Rgb{static_cast<std::uint8_t>(k >> 24), static_cast<std::uint8_t>(k >> 16),
+                             static_cast<std::uint8_t>(k >> 8)},
+                         static_cast<std::uint8_t>(k), j - i});
+        i = j;
+    }
+    add_runs();
+}
+
+void InGameTally::add_texture_merged(const SourceImage& source, std::span<const std::uint8_t> indices, int shift) {
+    // By merged colour and entry, then the exact colour.
+    keys_.resize(indices.size());
+    const std::uint8_t* pixel = source.pixels.data();
+    for (size_t i = 0; i < indices.size(); ++i, pixel += 3) {
+        const std::uint64_t r = pixel[2], g = pixel[1], b = pixel[0];
+        const std::uint64_t merged = ((r >> shift) << 16) | ((g >> shift) << 8) | (b >> shift);
+        keys_[i] = (((merged << 8) | indices[i]) << 24) | (r << 16) | (g << 8) | b;
+    }
+    std::sort(keys_.begin(), keys_.end());
+    runs_.clear();
+    for (size_t i = 0; i < keys_.size();) {
+        std::uint64_t red = 0, green = 0, blue = 0;
+        size_t j = i;
+        for (; j < keys_.size() && (keys_[j] >> 24) == (keys_[i] >> 24); ++j)
+            red += (keys_[j] >> 16) & 0xff, green += (keys_[j] >> 8) & 0xff, blue += keys_[j] & 0xff;
+        const std::uint64_t n = j - i;
+        const auto mean = [n](std::uint64_t sum) { return static_cast<std::uint8_t>((2 * sum + n) / (2 * n)); };
+        runs_.push_back({Rgb{mean(red), mean(green), mean(blue)}, static_cast<std::uint8_t>(keys_[i] >> 24), n});
+        i = j;
+    }
+    add_runs();
+}
+
+void InGameTally::add_runs() {
+    const auto add = [this](InGameTally& into, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) into.add_rows(runs_[i].colour, runs_[i].entry, runs_[i].count);
     };
-    if (keys_.size() < kSecondThreadFrom) {
-        add_keys(*this, 0, keys_.size());
+    if (runs_.size() < kSecondThreadFrom) {
+        add(*this, 0, runs_.size());
         return;
     }
-    // The second half on a second thread, into a tally of its own: where
-    // the halves meet, a run of equal keys is not split.
-    size_t half = keys_.size() / 2;
-    while (half < keys_.size() && keys_[half] == keys_[half - 1]) ++half;
+    // The second half on a second thread, into a tally of its own.
+    const size_t half = runs_.size() / 2;
     if (!partner_) partner_.reset(new InGameTally(*this, Empty{}));
     partner_->clear();
-    auto second = std::async(std::launch::async, [&] { add_keys(*partner_, half, keys_.size()); });
-    add_keys(*this, 0, half);
+    auto second = std::async(std::launch::async, [&] { add(*partner_, half, runs_.size()); });
+    add(*this, 0, half);
     second.get();
     merge(*partner_);
 }

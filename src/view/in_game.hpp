@@ -21,6 +21,13 @@
 namespace quorl::view {
 
 inline constexpr int kLightRows = 32;
+// A large texture has too many colours to measure each at 32 levels in
+// the time of a page: from 256 × 256 pixels up its colours are merged by
+// the two low bits of each channel (per entry, as their mean), which moves
+// a folder's figure by about 0.01 (by 0.02 on the benchmark's
+// photograph-like folder, whose in-game figure is over 8).
+inline constexpr size_t kMergeFrom = 65536;
+inline constexpr int kMergeShift = 2;
 
 // A colour on the 0..255 scale of each channel, not rounded.
 struct FadedColour {
@@ -55,8 +62,13 @@ public:
     // count pixels of source colour (red, green, blue) stored as entry.
     void add(Rgb source, std::uint8_t entry, std::uint64_t count);
     // A texture: source of 3-byte pixels (blue, green, red), indices its
-    // .map's entries in the same order. Equal pixels are measured once.
+    // .map's entries in the same order. Equal pixels are measured once; in
+    // a texture of kMergeFrom pixels or more, the colours of one entry
+    // that differ only in the kMergeShift low bits of each channel are
+    // measured together as their rounded mean (add_texture_merged).
     void add_texture(const SourceImage& source, std::span<const std::uint8_t> indices);
+    void add_texture_exact(const SourceImage& source, std::span<const std::uint8_t> indices);
+    void add_texture_merged(const SourceImage& source, std::span<const std::uint8_t> indices, int shift);
     void merge(const InGameTally& other);
     void clear();
     bool empty() const { return pixels_ == 0; }
@@ -73,6 +85,8 @@ private:
     struct Empty {};
     InGameTally(const InGameTally& like, Empty);
     void add_rows(Rgb source, std::uint8_t entry, std::uint64_t count);
+    // Measures runs_, the larger part on two threads.
+    void add_runs();
 
     std::array<Lab, 256> entries_;
     std::vector<std::uint8_t> luminance_;
@@ -81,7 +95,15 @@ private:
     std::array<double, kLightRows> sums_{};
     std::vector<std::uint64_t> buckets_;  // (row, pixel) pairs by ΔE, 1/256 apart
     std::uint64_t lost_ = 0;
-    std::vector<std::uint32_t> keys_;     // scratch of add_texture
+    // Scratch of add_texture: the pixels as sortable keys, then each
+    // colour and entry once with its count.
+    struct Run {
+        Rgb colour;
+        std::uint8_t entry;
+        std::uint64_t count;
+    };
+    std::vector<std::uint64_t> keys_;
+    std::vector<Run> runs_;
     std::unique_ptr<InGameTally> partner_;  // the second thread's half of a large texture
 };
 

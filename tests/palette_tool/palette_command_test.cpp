@@ -55,14 +55,18 @@ void run_quorl_on(const fs::path& folder) {
     ASSERT_EQ(run.exit_status, 0) << run.output;
 }
 
-// quorl-view's mean ΔE per source, from its report.json.
-std::map<std::string, double> viewer_means(const fs::path& folder) {
+// quorl-view's mean ΔE per source, from its report.json: at full light,
+// or in the game (over the 32 light levels).
+std::map<std::string, double> viewer_means(const fs::path& folder, bool in_game = false) {
     const RunResult run = run_program_detached(QUORL_VIEW_BINARY, {name_of(folder)}, folder.parent_path());
     EXPECT_LE(run.exit_status, 1) << run.output;
     const auto report = nlohmann::json::parse(read_text(folder / "preview" / "report.json"));
     std::map<std::string, double> out;
-    for (const auto& t : report["textures"])
-        if (!t["figures"].is_null()) out[t["source"].get<std::string>()] = t["figures"]["mean_delta_e"].get<double>();
+    for (const auto& t : report["textures"]) {
+        const char* member = in_game ? "in_game" : "figures";
+        if (t.contains(member) && !t[member].is_null())
+            out[t["source"].get<std::string>()] = t[member]["mean_delta_e"].get<double>();
+    }
     fs::remove_all(folder / "preview");
     return out;
 }
@@ -71,14 +75,16 @@ std::map<std::string, double> viewer_means(const fs::path& folder) {
 struct Printed {
     double before, after;
 };
-std::map<std::string, Printed> printed_figures(const std::string& output) {
+// The table under "mean ΔE at level 0" (full light) or "mean ΔE in the
+// game".
+std::map<std::string, Printed> printed_figures(const std::string& output, bool in_game = false) {
     std::map<std::string, Printed> out;
     std::istringstream lines(output);
     std::string line;
     bool inside = false;
     while (std::getline(lines, line)) {
-        if (line.rfind("mean ΔE at level 0", 0) == 0) inside = true;
-        else if (inside && line.rfind("  ", 0) == 0 && line.find("(before") == std::string::npos) {
+        if (line.rfind(in_game ? "mean ΔE in the game" : "mean ΔE at level 0", 0) == 0) inside = true;
+        else if (inside && line.rfind("  ", 0) == 0 && line.find("  (") != 0) {
             std::istringstream fields(line);
             std::string name;
             Printed p{};
@@ -103,10 +109,12 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     TempDir dir;
     const fs::path folder = dir / "Meadow";
     fill_folder(folder);
+    write_file(folder / "fog.bmp", solid_bmp24(2, 2, 170, 180, 200));
     run_quorl_on(folder);  // the tool's own choice: the "before"
     const RunResult suggested = run_program_detached(QUORL_VIEW_BINARY, {"Meadow"}, dir.path());
     EXPECT_NE(suggested.output.find("\n      quorl-palette Meadow\n"), std::string::npos) << suggested.output;
     const std::map<std::string, double> before = viewer_means(folder);
+    const std::map<std::string, double> before_in_game = viewer_means(folder, true);
 
     const RunResult run = palette_tool({"Meadow"}, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.output;
@@ -116,7 +124,7 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
               std::string::npos)
         << run.output;
     const auto printed = printed_figures(run.output);
-    ASSERT_EQ(printed.size(), 4u) << run.output;  // not the 32-bit TGA
+    ASSERT_EQ(printed.size(), 5u) << run.output;  // not the 32-bit TGA
     EXPECT_EQ(printed.count("sky.tga"), 0u);
 
     run_quorl_on(folder);
@@ -148,14 +156,22 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
         EXPECT_LT(box, page.find("<section id=\"findings\""));
     }
     const std::map<std::string, double> after = viewer_means(folder);
-    double before_sum = 0, after_sum = 0;
-    for (const auto& [source, p] : printed) {
-        ASSERT_EQ(before.count(source), 1u) << source;
-        EXPECT_NEAR(p.before, before.at(source), 0.01) << source;
-        EXPECT_NEAR(p.after, after.at(source), 0.01) << source;
-        before_sum += p.before, after_sum += p.after;
+    const std::map<std::string, double> after_in_game = viewer_means(folder, true);
+    for (const bool in_game : {false, true}) {
+        SCOPED_TRACE(in_game ? "in the game" : "full light");
+        const auto& viewed_before = in_game ? before_in_game : before;
+        const auto& viewed_after = in_game ? after_in_game : after;
+        const auto shown = printed_figures(run.output, in_game);
+        ASSERT_EQ(shown.size(), 5u) << run.output;
+        double before_sum = 0, after_sum = 0;
+        for (const auto& [source, p] : shown) {
+            ASSERT_EQ(viewed_before.count(source), 1u) << source;
+            EXPECT_NEAR(p.before, viewed_before.at(source), 0.01) << source;
+            EXPECT_NEAR(p.after, viewed_after.at(source), 0.01) << source;
+            before_sum += p.before, after_sum += p.after;
+        }
+        EXPECT_LT(after_sum, before_sum) << run.output;
     }
-    EXPECT_LT(after_sum, before_sum) << run.output;
 
     // A second run starts from its own output: "before" is that palette.
     const RunResult again = palette_tool({"Meadow", "--dry-run"}, dir.path());
@@ -167,8 +183,12 @@ TEST(PaletteCommand, DryRunWritesNothing) {
     TempDir dir;
     const fs::path folder = dir / "Dry";
     fill_folder(folder);
-    for (bool with_run : {false, true}) {
-        if (with_run) run_quorl_on(folder);
+    // Without a palette, after quorl, and after quorl-palette and quorl.
+    for (int state = 0; state < 3; ++state) {
+        if (state == 2) {
+            ASSERT_EQ(palette_tool({"Dry"}, dir.path()).exit_status, 0);
+        }
+        if (state > 0) run_quorl_on(folder);
         const auto kept = snapshot(folder);
         const RunResult run = palette_tool({"Dry", "--dry-run"}, dir.path());
         EXPECT_EQ(run.exit_status, 0) << run.output;
@@ -287,16 +307,27 @@ TEST(PaletteCommand, Refusals) {
     }
 }
 
-// The palette of a fixed folder, byte for byte: the same on every system.
+// The palette of a fixed folder, byte for byte: the same on every system,
+// chosen for the game (here with fog) and for full light only (without:
+// the palette the full-light search has always given this folder).
 TEST(PaletteCommand, FixedFolderGivesTheKeptPalette) {
-    TempDir dir;
-    const fs::path folder = dir / "Fixed";
-    fill_folder(folder);
-    const RunResult run = palette_tool({"Fixed"}, dir.path());
-    ASSERT_EQ(run.exit_status, 0) << run.output;
-    const fs::path expected = fs::path(QUORL_PALETTE_EXPECTED) / "Fixed.act";
-    if (std::getenv("QUORL_WRITE_EXPECTED_PALETTE")) write_file(expected, read_file(folder / "Fixed.act"));
-    EXPECT_EQ(read_file(folder / "Fixed.act"), read_file(expected));
+    struct Case {
+        std::vector<std::string> args;
+        bool fog;
+        const char* expected;
+    };
+    for (const Case& c : {Case{{"Fixed"}, true, "Fixed.act"}, Case{{"Fixed", "--full-light"}, false, "Fixed-full-light.act"}}) {
+        SCOPED_TRACE(c.expected);
+        TempDir dir;
+        const fs::path folder = dir / "Fixed";
+        fill_folder(folder);
+        if (c.fog) write_file(folder / "fog.bmp", solid_bmp24(2, 2, 120, 130, 150));
+        const RunResult run = palette_tool(c.args, dir.path());
+        ASSERT_EQ(run.exit_status, 0) << run.output;
+        const fs::path expected = fs::path(QUORL_PALETTE_EXPECTED) / c.expected;
+        if (std::getenv("QUORL_WRITE_EXPECTED_PALETTE")) write_file(expected, read_file(folder / "Fixed.act"));
+        EXPECT_EQ(read_file(folder / "Fixed.act"), read_file(expected));
+    }
 }
 
 }  // namespace

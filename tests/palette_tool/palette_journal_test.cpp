@@ -148,7 +148,7 @@ TEST_P(StoppedAtEveryStep, TheModdersFilesAreNeverLost) {
             const std::string fault = std::to_string(at) + " " + kind;
             SCOPED_TRACE(std::string(s.what) + ", operation " + fault);
             TempDir dir;
-            copy_tree(made.path(), dir.path());
+            copy_tree(made / "Fen", dir / "Fen");
             const fs::path folder = dir / "Fen";
             const RunResult stopped = palette_tool_stopped(args, dir.path(), fault);
             if (kind == "end" && stopped.exit_status != kEnded) {
@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Scenario{"a first run over quorl's palette and tables", Command::kFirstRun, true},
                       Scenario{"a first run in a folder without a palette", Command::kFirstRun, false},
                       Scenario{"a later run after quorl and a changed texture", Command::kLaterRun, true},
-                      Scenario{"--undo", Command::kUndo, true}),
+                      Scenario{"--undo", Command::kUndo, true},
+                      Scenario{"--undo in a folder that had no palette", Command::kUndo, false}),
     [](const ::testing::TestParamInfo<Scenario>& info) {
         return std::string(info.param.command == Command::kFirstRun ? "FirstRun" :
                            info.param.command == Command::kLaterRun ? "LaterRun" : "Undo") +

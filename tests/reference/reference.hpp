@@ -44,9 +44,10 @@ void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProg
 
 // The palette pass and the texture stage one texture after the other,
 // every match and halving straightforward (reference_stages.cpp).
-void count_textures(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources,
+void count_textures(Console& console, ColourHistogram& histogram, const Folder& folder,
+                    const std::vector<TextureSource>& sources,
                     std::vector<std::uint8_t>& spare);
-void convert_textures(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources,
+void convert_textures(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
                       TextureStageStart& start);
 
 // A run with every hot operation straightforward.

@@ -8,6 +8,7 @@
 #include "pipeline/saving.hpp"
 #include "pipeline/stage_lines.hpp"
 #include "pipeline/texture_stage.hpp"
+#include "rules/folder.hpp"
 #include "reference/reference.hpp"
 #include "textures/textures.hpp"
 
@@ -59,10 +60,10 @@ TextureRead read_source(const TextureSource& source, SourceImage& image) {
     return read;
 }
 
-void convert_texture(RunContext& context, const FolderSnapshot& listing, const TextureSource& source) {
+void convert_texture(RunContext& context, const Folder& folder, const TextureSource& source) {
     // A mip chain is announced before the source is read.
     const TextureNames names = texture_names(source.name, source_extension(source.kind),
-                                             [&](const std::string& sibling) { return listing.contains(sibling); });
+                                             [&](const std::string& sibling) { return folder.has(sibling); });
     print_loading(context.console, source.name, names.auto_mip);
     SourceImage image;
     const TextureRead read = read_source(source, image);
@@ -76,17 +77,17 @@ void convert_texture(RunContext& context, const FolderSnapshot& listing, const T
 
 }  // namespace
 
-void count_textures(Console& console, ColourHistogram& histogram, const std::vector<TextureSource>& sources,
-                    std::vector<std::uint8_t>&) {
+void count_textures(Console& console, ColourHistogram& histogram, const Folder&,
+                    const std::vector<TextureSource>& sources, std::vector<std::uint8_t>&) {
     for (const TextureSource& source : sources) {
         SourceImage image;
         count_source(console, histogram, source, read_source(source, image), image);
     }
 }
 
-void convert_textures(RunContext& context, const FolderSnapshot& listing, const std::vector<TextureSource>& sources,
+void convert_textures(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
                       TextureStageStart&) {
-    for (const TextureSource& source : sources) convert_texture(context, listing, source);
+    for (const TextureSource& source : sources) convert_texture(context, folder, source);
 }
 
 }  // namespace quorl::reference

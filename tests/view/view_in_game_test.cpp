@@ -161,6 +161,47 @@ TEST(InGame, LightLevelsShowTheTableAboveTheFadedSource) {
     }
 }
 
+// A texture of 256 x 256 pixels has its colours of one entry merged by
+// their two low bits: its figures stay within 0.02 of the exact ones, every
+// pixel counted; a smaller one is measured exactly.
+TEST(InGame, LargeTexturesMergeCloseColours) {
+    Palette palette{};
+    for (int e = 0; e < 256; ++e)
+        palette[static_cast<size_t>(e)] = Rgb{static_cast<std::uint8_t>(e), static_cast<std::uint8_t>(255 - e),
+                                              static_cast<std::uint8_t>((e * 37) % 256)};
+    std::vector<std::uint8_t> lum(65536);
+    for (int r = 0; r < 32; ++r)
+        for (int e = 0; e < 256; ++e) lum[static_cast<size_t>(r) * 256 + e] = static_cast<std::uint8_t>(e * (32 - r) / 32);
+    SourceImage source;
+    source.width = source.height = 256;
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            source.pixels.insert(source.pixels.end(), {static_cast<std::uint8_t>((x * 7 + y) % 256),
+                                                       static_cast<std::uint8_t>(255 - x),
+                                                       static_cast<std::uint8_t>(x ^ y)});
+            indices.push_back(static_cast<std::uint8_t>(x ^ y));
+        }
+    ASSERT_GE(indices.size(), view::kMergeFrom);
+    view::InGameTally merged(palette, lum, std::nullopt), exact(palette, lum, std::nullopt);
+    merged.add_texture(source, indices);
+    exact.add_texture_exact(source, indices);
+    const auto m = merged.figures(), x = exact.figures();
+    ASSERT_TRUE(m && x);
+    EXPECT_EQ(m->pixels, x->pixels);
+    EXPECT_NE(m->mean, x->mean);  // merged indeed
+    EXPECT_NEAR(m->mean, x->mean, 0.02);
+    for (int r = 0; r < 32; ++r) EXPECT_NEAR(m->rows[static_cast<size_t>(r)], x->rows[static_cast<size_t>(r)], 0.05) << r;
+
+    SourceImage small = source;
+    small.height = 255;
+    small.pixels.resize(256 * 255 * 3);
+    view::InGameTally below(palette, lum, std::nullopt), below_exact(palette, lum, std::nullopt);
+    below.add_texture(small, std::span(indices).first(256 * 255));
+    below_exact.add_texture_exact(small, std::span(indices).first(256 * 255));
+    EXPECT_EQ(below.figures()->mean, below_exact.figures()->mean);
+}
+
 // No table of 65536 bytes: no in-game figures and the reason; a table
 // that is not the palette's: the figures kept and marked stale.
 TEST(InGame, AMissingOrStaleTableIsSaid) {
