@@ -179,6 +179,50 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     for (const auto& [source, p] : printed_figures(again.output)) EXPECT_NEAR(p.before, after.at(source), 0.01) << source;
 }
 
+#ifndef _WIN32
+// Every command the companions print with a folder's name in it (the
+// header lines, quorl-view's suggestion, quorl-palette's next step),
+// handed to the real shell with stub programs in its path: each program
+// gets the name as its one last argument, and nothing in the name runs.
+TEST(PaletteCommand, PrintedCommandsGiveTheShellTheFolderAsOneArgument) {
+    TempDir dir;
+    const fs::path bin = dir / "bin", out = dir / "args";
+    fs::create_directory(bin);
+    for (const char* program : {"quorl", "quorl-view", "quorl-palette"}) {
+        write_text(bin / program, "#!/bin/sh\nfor a; do last=$a; done\nprintf '%s' \"$last\" > \"$STUB_OUT\"\n");
+        fs::permissions(bin / program, fs::perms::owner_all);
+    }
+    for (const std::string name : {"It's $(touch x) `touch y`", "-dash \"quoted\""}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = dir / name;
+        fill_folder(folder);
+        const std::string argument = "./" + name;  // as a modder would type a name starting with -
+        ASSERT_EQ(run_tool_detached({argument}, dir.path()).exit_status, 0);
+        std::string printed = run_program_detached(QUORL_VIEW_BINARY, {argument}, dir.path()).output;
+        printed += palette_tool({argument}, dir.path()).output;
+        std::istringstream lines(printed);
+        std::string line;
+        size_t commands = 0;
+        while (std::getline(lines, line)) {
+            const std::string command = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+            bool runs = false;
+            for (const char* program : {"quorl ", "quorl-view ", "quorl-palette "}) runs = runs || command.starts_with(program);
+            if (!runs || command.find('\'') == std::string::npos) continue;
+            ++commands;
+            fs::remove(out);
+            write_text(dir / "command.sh", "PATH='" + bin.string() + "':$PATH\nSTUB_OUT='" + out.string() +
+                                               "'\nexport STUB_OUT\n" + command + "\n");
+            ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && /bin/sh command.sh").c_str()), 0) << command;
+            EXPECT_EQ(read_text(out), name[0] == '-' ? "./" + name : name) << command;
+        }
+        // The header lines of both, the suggestion's two commands, the next step.
+        EXPECT_EQ(commands, 5u) << printed;
+        EXPECT_FALSE(fs::exists(dir / "x"));
+        EXPECT_FALSE(fs::exists(dir / "y"));
+    }
+}
+#endif
+
 TEST(PaletteCommand, DryRunWritesNothing) {
     TempDir dir;
     const fs::path folder = dir / "Dry";
