@@ -435,8 +435,17 @@ private:
         return kSomethingFailed;
     }
 
+    // Each line of why wrapped within the console's width.
     int refuse(const std::string& why) {
-        console_.line_in(kRed, "quorl-palette: " + why);
+        const std::string text = "quorl-palette: " + why;
+        std::string out;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            for (const std::string& line : view::wrap_words(text.substr(at, end - at), "", "  "))
+                out += (at == 0 && out.empty() ? "" : "\n") + line;
+            at = end + 1;
+        }
+        console_.line_in(kRed, out);
         return kBadInput;
     }
 

@@ -331,7 +331,7 @@ TEST(PaletteCommand, Refusals) {
              fill_folder(f);
              write_palette(f / "Autumn.act", distinct_palette());
          },
-         {}, "quorl would take Autumn.act as the terrain palette before Bog.act: move Autumn.act"},
+         {}, "quorl-palette: quorl would take Autumn.act as the terrain palette before\n  Bog.act: move Autumn.act"},
         {"nothing to undo", [](const fs::path& f) { fill_folder(f); }, {"--undo"}, "nothing to undo in Bog"},
         {"an unknown option", [](const fs::path& f) { fill_folder(f); }, {"--fast"}, "unknown option --fast"},
     };
