@@ -68,7 +68,12 @@ TEST(ViewCommand, FolderNamedBeyondAscii) {
 
     const ViewRun run = run_view({platform::path_name(folder)});
     EXPECT_EQ(run.status, 0) << run.text;
+    // Quoted for the modder's shell, the name's bytes as they are.
+#ifdef _WIN32
+    EXPECT_NE(run.text.find("quorl-view \"" + name + "\"\n"), std::string::npos) << run.text;
+#else
     EXPECT_NE(run.text.find("quorl-view '" + name + "'\n"), std::string::npos) << run.text;
+#endif
     EXPECT_TRUE(fs::is_regular_file(folder / "preview" / "index.html")) << run.text;
 }
 
