@@ -298,6 +298,7 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
     const std::string fragment = full_fragment(folder, fog);
     if (!text) {
         out.note(kFragmentFile, "is missing; the terrain's settings need these lines", "trn", fragment);
+        out.notes.back().advice = "copy them into the terrain's settings, or run quorl on the folder to write it";
         return;
     }
     std::vector<std::string> unnamed;
@@ -312,6 +313,7 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
                  "does not name " + joined(unnamed) + (unnamed.size() == 1 ? ", which" : ", which all") +
                      " existed when quorl last ran; the terrain's settings need these lines",
                  "trn", fragment);
+    if (!unnamed.empty()) out.notes.back().advice = "copy them into the terrain's settings";
 }
 
 namespace {
