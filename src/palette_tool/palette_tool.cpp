@@ -12,6 +12,8 @@
 
 #include "console/console.hpp"
 #include "console/product.hpp"
+#include "console/readable_text.hpp"
+#include "formats/failure_words.hpp"
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "palette_tool/light_levels.hpp"
@@ -301,7 +303,7 @@ private:
                 before = spliced(file, objects, unshown);
                 had_act = true;
             } else {
-                console_.line_in(kRed, "could not read " + act);
+                console_.line_in(kRed, could_not_read(act, "quorl-palette"));
                 status = kSomethingFailed;
             }
         }
@@ -459,7 +461,9 @@ private:
 
 std::string backup_note_name(const std::string& folder) { return folder + kPaletteNoteSuffix; }
 
-int run_palette_tool(const std::vector<std::string>& args, Console& console) {
+int run_palette_tool(const std::vector<std::string>& args, Console& shown) {
+    // Every name shown readably, whatever bytes it holds.
+    ReadableConsole console(shown);
     Arguments arguments;
     if (const auto wrong = parse(args, arguments)) {
         console.line_in(kRed, "quorl-palette: " + *wrong);
@@ -493,7 +497,13 @@ int run_palette_tool(const std::vector<std::string>& args, Console& console) {
                  view::command_lines(view::folder_command(arguments.undo ? "quorl-palette --undo" : "quorl-palette", folder)))
                 console.line_in(kWhite, line);
             console.set_colour(kGreen);
-            folder_status = FolderRun(console, folder, arguments).run();
+            // Nothing that goes wrong in one folder keeps the next from its run.
+            try {
+                folder_status = FolderRun(console, folder, arguments).run();
+            } catch (const std::exception& error) {
+                console.line_in(kRed, "quorl-palette: " + folder_argument + " could not be done: " + error.what());
+                folder_status = kBadInput;
+            }
         }
         status = std::max(status, folder_status);
     }

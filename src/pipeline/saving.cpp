@@ -1,6 +1,7 @@
 #include "pipeline/saving.hpp"
 
 #include "console/console.hpp"
+#include "formats/failure_words.hpp"
 #include "formats/formats.hpp"
 
 namespace quorl {
@@ -8,7 +9,7 @@ namespace quorl {
 bool save_file(Console& console, const std::string& name, std::span<const std::uint8_t> data,
                Durability durability) {
     if (write_file_replacing(name, data, durability)) return true;
-    console.failure_line("could not write " + name);
+    console.failure_line(could_not_write(name, "quorl"));
     return false;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
+#include "platform/platform.hpp"
 #include "textures/textures.hpp"
 
 namespace quorl::view {
@@ -57,16 +59,21 @@ struct Cause {
     const char* before_count;  // the text is before_count N after_count
     const char* after_count;
     const char* advice;
+    const char* each;  // the advice of each file it groups (another says the file needs something else)
 };
 
 constexpr Cause kCauses[] = {
     {"content", "the palette changed since these ", " .map files were made",
-     "run quorl on the folder to make them again"},
-    {"older", "these ", " .map files are older than their sources", "run quorl on the folder to make them again"},
-    {"no-map", "these ", " textures have no .map yet", "run quorl on the folder to make them"},
-    {"levels", "these ", " mip textures lack some of their levels", "run quorl on the folder to make them"},
+     "run quorl on the folder to make them again", kRunTheTool},
+    {"older", "these ", " .map files are older than their sources", "run quorl on the folder to make them again",
+     kRunTheTool},
+    {"no-map", "these ", " textures have no .map yet", "run quorl on the folder to make them",
+     "run quorl on the folder"},
+    {"levels", "these ", " mip textures lack some of their levels", "run quorl on the folder to make them",
+     "run quorl on the folder"},
     {"stale-table", "these ", " tables were made from an older palette (the .lum perhaps from another fog colour)",
-     "delete them, then run quorl on the folder to have them made again"},
+     "delete them, then run quorl on the folder to have them made again",
+     "delete it, then run quorl on the folder to have it made again"},
 };
 
 }  // namespace
@@ -74,7 +81,7 @@ constexpr Cause kCauses[] = {
 void group_by_cause(std::vector<Message>& messages) {
     const auto cause_of = [](const Message& m) -> const Cause* {
         for (const Cause& c : kCauses)
-            if (!m.kind.empty() && m.kind == c.kind) return &c;
+            if (!m.kind.empty() && m.kind == c.kind && m.advice == c.each) return &c;
         return nullptr;
     };
     const auto key_of = [](const Message& m) { return m.kind + '\n' + m.advice; };
@@ -207,6 +214,12 @@ bool fits_source(const TextureState& t, const LevelState& level) {
            map.height == (t.height >> level.level) && map.sixteen_bit == (t.bytes_per_pixel == 4);
 }
 
+// What to do about a .map that quorl should make again: run it, unless it
+// could not replace the file.
+std::string remake(const LevelState& level) {
+    return level.unreplaceable.empty() ? kRunTheTool : "quorl cannot replace it: " + level.unreplaceable;
+}
+
 void level_findings(const TextureState& t, const LevelState& level, Findings& out) {
     const std::string& file = level.stored;
     if (!level.read) {
@@ -214,7 +227,7 @@ void level_findings(const TextureState& t, const LevelState& level, Findings& ou
         return;
     }
     if (!level.map.ok) {
-        out.finding(file, "is damaged: " + level.map.problem, kRunTheTool, t.anchor);
+        out.finding(file, "is damaged: " + level.map.problem, remake(level), t.anchor);
         return;
     }
     const MapImage& map = level.map.image;
@@ -225,15 +238,15 @@ void level_findings(const TextureState& t, const LevelState& level, Findings& ou
                     "is " + size_text(map.width, map.height) + (map.sixteen_bit ? " ARGB4444" : " 8-bit") +
                         " where " + t.source + " gives " + size_text(width, height) +
                         (sixteen ? " ARGB4444" : " 8-bit") + ": made from an earlier version of it",
-                    kRunTheTool, t.anchor);
+                    remake(level), t.anchor);
         return;
     }
-    if (level.older) out.finding(file, "is older than " + t.source, kRunTheTool, t.anchor, "older");
+    if (level.older) out.finding(file, "is older than " + t.source, remake(level), t.anchor, "older");
 }
 
 void content_finding(const TextureState& t, const LevelState& level, Findings& out) {
     if (level.content != LevelState::Content::kDiffers) return;
-    out.finding(level.stored, "differs from what quorl makes from " + t.source + " with this palette", kRunTheTool,
+    out.finding(level.stored, "differs from what quorl makes from " + t.source + " with this palette", remake(level),
                 t.anchor, "content");
 }
 
@@ -296,6 +309,15 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
                   const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
                   Findings& out) {
     const std::string fragment = full_fragment(folder, fog);
+    if (!text && stored) {
+        std::error_code error;
+        if (std::filesystem::is_directory(platform::file_path(*stored), error))
+            out.finding(*stored, "is a folder, where quorl writes the lines for the terrain's settings",
+                        "move or rename that folder, then run quorl on the folder", "trn");
+        else
+            out.finding(*stored, "cannot be read", "remove it, then run quorl on the folder", "trn");
+        return;
+    }
     if (!text) {
         out.note(kFragmentFile, "is missing; the terrain's settings need these lines", "trn", fragment);
         out.notes.back().advice = "copy them into the terrain's settings, or run quorl on the folder to write it";

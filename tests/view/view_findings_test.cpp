@@ -157,6 +157,10 @@ TEST(ViewFindings, SourcesTheToolRefusesSayWhy) {
         // Too short for 24 bits: the 24-bit reader's reason, not the
         // 32-bit reader's objection to the depth.
         {"short.tga", Bytes(tga.begin(), tga.end() - 5), cut_short},
+        // Another kind of file than its name says: named as what it is.
+        {"photo.bmp", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
+         "a PNG picture named .bmp; save it as a 24-bit BMP"},
+        {"wall.tga", bmp, "a BMP picture named .tga; rename it to .bmp"},
     };
     for (const Case& c : cases) write_file(vale / c.name, c.file);
     fs::create_directory(vale / "gone.bmp");
@@ -170,6 +174,27 @@ TEST(ViewFindings, SourcesTheToolRefusesSayWhy) {
     }
     EXPECT_EQ(preview.findings_about("gone.bmp", "could not be read as a file").size(), 1u);
     EXPECT_EQ(preview.findings_about("cut.bmp", "cut.map is left from an earlier version").size(), 1u);
+}
+
+// A table of the wrong size is named with the size it has, however large;
+// a folder where trn.txt goes is named as a folder.
+TEST(ViewFindings, TableAndTrnTxtOfTheWrongKind) {
+    Vale vale;
+    write_file(vale / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(vale.path);
+    write_file(vale / "Vale.alb", Bytes(131072, 3));
+    write_file(vale / "Vale.tbl", Bytes(65537, 3));
+    fs::remove(vale / "trn.txt");
+    fs::create_directory(vale / "trn.txt");
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.findings_about("Vale.alb", "is 131072 bytes long, not a 65536-byte table").size(), 1u)
+        << listed(preview.model.findings);
+    EXPECT_EQ(preview.findings_about("Vale.tbl", "is 65537 bytes long, not a 65536-byte table").size(), 1u)
+        << listed(preview.model.findings);
+    const auto trn = preview.findings_about("trn.txt", "is a folder");
+    ASSERT_EQ(trn.size(), 1u) << listed(preview.model.findings);
+    EXPECT_NE(trn[0].advice.find("move or rename that folder"), std::string::npos);
+    EXPECT_TRUE(preview.notes_about("trn.txt", "is missing").empty());
 }
 
 TEST(ViewFindings, SourcesTooWideForTheirMapForm) {
@@ -564,6 +589,54 @@ TEST(PaletteToolNote, IsANoteOfTheRunAndKnowsQuorlPalettesOwnPalette) {
     other[300] ^= 1;
     note_naming(other);
     EXPECT_NE(run_view({vale.string()}).text.find(suggestion), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorl::testing
+
+namespace quorl::testing {
+namespace {
+
+// Files of one cause and one remedy make one finding in the place of the
+// first; a file of that cause that needs something else, one alone, or
+// findings of no cause stay as they are.
+TEST(FindingsByCause, OneKindAndOneRemedyMakeOneFinding) {
+    const auto m = [](std::string file, std::string kind, std::string advice) {
+        view::Message message;
+        message.file = std::move(file);
+        message.text = "about " + message.file;
+        message.advice = std::move(advice);
+        message.kind = std::move(kind);
+        return message;
+    };
+    const std::string again = view::kRunTheTool, run = "run quorl on the folder", rename = "rename one of the sources";
+    std::vector<view::Message> found = {
+        m("a.map", "content", again), m("held.map", "content", "quorl cannot replace it: it is read-only"),
+        m("b.map", "content", again), m("c.map", "older", again),
+        m("d.bmp", "no-map", run),    m("e.map", "", rename),
+        m("f.bmp", "no-map", run),    m("g.map", "", rename),
+        m("h.map", "content", again),
+    };
+    view::group_by_cause(found);
+    struct Expected {
+        std::string file_or_kind;
+        std::vector<std::string> members;
+    };
+    const std::vector<Expected> expected = {
+        {"content", {"a.map", "b.map", "h.map"}}, {"held.map", {}}, {"c.map", {}}, {"no-map", {"d.bmp", "f.bmp"}},
+        {"e.map", {}}, {"g.map", {}},
+    };
+    ASSERT_EQ(found.size(), expected.size()) << listed(found);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::string> members;
+        for (const auto& member : found[i].members) members.push_back(member.file);
+        EXPECT_EQ(members, expected[i].members);
+        EXPECT_EQ(members.empty() ? found[i].file : found[i].kind, expected[i].file_or_kind);
+    }
+    EXPECT_EQ(found[0].text, "the palette changed since these 3 .map files were made");
+    EXPECT_EQ(found[0].commands, std::vector<std::string>{"quorl"});
+    EXPECT_EQ(view::files_named(found), 9u);
 }
 
 }  // namespace
