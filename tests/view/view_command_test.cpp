@@ -175,8 +175,9 @@ TEST(ViewCommand, FindingsNameWhatStandsInTheWay) {
     Bytes act = read_file(vale / "Vale.act");
     for (size_t i = 0; i < act.size(); ++i) act[i] = static_cast<std::uint8_t>(act[i] ^ 0x10);
     write_file(vale / "Vale.act", act);
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    png.resize(100, 7);
+    Bytes png(100, 7);
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::copy(std::begin(signature), std::end(signature), png.begin());
     write_file(vale / "photo.bmp", png);
 #ifndef _WIN32
     for (const fs::path& path : {root.path(), vale}) fs::permissions(path, fs::perms::all, fs::perm_options::replace);
