@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/file_io.hpp"
+
 namespace quorl {
 
 class Folder {
@@ -40,8 +42,10 @@ public:
     bool read(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) const;
     // Writes a whole file under that name (written under a temporary name
     // first, so that the name only ever holds a complete file; in memory,
-    // at once). False when it could not be written.
-    bool write(const std::string& name, std::span<const std::uint8_t> data);
+    // at once), as far as durability says. False when it could not be
+    // written. The folder's listing holds the name from then on.
+    bool write(const std::string& name, std::span<const std::uint8_t> data,
+               Durability durability = Durability::kRenamed);
     // The name a file of the folder goes by for the platform.
     std::string file_name(const std::string& name) const;
 
