@@ -5,10 +5,19 @@ quorl and measured on the .map files it writes.
 
 Two undithered folders: the benchmark's photograph-like folder
 (quorl_make_bench_folder DIR --look photo --no-dither) and a harder one
-made here, 24 textures of 12 unrelated hue families. pngquant and
-ImageMagick get every level-0 pixel of the palette textures in one square
-picture; their colours go into entries 96-223 (fewer than 128: the first
-repeated). They are yardsticks only.
+made here, 24 textures of 12 unrelated hue families (no fog: its table
+darkens to black). pngquant and ImageMagick get every level-0 pixel of the
+palette textures in one square picture; their colours go into entries
+96-223 (fewer than 128: the first repeated). A second pngquant palette is
+made from that picture and, beside it, the picture at half size faded as
+the light levels 4, 8, 12 and darkened as 19, 22, 25, 28, 31 (fog) or as
+4, 8, ... 28 (black). They are yardsticks only. quorl-palette runs as it
+does by default (for the game) and with --full-light.
+
+Each palette's figures are quorl-view's, from report.json after quorl has
+converted the folder with it: full light (mean ΔE at level 0), in the game
+(the mean over the 32 light levels), the worst light level, and the 99th
+percentile and share above 10 over all light levels and pixels.
 
     bench/palette_bench.py [--build DIR] [--markdown]
 
@@ -120,20 +129,61 @@ def terrain_act(objects_act, colours):
 
 
 def figures(tools, folder):
-    """quorl over the folder, then quorl-view's per-texture means (weighted
-    by pixels) and the helper's percentile and share."""
+    """quorl over the folder, then quorl-view's folder-wide figures at full
+    light and in the game."""
     name = os.path.basename(folder)
     run([tools["quorl"], name], os.path.dirname(folder), stdin=subprocess.DEVNULL)
     subprocess.run([tools["quorl-view"], folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     report = json.load(open(os.path.join(folder, "preview", "report.json")))
-    pixels = total = 0
-    for t in report["textures"]:
-        f = t["figures"]
-        if f:
-            pixels += f["pixels"]
-            total += f["mean_delta_e"] * f["pixels"]
-    mean, p99, share = map(float, run([tools["yardstick"], "figures", folder], folder).stdout.split())
-    return {"mean": mean, "viewer_mean": total / pixels, "p99": p99, "share": share}
+    full, game = report["folder_figures"], report["folder_in_game"]
+    return {"full": full["mean_delta_e"], "game": game["mean_delta_e"], "worst": game["worst_row_delta_e"],
+            "worst_row": game["worst_row"], "p99": game["p99_delta_e"], "share": game["share_above_10"]}
+
+
+def fog_colour(folder):
+    """The first pixel of the folder's fog.bmp as the tool reads it (a
+    24-bit file: its top row), or None without one."""
+    path = os.path.join(folder, "fog.bmp")
+    if not os.path.exists(path):
+        return None
+    data = open(path, "rb").read()
+    offset = struct.unpack("<I", data[10:14])[0]
+    width, height = struct.unpack("<ii", data[18:26])
+    bits = struct.unpack("<H", data[28:30])[0]
+    assert bits == 24, "the benchmark's fog.bmp is a 24-bit bitmap"
+    row_bytes = (width * 3 + 3) & ~3
+    top = offset + (height - 1) * row_bytes if height > 0 else offset
+    b, g, r = data[top:top + 3]
+    return (r, g, b)
+
+
+def faded_copies(base, picture, fog):
+    """The picture, and beside it the same at half size faded as the light
+    levels do (fog: rows 4, 8, 12 towards the fog colour, 19, 22, 25, 28, 31
+    darker; black: rows 4, 8, ... 28), as one PNG."""
+    half = os.path.join(base, "half.png")
+    run(["convert", picture, "-resize", "50%", half], base)
+    copies = []
+    if fog:
+        steps = [(r / 16, [(16 - r) * c / 16 / 255 for c in fog]) for r in (4, 8, 12)]
+        steps += [((40 - r) / 24, [0, 0, 0]) for r in (19, 22, 25, 28, 31)]
+    else:
+        steps = [((32 - r) / 32, [0, 0, 0]) for r in range(4, 32, 4)]
+    for i, (scale, add) in enumerate(steps):
+        out = os.path.join(base, "faded%d.png" % i)
+        args = ["convert", half]
+        for channel, a in zip("RGB", add):
+            args += ["-channel", channel, "-evaluate", "multiply", "%.9f" % scale, "-evaluate", "add", "%.9f%%" % (100 * a)]
+        run(args + ["+channel", out], base)
+        copies.append(out)
+    rows = []
+    for i in range(0, len(copies), 2):
+        row = os.path.join(base, "row%d.png" % i)
+        run(["convert"] + copies[i:i + 2] + ["+append", row], base)
+        rows.append(row)
+    out = os.path.join(base, "faded-copies.png")
+    run(["convert", picture] + rows + ["-background", "black", "-append", out], base)
+    return out
 
 
 def measure_folder(tools, work, label, make):
@@ -151,22 +201,28 @@ def measure_folder(tools, work, label, make):
          os.path.join(base, "picture.png")], base)
     run(["convert", os.path.join(base, "picture.png"), "+dither", "-colors", "128",
          os.path.join(base, "magick.png")], base)
+    copies = faded_copies(base, os.path.join(base, "picture.png"), fog_colour(own))
+    run(["pngquant", "128", "--nofs", "--speed", "1", "--force", "--output", os.path.join(base, "faded.png"),
+         copies], base)
     for key, colours in (("pngquant", png_palette(os.path.join(base, "pngquant.png"))),
+                         ("faded", png_palette(os.path.join(base, "faded.png"))),
                          ("magick", unique_colours(os.path.join(base, "magick.png")))):
         folder = os.path.join(base, key, label)
         shutil.copytree(os.path.join(base, "pristine", label), folder)
         open(os.path.join(folder, label + ".act"), "wb").write(terrain_act(objects, colours))
         results[key] = figures(tools, folder)
-    folder = os.path.join(base, "palette", label)
-    shutil.copytree(os.path.join(base, "pristine", label), folder)
-    load = os.getloadavg()[0]
-    timed = run(["/usr/bin/time", "-f", "TIME %e %M %U %S", tools["quorl-palette"], label], os.path.dirname(folder))
-    line = [l for l in timed.stdout.decode().splitlines() if l.startswith("TIME ")][-1].split()
-    results["palette"] = figures(tools, folder)
-    results["palette"]["seconds"] = float(line[1])
-    results["palette"]["megabytes"] = int(line[2]) / 1024
-    results["palette"]["processor"] = float(line[3]) + float(line[4])
-    results["palette"]["load"] = load
+    for key, extra in (("palette", []), ("full-light", ["--full-light"])):
+        folder = os.path.join(base, key, label)
+        shutil.copytree(os.path.join(base, "pristine", label), folder)
+        load = os.getloadavg()[0]
+        timed = run(["/usr/bin/time", "-f", "TIME %e %M %U %S", tools["quorl-palette"], label] + extra,
+                    os.path.dirname(folder))
+        line = [l for l in timed.stdout.decode().splitlines() if l.startswith("TIME ")][-1].split()
+        results[key] = figures(tools, folder)
+        results[key]["seconds"] = float(line[1])
+        results[key]["megabytes"] = int(line[2]) / 1024
+        results[key]["processor"] = float(line[3]) + float(line[4])
+        results[key]["load"] = load
     return results
 
 
@@ -189,24 +245,32 @@ def main():
             ("Hues", "24 textures of 12 hue families", make_hard_folder),
         ]
         names = [("own", "the tool's own choice"), ("pngquant", "pngquant 128 --nofs --speed 1"),
-                 ("magick", "ImageMagick +dither -colors 128"), ("palette", "quorl-palette")]
+                 ("faded", "pngquant given the textures and faded copies"),
+                 ("magick", "ImageMagick +dither -colors 128"), ("full-light", "quorl-palette --full-light"),
+                 ("palette", "quorl-palette")]
         rows = []
         for label, title, make in folders:
             results = measure_folder(tools, work, label, make)
             for key, name in names:
                 r = results[key]
-                rows.append((title, name, r["viewer_mean"], r["mean"], r["p99"], r["share"],
-                             r.get("seconds"), r.get("megabytes"), r.get("processor"), r.get("load")))
+                rows.append((title, name, r, r["game"] / results["pngquant"]["game"]))
         if options.markdown:
-            print("| folder | palette | mean ΔE | 99 % within ΔE | share above 10 | time | processor time | peak memory |")
-            print("|---|---|---:|---:|---:|---:|---:|---:|")
-            for t, n, vm, m, p, s, sec, mb, cpu, load in rows:
-                extra = ("%.1f s (load %.1f) | %.1f s | %.0f MB" % (sec, load, cpu, mb)) if sec is not None else " | | "
-                print("| %s | %s | %.2f | %.2f | %.2f %% | %s |" % (t, n, vm, p, 100 * s, extra))
+            print("| folder | palette | full light | in the game | × pngquant's | worst light level | 99 % within ΔE "
+                  "| share above 10 | time | processor time | peak memory |")
+            print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+            for t, n, r, ratio in rows:
+                sec = r.get("seconds")
+                extra = ("%.1f s (load %.1f) | %.1f s | %.0f MB" % (sec, r["load"], r["processor"], r["megabytes"])
+                         if sec is not None else " | | ")
+                print("| %s | %s | %.2f | %.2f | %.2f | %.1f (row %d) | %.2f | %.1f %% | %s |" %
+                      (t, n, r["full"], r["game"], ratio, r["worst"], r["worst_row"], r["p99"], 100 * r["share"], extra))
         else:
-            for t, n, vm, m, p, s, sec, mb, cpu, load in rows:
-                extra = ("  %.1f s (processor %.1f s, load %.1f), %.0f MB" % (sec, cpu, load, mb)) if sec is not None else ""
-                print("%-36s %-34s mean %.3f (helper %.3f)  p99 %.2f  >10 %.2f %%%s" % (t, n, vm, m, p, 100 * s, extra))
+            for t, n, r, ratio in rows:
+                sec = r.get("seconds")
+                extra = ("  %.1f s (processor %.1f s, load %.1f), %.0f MB" %
+                         (sec, r["processor"], r["load"], r["megabytes"]) if sec is not None else "")
+                print("%-36s %-46s full %.3f  game %.3f (%.2f x)  worst %.2f at %d  p99 %.2f  >10 %.2f %%%s" %
+                      (t, n, r["full"], r["game"], ratio, r["worst"], r["worst_row"], r["p99"], 100 * r["share"], extra))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -265,10 +265,10 @@ std::vector<Row> rows() {
           "loading z.bmp...OK\nsaved z.map\n", "loading y.tga...Failed. it could not be read as a file (a folder of that name, or not allowed)\n"},
          {"z.map"}, {"x.map", "y.map"}},
         {"FolderNamedLikeThePalette", {folder("t.act"), file("z.bmp", bmp24(2, 2))},
-         {"Loading t.act\ncould not read t.act\n", "Creating F terrain palette from textures\n", "saving F.act\n"},
+         {"Loading t.act\ncould not read t.act" + kFolderInTheWay + "\n", "Creating F terrain palette from textures\n", "saving F.act\n"},
          {"F.act", "z.map"}, {}, {"could not read t.act"}},
         {"FolderBeforeAReadablePalette", {folder("s.act"), file("t.act", terrain_act())},
-         {"Loading s.act\ncould not read s.act\n", "Loading palette t.act\n\nscanning palette...\n"},
+         {"Loading s.act\ncould not read s.act" + kFolderInTheWay + "\n", "Loading palette t.act\n\nscanning palette...\n"},
          {"F.act"}, {}, {}},
         {"FolderNamedFogBmp", {folder("fog.bmp"), terrain()},
          {"fog.bmp found and loaded.\nfog.bmp could not be read; using black fog.\n"
@@ -276,13 +276,14 @@ std::vector<Row> rows() {
           "loading fog.bmp...Failed. it could not be read as a file (a folder of that name, or not allowed)\n"},
          {"F.lum"}, {"fog.map"}, {"fog.bmp could not be read; using black fog."}},
         {"FolderNamedTrnTxt", {folder("trn.txt"), terrain()},
-         {"could not write trn.txt\n"}, {"F.act", "F.tbl", "F.alb", "F.lum"}, {}, {"could not write trn.txt"}},
+         {"could not write trn.txt" + kFolderInTheWay + "\n"}, {"F.act", "F.tbl", "F.alb", "F.lum"}, {}, {"could not write trn.txt"}},
         {"FoldersNamedLikeTheTables", {folder("F.tbl"), folder("f.ALB"), folder("F.lum"), terrain()},
          {"F.tbl exists, skipping translucency table creation\n", "F.alb exists, skipping alpha blend table creation\n",
           "F.lum exists, skipping luminance table creation\n"},
          {"F.act", "trn.txt"}},
         {"FoldersWhereOutputsGo", {folder("F.act"), folder("x.map"), file("x.bmp", bmp24(2, 2)), terrain()},
-         {"saving F.act\ncould not write F.act\n", "loading x.bmp...OK\ncould not write x.map\n"},
+         {"saving F.act\ncould not write F.act" + kFolderInTheWay + "\n",
+          "loading x.bmp...OK\ncould not write x.map" + kFolderInTheWay + "\n"},
          {"F.tbl", "trn.txt"}, {}, {"could not write F.act", "could not write x.map"}},
         // Names the file system allows.
         {"NamesWithSpacesAndOtherCharacters",
@@ -307,7 +308,9 @@ std::vector<Row> rows() {
          {fifo("pipe.bmp"), fifo("fog.bmp"), fifo("objects.act"), link_to("gone.bmp", "nowhere.bmp"),
           link_to("loop.tga", "loop.tga"), file("real.bmp", bmp24(2, 2)), link_to("link.bmp", "real.bmp"),
           terrain()},
-         {"could not read objects.act\n", "fog.bmp could not be read; using black fog.\n",
+         {"could not read objects.act; it is not an ordinary file (a pipe or a device?): move it out of the folder "
+          "and run quorl again\n",
+          "fog.bmp could not be read; using black fog.\n",
           "loading gone.bmp...Failed. it could not be read as a file (a folder of that name, or not allowed)\n", "loading link.bmp...OK\nsaved link.map\n", "loading pipe.bmp...Failed. it could not be read as a file (a folder of that name, or not allowed)\n",
           "loading real.bmp...OK\nsaved real.map\n", "loading loop.tga...Failed. it could not be read as a file (a folder of that name, or not allowed)\n"},
          {"link.map", "real.map"}, {"pipe.map", "gone.map", "loop.map"}},
@@ -572,10 +575,12 @@ TEST(BadArguments, FolderNameTooLongForItsOutputs) {
     lay_out(root / name, {file("w.bmp", bmp24(2, 2)), terrain()});
     const RunResult run = run_tool_detached({name}, root.path());
     expect_finished(run);
-    expect_in_order(run.output, {"saving " + name + ".act\ncould not write " + name + ".act\n",
-                                 "saving data to " + name + ".tbl\ncould not write " + name + ".tbl\n",
-                                 "saving data to " + name + ".alb\ncould not write " + name + ".alb\n",
-                                 "saving data to " + name + ".lum\ncould not write " + name + ".lum\n",
+    const std::string too_long = "; the name or its path is too long for the system: move the folder nearer the top of "
+                                 "the drive or give it a shorter name and run quorl again\n";
+    expect_in_order(run.output, {"saving " + name + ".act\ncould not write " + name + ".act" + too_long,
+                                 "saving data to " + name + ".tbl\ncould not write " + name + ".tbl" + too_long,
+                                 "saving data to " + name + ".alb\ncould not write " + name + ".alb" + too_long,
+                                 "saving data to " + name + ".lum\ncould not write " + name + ".lum" + too_long,
                                  "loading w.bmp...OK\nsaved w.map\n"});
     // Tables that could not be written are not named in trn.txt.
     const std::string text = read_text(root / name / "trn.txt");

@@ -512,7 +512,7 @@ TEST(DriverBinary, FolderWhereTrnTxtGoesIsReportedAndTheRunGoesOn) {
 
     const std::string screen = colour_transcript_from_escapes(run.output);
     const size_t textures = screen.find("Creating .map files for N palette");
-    const std::string failure_line = "red\tcould not write trn.txt\\n\n";
+    const std::string failure_line = "red\tcould not write trn.txt" + kFolderInTheWay + "\\n\n";
     const size_t failure = screen.find(failure_line);
     const size_t next = screen.find("Processing folder: M");
     EXPECT_NE(textures, std::string::npos);

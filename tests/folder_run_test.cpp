@@ -89,9 +89,9 @@ TEST(FolderRun, UnwritableOutputsAreReportedAndTheRunGoesOn) {
     fs::create_directory(dir / "W" / "trn.txt");
     write_file(dir / "W" / "wall.bmp", solid_bmp24(8, 8, 90, 90, 90));
     const std::string out = run_folders(dir.path(), {"W"});
-    EXPECT_NE(out.find("saving W.act\ncould not write W.act\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("saving W.act\ncould not write W.act" + kFolderInTheWay + "\n"), std::string::npos) << out;
     EXPECT_NE(out.find("saved wall.map\n"), std::string::npos);
-    EXPECT_NE(out.find("could not write trn.txt\n"), std::string::npos);
+    EXPECT_NE(out.find("could not write trn.txt" + kFolderInTheWay + "\n"), std::string::npos);
     EXPECT_EQ(read_file(dir / "W" / "W.tbl").size(), 65536u);
     for (const auto& entry : fs::directory_iterator(dir / "W"))
         EXPECT_EQ(entry.path().filename().string().rfind(".quorl-", 0), std::string::npos);

@@ -1,7 +1,8 @@
 // The recorded folder runs in tests/golden: the files left behind, the
 // plain transcript without a terminal, and the coloured screen and exit
-// status in a terminal where a key is typed at the end. What follows
-// "Failed." on a line, the reason, is free text there. Every case folder
+// status in a terminal where a key is typed at the end. The reasons are
+// free text there: what follows "Failed." on a line, and what follows "; "
+// after the name on a line "could not write NAME" or "could not read NAME". Every case folder
 // found there is run; adding one needs no change here.
 #include <gtest/gtest.h>
 

@@ -162,7 +162,7 @@ TEST(Assembly, UnreadableObjectsFileLeavesTheDefaultColours) {
     EXPECT_FALSE(run.assemble_in(dir.path()));
     EXPECT_EQ(run.context.state.folder.palette, default_objects_palette());
     EXPECT_EQ(run.transcript(), transcript_of({{kGreen, "loading objects palette: objects.act\n"},
-                                               {kRed, "could not read objects.act\n"},
+                                               {kRed, "could not read objects.act" + testing::kFolderInTheWay + "\n"},
                                                {kGreen, "after"}}));
 }
 
@@ -282,7 +282,7 @@ TEST(Assembly, UnreadableTerrainCandidateIsPassedOver) {
     EXPECT_EQ(run.context.state.folder.palette, spliced(default_objects_palette(), terrain, 96));
     // b.act is judged as if nothing had been accepted: loaded, not ignored.
     EXPECT_EQ(run.transcript(), transcript_of({{kGreen, std::string(kNoObjects) + "Loading a.act\n"},
-                                               {kRed, "could not read a.act\n"},
+                                               {kRed, "could not read a.act" + testing::kFolderInTheWay + "\n"},
                                                {kGreen, "Loading palette b.act\n\n" + kAsItStands + "after"}}));
 
     TempDir alone;
@@ -291,7 +291,7 @@ TEST(Assembly, UnreadableTerrainCandidateIsPassedOver) {
     EXPECT_FALSE(run2.assemble_in(alone.path()));
     EXPECT_EQ(run2.context.state.folder.palette, default_objects_palette());
     EXPECT_EQ(run2.transcript(), transcript_of({{kGreen, std::string(kNoObjects) + "Loading a.act\n"},
-                                                {kRed, "could not read a.act\n"},
+                                                {kRed, "could not read a.act" + testing::kFolderInTheWay + "\n"},
                                                 {kGreen, "after"}}));
 }
 

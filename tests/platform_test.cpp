@@ -360,8 +360,10 @@ TEST(PlatformBinary, ReadOnlyOutputsAreKeptAndReported) {
         GTEST_SKIP() << "the user nobody may not start " << binary_path()
                      << " (the build folder must be readable by all)";
     EXPECT_EQ(run.exit_status, 1) << "a file not written is a failure";
-    for (const char* line : {"saving P.act\ncould not write P.act\n", "loading rock.bmp...OK\ncould not write rock.map\n",
-                             "loading sand.bmp...OK\nsaved sand.map\n", "could not write trn.txt\n"})
+    for (const std::string& line :
+         {"saving P.act\ncould not write P.act" + kMarkedReadOnly + "\n",
+          "loading rock.bmp...OK\ncould not write rock.map" + kMarkedReadOnly + "\n",
+          std::string("loading sand.bmp...OK\nsaved sand.map\n"), "could not write trn.txt" + kMarkedReadOnly + "\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n---- output:\n" << run.output;
     for (const char* name : {"rock.map", "P.act", "trn.txt"}) {
         EXPECT_EQ(read_text(folder / name), kept) << name;

@@ -78,8 +78,8 @@ TEST(MapWriters, ReportAFailedWriteInRed) {
     console.write("x");
     EXPECT_FALSE(save_map(console, into, "b.map", 1, 1, true, Bytes{0, 0}));
     console.write("y");
-    EXPECT_EQ(console.segments(), (Segments{{kRed, "could not write a.map\n"}, {kGreen, "x"},
-                                            {kRed, "could not write b.map\n"}, {kGreen, "y"}}));
+    EXPECT_EQ(console.segments(), (Segments{{kRed, "could not write a.map" + testing::kFolderInTheWay + "\n"}, {kGreen, "x"},
+                                            {kRed, "could not write b.map" + testing::kFolderInTheWay + "\n"}, {kGreen, "y"}}));
 }
 
 TEST(WriteTable, AnnouncesTheFileBeforeWriting) {
@@ -93,7 +93,7 @@ TEST(WriteTable, AnnouncesTheFileBeforeWriting) {
     EXPECT_FALSE(save_table(console, into, "taken.tbl", table));
     console.write("x");
     EXPECT_EQ(console.segments(), (Segments{{kWhite, "saving data to good.tbl\nsaving data to taken.tbl\n"},
-                                            {kRed, "could not write taken.tbl\n"}, {kGreen, "x"}}));
+                                            {kRed, "could not write taken.tbl" + testing::kFolderInTheWay + "\n"}, {kGreen, "x"}}));
     EXPECT_EQ(testing::read_file(dir.path() / "good.tbl"), table);
 }
 

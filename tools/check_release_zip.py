@@ -27,7 +27,7 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from release_readme import BOM, END, START, WIDTH, columns, modders_text, without_left_out  # noqa: E402
+from release_readme import BOM, END, WIDTH, columns, modders_text, without_left_out  # noqa: E402
 from release_zip import FILE_MODE, LIBRARIES, LINKED_INTO, PROGRAMS, example_files  # noqa: E402
 
 
@@ -100,9 +100,8 @@ def check_readme(raw, kept):
     # Headings: none left as Markdown, every one underlined to its width.
     with open("README.md", encoding="utf-8") as f:
         markdown = f.read().split("\n")
-    start = next(i for i, line in enumerate(markdown) if line.startswith(START))
     end = next(i for i, line in enumerate(markdown) if line.startswith(END))
-    headings = [line for line in markdown[:start] + without_left_out(markdown[start:end]) if line.startswith("#")]
+    headings = [line for line in without_left_out(markdown[:end]) if line.startswith("#")]
     underlined = [a for a, b in zip(lines, lines[1:]) if b and set(b) <= {"=", "-"} and len(b) == columns(a)]
     if len(underlined) != len(headings) or any(line.startswith("#") for line in lines):
         fail(f"README.txt has {len(underlined)} underlined headings for README.md's {len(headings)}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The README.txt of the Windows release, made from the modders' part of
-README.md (what lies between its two "modders' part" comment markers) as
-plain text that Notepad shows well:
+README.md (everything before its one comment line that says where the
+release's README.txt ends) as plain text that Notepad shows well:
 
 - UTF-8 with a byte-order mark, CR LF line ends, at most 78 columns;
 - headings underlined (= for the title, - for a section);
@@ -23,8 +23,7 @@ import re
 import sys
 import unicodedata
 
-START = "<!-- modders' part: start"
-END = "<!-- modders' part: end"
+END = "<!-- The release's README.txt is everything above this line"
 LEAVE_OUT_START = "<!-- README.txt leaves out: start"
 LEAVE_OUT_END = "<!-- README.txt leaves out: end"
 WIDTH = 78
@@ -158,16 +157,14 @@ def without_left_out(lines: list) -> list:
 def modders_text(markdown: str) -> str:
     """README.txt's text (with its byte-order mark and CR LF line ends)."""
     lines = markdown.replace("\r\n", "\n").split("\n")
-    starts = [i for i, line in enumerate(lines) if line.startswith(START)]
     ends = [i for i, line in enumerate(lines) if line.startswith(END)]
-    if len(starts) != 1 or len(ends) != 1 or starts[0] > ends[0]:
-        raise ValueError("README.md must hold one start and one end marker of the modders' part, in that order")
-    title = [line for line in lines[: starts[0]] if line.strip()]
-    body = without_left_out(lines[starts[0] + 1 : ends[0]])
+    if len(ends) != 1:
+        raise ValueError("README.md must hold one line where the modders' part ends")
+    body = without_left_out(lines[: ends[0]])
     if any(line.lstrip().startswith("<!--") for line in body):
         raise ValueError("README.md: a comment in the modders' part that is no marker")
     out = []
-    for block in blocks(title + [""] + body):
+    for block in blocks(body):
         if out:
             out.append("")
         out += block_text(block)

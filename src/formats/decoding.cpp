@@ -43,6 +43,7 @@ std::string unsupported_kind(const Decoded& d) {
 }  // namespace
 
 std::string refusal_reason(const Decoded& d) {
+    if (d.refusal != Refusal::kNone && d.actual != Signature::kNone) return misnamed_reason(d.actual, d.named);
     const bool tga = d.stored >= StoredKind::kTgaTrueColour;
     switch (d.refusal) {
         case Refusal::kNone: return "read without trouble";

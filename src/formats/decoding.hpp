@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/signatures.hpp"
+
 namespace quorl {
 
 // No decoded image may reach this many bytes (256 MiB): larger headers
@@ -48,13 +50,18 @@ struct Decoded {
     int header_bits = 0;
     std::uint32_t method = 0;  // bitmap compression, TGA image type
     bool top_down = false;     // a bitmap stored top-down
+    // Of a refused source: what its bytes show it really is, where that is
+    // not what its name says, and the kind its name says (read_texture).
+    Signature actual = Signature::kNone;
+    SourceKind named = SourceKind::kBitmap;
     explicit operator bool() const { return refusal == Refusal::kNone; }
 };
 
 // Why a file was refused, in plain words with what to do about it, as
 // the tool prints it after "Failed." and quorl-view shows it: "8-bit grey
 // TGA; save it with 24 or 32 bits per pixel". The file's own kind is named
-// where its header tells it.
+// where its header tells it; a file of another kind than its name says is
+// named as what it is ("a PNG picture named .bmp; save it as a 24-bit BMP").
 std::string refusal_reason(const Decoded& decoded);
 
 // Why a texture that was read is not converted: it is wider than a .map

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/failures.hpp"
 #include "platform/platform.hpp"
 
 namespace quorl {
@@ -93,7 +94,11 @@ bool write_file_replacing(const std::string& name, std::span<const std::uint8_t>
     if (written && durability == Durability::kOnDisk) written = platform::flush_to_disk(out);
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed || !platform::replace_file(temp, name)) {
+        // The caller may ask why (failure_words.hpp): the clean-up keeps the
+        // failure's own error code.
+        const long code = platform::last_error_code();
         platform::remove_file(temp);
+        platform::restore_error_code(code);
         return false;
     }
     // The rename itself is kept in the folder; a folder that cannot be

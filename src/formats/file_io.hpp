@@ -34,6 +34,8 @@ enum class Durability : std::uint8_t {
 // name, so that name only ever holds a complete file. False on failure
 // (nothing is left behind), and at once when a file of that name exists
 // that this process may not write (marked read-only): it is kept as it is.
+// After a failure the system's error code is the failed step's, for
+// could_not_write (failure_words.hpp) to name the reason.
 bool write_file_replacing(const std::string& name, std::span<const std::uint8_t> data,
                           Durability durability = Durability::kRenamed);
 

@@ -7,13 +7,27 @@
 
 namespace quorl {
 
+namespace {
+
+// A refused file is looked at once more, for its words only: what its
+// bytes show it to be where its name says otherwise. The decoders left it
+// as it was read.
+TextureRead& name_what_it_is(TextureRead& read, SourceKind kind, const std::vector<std::uint8_t>* file) {
+    if (read.decoded || file == nullptr) return read;
+    read.decoded.actual = foreign_signature(kind, *file);
+    read.decoded.named = kind;
+    return read;
+}
+
+}  // namespace
+
 TextureRead read_texture(SourceKind kind, std::vector<std::uint8_t>* file, TextureRule rule, SourceImage& image) {
     TextureRead read;
     const bool stage = rule == TextureRule::kTextureStage;
     if (kind == SourceKind::kBitmap) {
         read.decoded = file ? decode_bmp_reusing(*file, image) : Decoded{0, Refusal::kUnreadable};
         read.too_wide = stage && read.decoded && !map_width_fits(image.width, false);
-        return read;
+        return name_what_it_is(read, kind, file);
     }
     // A 24-bit TGA always fits: its width field has 16 bits.
     read.decoded = file ? decode_tga_reusing(*file, 24, image) : Decoded{0, Refusal::kUnreadable};
@@ -24,7 +38,7 @@ TextureRead read_texture(SourceKind kind, std::vector<std::uint8_t>* file, Textu
     const Decoded deep = file ? decode_tga_reusing(*file, 32, image) : read.decoded;
     read.too_wide = stage && deep && !map_width_fits(image.width, true);
     if (deep || read.decoded.refusal == Refusal::kUnsupportedDepth) read.decoded = deep;
-    return read;
+    return name_what_it_is(read, kind, file);
 }
 
 std::string failure_reason(const TextureRead& read) {

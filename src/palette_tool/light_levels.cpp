@@ -23,7 +23,8 @@ std::vector<CountedColour> game_weighted_colours(const std::vector<CountedColour
     const auto round = [](double v) { return static_cast<std::uint8_t>(std::lround(v)); };
     for (const CountedColour& c : colours) {
         add(c.colour, std::uint64_t{c.count} * full_light_weight);
-        for (const int row : kWeighedRows) {
+        for (int row = 0; row < view::kLightRows; ++row) {
+            if (row == view::full_light_row(fog)) continue;
             const view::FadedColour f = view::faded(c.colour, row, fog);
             add(Rgb{round(f.red), round(f.green), round(f.blue)}, c.count);
         }

@@ -18,12 +18,12 @@ namespace quorl::palette_tool {
 
 // How the default search weighs full light against the light levels: the
 // colours themselves count kFullLightWeight times, and their copies faded
-// as each of the rows kWeighedRows does once each.
-inline constexpr std::uint32_t kFullLightWeight = 24;
-inline constexpr int kWeighedRows[] = {0, 4, 8, 12, 20, 24, 28, 31};
+// as each of the other 31 rows does once each, so that full light is 5/6
+// of the objective and the 31 rows 1/6 together.
+inline constexpr std::uint32_t kFullLightWeight = 5 * 31;
 
 // The colours the search chooses for: every colour at full light, and its
-// copy faded by each weighed row (rounded to 8 bits), equal colours added
+// copy faded by each other row (rounded to 8 bits), equal colours added
 // together, in ascending order of red, green, blue.
 std::vector<CountedColour> game_weighted_colours(const std::vector<CountedColour>& colours,
                                                  const std::optional<Rgb>& fog, std::uint32_t full_light_weight);

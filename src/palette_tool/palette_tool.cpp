@@ -11,6 +11,8 @@
 
 #include "console/console.hpp"
 #include "console/product.hpp"
+#include "console/readable_text.hpp"
+#include "formats/failure_words.hpp"
 #include "formats/game_layout.hpp"
 #include "palette_tool/light_levels.hpp"
 #include "palette_tool/optimiser.hpp"
@@ -280,7 +282,7 @@ private:
                 before = spliced(file, objects, unshown);
                 had_act = true;
             } else {
-                console_.line_in(kRed, "could not read " + act);
+                console_.line_in(kRed, could_not_read(act, "quorl-palette"));
                 status = kSomethingFailed;
             }
         }
@@ -412,7 +414,9 @@ private:
 
 std::string backup_note_name(const std::string& folder) { return folder + kPaletteNoteSuffix; }
 
-int run_palette_tool(const std::vector<std::string>& args, Console& console) {
+int run_palette_tool(const std::vector<std::string>& args, Console& shown) {
+    // Every name shown readably, whatever bytes it holds.
+    ReadableConsole console(shown);
     Arguments arguments;
     if (const auto wrong = parse(args, arguments)) {
         console.line_in(kRed, "quorl-palette: " + *wrong);
@@ -444,7 +448,13 @@ int run_palette_tool(const std::vector<std::string>& args, Console& console) {
             const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
             console.line_in(kWhite, "quorl-palette " + folder + (arguments.undo ? " --undo" : ""));
             console.set_colour(kGreen);
-            folder_status = FolderRun(console, folder, arguments).run();
+            // Nothing that goes wrong in one folder keeps the next from its run.
+            try {
+                folder_status = FolderRun(console, folder, arguments).run();
+            } catch (const std::exception& error) {
+                console.line_in(kRed, "quorl-palette: " + folder_argument + " could not be done: " + error.what());
+                folder_status = kBadInput;
+            }
         }
         status = std::max(status, folder_status);
     }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "formats/failure_words.hpp"
 #include "formats/folder_files.hpp"
 #include "formats/formats.hpp"
 #include "palette_tool/palette_tool.hpp"
@@ -139,8 +140,8 @@ std::optional<std::string> KeptFiles::read_state(State& state) const {
             if (bytes) into = *bytes;
             return bytes.has_value();
         };
-        if (file.live == Kind::kFile && !read(names_[i], file.live_bytes)) return "could not read " + names_[i];
-        if (file.kept == Kind::kFile && !read(kept(names_[i]), kept_bytes[i])) return "could not read " + kept(names_[i]);
+        if (file.live == Kind::kFile && !read(names_[i], file.live_bytes)) return could_not_read(names_[i], "quorl-palette");
+        if (file.kept == Kind::kFile && !read(kept(names_[i]), kept_bytes[i])) return could_not_read(kept(names_[i]), "quorl-palette");
     }
 
     if (note_kind == Kind::kMissing) {
@@ -155,7 +156,7 @@ std::optional<std::string> KeptFiles::read_state(State& state) const {
 
     state.has_note = true;
     const auto text = read_regular_file(note_, 1 << 16);
-    if (!text) return "could not read " + note_;
+    if (!text) return could_not_read(note_, "quorl-palette");
     const auto note = parse_note(std::string(text->begin(), text->end()));
     const std::string not_ours = note_ + " is not the note quorl-palette keeps for these files";
     const std::string leave = ": nothing was changed; if you know the files it names are not here, move it out of the "
@@ -218,11 +219,11 @@ WriteResult KeptFiles::write_palette(const Bytes& palette) {
     }
     for (size_t i = 0; i < names_.size(); ++i)
         if (state.files[i].live == Kind::kFile && !platform::may_replace(names_[i])) {
-            result.failure = "could not write " + names_[i] + " (it may not be written): nothing was changed";
+            result.failure = could_not_write(names_[i], "quorl-palette") + ". Nothing was changed.";
             return result;
         }
     const auto fail = [&](const std::string& name) {
-        result.failure = "could not write " + name + "\n" + kAgain;
+        result.failure = could_not_write(name, "quorl-palette") + "\n" + kAgain;
         return result;
     };
     for (const std::string& name : {names_[0], kept(names_[0]), note_})
@@ -315,7 +316,7 @@ UndoResult KeptFiles::undo() {
     for (size_t i = 0; i < names_.size(); ++i)
         for (const std::string& name : {names_[i], kept(names_[i])})
             if (kind_of(name) == Kind::kFile && !platform::may_replace(name)) {
-                result.failure = "could not write " + name + " (it may not be written): nothing was changed";
+                result.failure = could_not_write(name, "quorl-palette") + ". Nothing was changed.";
                 return result;
             }
     const auto fail = [&](const std::string& line) {
@@ -327,7 +328,7 @@ UndoResult KeptFiles::undo() {
     if (state.note.first_version) {
         state.note.first_version = false;
         const std::string text = serialise_note(state.note);
-        if (!write_durably(note_, Bytes(text.begin(), text.end()), false)) return fail("could not write " + note_);
+        if (!write_durably(note_, Bytes(text.begin(), text.end()), false)) return fail(could_not_write(note_, "quorl-palette"));
     }
 
     // The tables first, while FOLDER.act still holds the palette they may
@@ -343,7 +344,7 @@ UndoResult KeptFiles::undo() {
             if (!made && state.files[0].live == Kind::kFile) made = tables_made_from(state.files[0].live_bytes);
             if (!made || (*made)[i - 1] != file.live_bytes) {
                 const std::string aside = free_set_aside_name(name);
-                if (!rename_durably(name, aside)) return fail("could not write " + aside);
+                if (!rename_durably(name, aside)) return fail(could_not_write(aside, "quorl-palette"));
                 result.lines.push_back("set " + name + " aside as " + aside + ": it cannot be told to be made from " +
                                        names_[0] + ", so it is kept");
                 in_the_way = false;

@@ -1,6 +1,7 @@
 #include "pipeline/saving.hpp"
 
 #include "console/console.hpp"
+#include "formats/failure_words.hpp"
 #include "formats/formats.hpp"
 #include "rules/folder.hpp"
 
@@ -9,7 +10,7 @@ namespace quorl {
 bool save_file(Console& console, Folder& folder, const std::string& name, std::span<const std::uint8_t> data,
                Durability durability) {
     if (folder.write(name, data, durability)) return true;
-    console.failure_line("could not write " + name);
+    console.failure_line(could_not_write(name, folder.file_name(name), "quorl"));
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/failure_words.hpp"
 #include "formats/file_io.hpp"
 #include "formats/source_names.hpp"
 #include "platform/platform.hpp"
@@ -60,6 +61,12 @@ bool Folder::read(const std::string& name, std::uint64_t max_bytes, std::vector<
     const std::vector<std::uint8_t>& bytes = found->second;
     data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(bytes.size(), max_bytes)));
     return true;
+}
+
+std::string Folder::could_not_read(const std::string& name, std::string_view program) const {
+    const platform::Failure why =
+        memory_ ? platform::Failure{platform::FailureKind::kMissing, 0} : platform::why_not_read(file_name(name));
+    return "could not read " + name + "; " + failure_words(why, FileAction::kRead, program);
 }
 
 std::string Folder::file_name(const std::string& name) const { return prefix_ + name; }

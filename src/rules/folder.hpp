@@ -40,6 +40,9 @@ public:
     // max_bytes of them; false when it is not a regular file that can be
     // read.
     bool read(const std::string& name, std::uint64_t max_bytes, std::vector<std::uint8_t>& data) const;
+    // "could not read NAME; " and why, for a file read could not take
+    // (program: the one to run again).
+    std::string could_not_read(const std::string& name, std::string_view program) const;
     // Writes a whole file under that name (written under a temporary name
     // first, so that the name only ever holds a complete file; in memory,
     // at once), as far as durability says. False when it could not be

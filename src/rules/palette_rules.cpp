@@ -54,7 +54,7 @@ Palette objects_colours(const Folder& folder, Events& events) {
     }
     events.push_back({Event::Kind::kText, "loading objects palette: " + objects.front() + "\n"});
     if (!read_palette_file(folder, objects.front(), world)) {
-        events.push_back({Event::Kind::kFailure, "could not read " + objects.front()});
+        events.push_back({Event::Kind::kFailure, folder.could_not_read(objects.front(), "quorl")});
         world = default_objects_palette();
     }
     return world;
@@ -80,7 +80,7 @@ AssembledPalette assemble_palette(const Folder& folder) {
         // Read over a cleared palette: a short file leaves zeros.
         Palette terrain{};
         if (!read_palette_file(folder, name, terrain)) {
-            made.events.push_back({Event::Kind::kFailure, "could not read " + name});
+            made.events.push_back({Event::Kind::kFailure, folder.could_not_read(name, "quorl")});
             continue;
         }
         made.palette = spliced(terrain, made.palette, made.events);

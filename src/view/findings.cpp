@@ -1,9 +1,11 @@
 #include "view/findings.hpp"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
+#include "platform/platform.hpp"
 #include "textures/textures.hpp"
 
 namespace quorl::view {
@@ -139,6 +141,12 @@ bool fits_source(const TextureState& t, const LevelState& level) {
            map.height == (t.height >> level.level) && map.sixteen_bit == (t.bytes_per_pixel == 4);
 }
 
+// What to do about a .map that quorl should make again: run it, unless it
+// could not replace the file.
+std::string remake(const LevelState& level) {
+    return level.unreplaceable.empty() ? kRunTheTool : "quorl cannot replace it: " + level.unreplaceable;
+}
+
 void level_findings(const TextureState& t, const LevelState& level, Findings& out) {
     const std::string& file = level.stored;
     if (!level.read) {
@@ -146,7 +154,7 @@ void level_findings(const TextureState& t, const LevelState& level, Findings& ou
         return;
     }
     if (!level.map.ok) {
-        out.finding(file, "is damaged: " + level.map.problem, kRunTheTool, t.anchor);
+        out.finding(file, "is damaged: " + level.map.problem, remake(level), t.anchor);
         return;
     }
     const MapImage& map = level.map.image;
@@ -157,15 +165,15 @@ void level_findings(const TextureState& t, const LevelState& level, Findings& ou
                     "is " + size_text(map.width, map.height) + (map.sixteen_bit ? " ARGB4444" : " 8-bit") +
                         " where " + t.source + " gives " + size_text(width, height) +
                         (sixteen ? " ARGB4444" : " 8-bit") + ": made from an earlier version of it",
-                    kRunTheTool, t.anchor);
+                    remake(level), t.anchor);
         return;
     }
-    if (level.older) out.finding(file, "is older than " + t.source, kRunTheTool, t.anchor);
+    if (level.older) out.finding(file, "is older than " + t.source, remake(level), t.anchor);
 }
 
 void content_finding(const TextureState& t, const LevelState& level, Findings& out) {
     if (level.content != LevelState::Content::kDiffers) return;
-    out.finding(level.stored, "differs from what quorl makes from " + t.source + " with this palette", kRunTheTool,
+    out.finding(level.stored, "differs from what quorl makes from " + t.source + " with this palette", remake(level),
                 t.anchor);
 }
 
@@ -228,6 +236,15 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
                   const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
                   Findings& out) {
     const std::string fragment = full_fragment(folder, fog);
+    if (!text && stored) {
+        std::error_code error;
+        if (std::filesystem::is_directory(platform::file_path(*stored), error))
+            out.finding(*stored, "is a folder, where quorl writes the lines for the terrain's settings",
+                        "move or rename that folder, then run quorl on the folder", "trn");
+        else
+            out.finding(*stored, "cannot be read", "remove it, then run quorl on the folder", "trn");
+        return;
+    }
     if (!text) {
         out.note(kFragmentFile, "is missing; the terrain's settings need these lines", "trn", fragment);
         return;

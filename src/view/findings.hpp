@@ -66,6 +66,9 @@ struct LevelState {
     bool read = false;   // a regular file that could be read
     MapRead map;         // its header (the pixels are dropped once used)
     bool older = false;  // older than its source
+    // Why quorl could not replace it (marked read-only, not allowed, held
+    // open): the reason in plain words, empty when it could.
+    std::string unreplaceable;
     // Whether its bytes are those the tool makes of the source with the
     // folder's palette now: not compared in a dithered folder, nor when
     // the file or its source could not be read.

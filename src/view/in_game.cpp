@@ -32,7 +32,7 @@ int faded_steps(int c, int fog_c, int row, bool fog) {
 }
 
 // Fewer colours than this are measured on one thread.
-constexpr size_t kSecondThreadFrom = 8192;
+constexpr size_t kSecondThreadFrom = 1024;
 
 constexpr int kBucketsPerUnit = 256;
 constexpr size_t kBuckets = 128 * kBucketsPerUnit + 1;

@@ -1,3 +1,4 @@
+#include "console/readable_text.hpp"
 #include "view/page.hpp"
 
 #include <algorithm>
@@ -279,7 +280,10 @@ std::string palette_use(const QualityReport& q) {
 
 }  // namespace
 
-std::string escape_html(const std::string& text) {
+std::string escape_html(const std::string& raw) {
+    // Names come as the folder stores them: bytes that are no UTF-8 are
+    // shown as the replacement sign.
+    const std::string text = readable_text(raw);
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {

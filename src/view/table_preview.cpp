@@ -1,7 +1,9 @@
 // The table pictures and trn.txt of a folder's preview.
+#include <filesystem>
 #include <span>
 
 #include "formats/file_io.hpp"
+#include "platform/platform.hpp"
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "formats/settings_fragment.hpp"
@@ -84,6 +86,13 @@ void preview_tables(const FolderContents& folder, PreviewDraft& draft) {
             const auto bytes = read_regular_file(*stored, kTableBytes + 1);
             state.readable = bytes.has_value();
             state.size = bytes ? bytes->size() : 0;
+            // Only one byte past a table is read: a longer file is named
+            // with its own size.
+            std::error_code error;
+            if (state.size > kTableBytes) {
+                const auto real = std::filesystem::file_size(platform::file_path(*stored), error);
+                if (!error) state.size = real;
+            }
             if (bytes && bytes->size() == kTableBytes) {
                 draw_table(folder, draft, table.picture, kind, extension, *bytes);
                 compare_table(folder, state, *bytes);

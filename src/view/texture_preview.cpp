@@ -7,11 +7,13 @@
 #include <set>
 
 #include "console/console.hpp"
+#include "formats/failure_words.hpp"
 #include "formats/file_io.hpp"
 #include "formats/map_file.hpp"
 #include "formats/texture_read.hpp"
 #include "matching/fast_matching.hpp"
 #include "rules/texture_road.hpp"
+#include "platform/failures.hpp"
 #include "platform/platform.hpp"
 #include "textures/textures.hpp"
 #include "view/png_writer.hpp"
@@ -240,6 +242,9 @@ private:
                 if (state.map.ok) draw_map(state, picture, t.anchor);
                 const auto map_time = fs::last_write_time(platform::file_path(*stored), error);
                 state.older = state.read && source_dated && !error && map_time < source_time;
+                if (!platform::may_replace(*stored))
+                    state.unreplaceable = failure_words(
+                        platform::why_not_written(*stored, platform::last_error_code()), FileAction::kWrite, "quorl");
             } else {
                 picture.caption = which + "missing";
             }

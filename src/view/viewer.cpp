@@ -8,7 +8,9 @@
 
 #include "console/console.hpp"
 #include "console/product.hpp"
+#include "console/readable_text.hpp"
 #include "formats/directory.hpp"
+#include "formats/failure_words.hpp"
 #include "formats/file_io.hpp"
 #include "formats/folder_files.hpp"
 #include "formats/source_names.hpp"
@@ -147,11 +149,15 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     // renamed into place: a rename over an existing file makes the file
     // system write the new file out first (ext4 does), which for hundreds
     // of small pictures costs most of the run.
+    // Why each file that was not written failed, said when it failed.
+    std::map<std::string, std::string> unwritten_lines;
     const SaveFile save = [&](const std::string& name, std::span<const std::uint8_t> bytes) {
         const fs::path path = out / platform::file_path(name);
         std::error_code ignored;
         if (fs::is_regular_file(path, ignored)) fs::remove(path, ignored);
-        return write_file_replacing(platform::path_name(path), bytes);
+        if (write_file_replacing(platform::path_name(path), bytes)) return true;
+        unwritten_lines[name] = could_not_write(platform::path_name(path), "quorl-view");
+        return false;
     };
     const FolderPreview preview = build_preview(folder, palette, console, save);
     const std::string page = render_page(preview);
@@ -160,9 +166,14 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     const bool report_written =
         save("report.json", std::span(reinterpret_cast<const std::uint8_t*>(report.data()), report.size()));
     const bool written = save("index.html", std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
-    for (const auto& name : preview.unwritten) console.line_in(kRed, "could not write " + platform::path_name(out / platform::file_path(name)));
-    if (!report_written) console.line_in(kRed, "could not write " + platform::path_name(out / "report.json"));
-    if (!written) console.line_in(kRed, "could not write " + index);
+    const auto unwritten_line = [&](const std::string& name) {
+        const auto found = unwritten_lines.find(name);
+        if (found != unwritten_lines.end()) return found->second;
+        return "could not write " + platform::path_name(out / platform::file_path(name));
+    };
+    for (const auto& name : preview.unwritten) console.line_in(kRed, unwritten_line(name));
+    if (!report_written) console.line_in(kRed, unwritten_line("report.json"));
+    if (!written) console.line_in(kRed, unwritten_line("index.html"));
     if (written) result.page = index;
     if (!written || !report_written || !preview.unwritten.empty()) return result;
 
@@ -202,7 +213,9 @@ void open_pages(const std::vector<std::string>& pages, Console& console) {
 
 }  // namespace
 
-int run_viewer(const std::vector<std::string>& args, Console& console, bool started_from_explorer) {
+int run_viewer(const std::vector<std::string>& args, Console& shown, bool started_from_explorer) {
+    // Every name shown readably, whatever bytes it holds.
+    ReadableConsole console(shown);
     Arguments arguments;
     if (const auto wrong = parse(args, arguments)) {
         console.line_in(kRed, "quorl-view: " + *wrong);
@@ -257,7 +270,13 @@ int run_viewer(const std::vector<std::string>& args, Console& console, bool star
             }
             out = *out_root / platform::file_path(*names[i]);
         }
-        const FolderResult result = view_folder(arguments.folders[i], out, console);
+        // Nothing that goes wrong in one folder keeps the next from its page.
+        FolderResult result;
+        try {
+            result = view_folder(arguments.folders[i], out, console);
+        } catch (const std::exception& error) {
+            result.status = bad_input(console, arguments.folders[i] + " could not be viewed: " + error.what());
+        }
         status = std::max(status, result.status);
         if (result.page) pages.push_back(*result.page);
     }

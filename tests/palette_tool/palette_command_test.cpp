@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/platform.hpp"
 #include "support/test_support.hpp"
 #include "view_support.hpp"
 
@@ -213,6 +214,26 @@ TEST(PaletteCommand, UndoRestoresWhatWasThere) {
     }
 }
 
+// A folder whose name is not UTF-8 is chosen for like any other, its name
+// shown with the stray bytes as U+FFFD; the next folder is done as well.
+TEST(PaletteCommand, NamesThatAreNotUtf8) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows name is never invalid UTF-8 but for a lone surrogate, which the standard "
+                    "library's paths of the test cannot hold";
+#endif
+    const std::string stray = "\xE9";
+    TempDir dir;
+    const std::string name = "Caf" + stray;
+    const fs::path odd = dir.path() / platform::file_path(name);
+    fill_folder(odd);
+    fill_folder(dir / "Moor");
+    const RunResult run = palette_tool({name, "Moor", "--dry-run"}, dir.path());
+    EXPECT_EQ(run.exit_status, 0) << run.output;
+    EXPECT_NE(run.output.find("quorl-palette Caf\xEF\xBF\xBD"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(stray), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quorl-palette Moor"), std::string::npos) << run.output;
+}
+
 TEST(PaletteCommand, ReadOnlyPaletteIsKept) {
     TempDir dir;
     const fs::path folder = dir / "Moor";
@@ -230,7 +251,10 @@ TEST(PaletteCommand, ReadOnlyPaletteIsKept) {
     const RunResult run = palette_tool({"Moor"}, dir.path(), RunAs::kUnprivileged);
     if (run.exit_status == 127 && run.output.empty()) GTEST_SKIP() << "the user nobody may not start the program";
     EXPECT_EQ(run.exit_status, 1) << run.output;
-    EXPECT_NE(run.output.find("could not write Moor.act"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("could not write Moor.act; it is marked read-only: clear its read-only flag (or delete "
+                              "it) and run quorl-palette again. Nothing was changed."),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(snapshot(folder), kept);
     fs::permissions(folder / "Moor.act", fs::perms::owner_write, fs::perm_options::add);
 }

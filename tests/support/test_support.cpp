@@ -380,14 +380,34 @@ std::string colour_transcript_from_escapes(const std::string& output) {
 }
 
 std::string without_failure_reasons(const std::string& text, bool escaped) {
-    static const std::string kFailed = "Failed.";
+    // Each marker, and where on its line the free text starts: at once
+    // after "Failed.", at the "; " after the name of a file not written or
+    // read.
+    struct Marker {
+        std::string text;
+        bool after_semicolon;
+    };
+    static const Marker kMarkers[] = {{"Failed.", false}, {"could not write ", true}, {"could not read ", true}};
     std::string out;
     size_t at = 0;
-    for (size_t found; (found = text.find(kFailed, at)) != std::string::npos;) {
-        out.append(text, at, found + kFailed.size() - at);
+    while (true) {
+        size_t found = std::string::npos;
+        const Marker* marker = nullptr;
+        for (const Marker& m : kMarkers) {
+            const size_t f = text.find(m.text, at);
+            if (f < found) found = f, marker = &m;
+        }
+        if (marker == nullptr) break;
         size_t end = text.find('\n', found);
         if (escaped) end = std::min(end, text.find("\\n", found));
-        at = end == std::string::npos ? text.size() : end;
+        if (end == std::string::npos) end = text.size();
+        size_t cut = found + marker->text.size();
+        if (marker->after_semicolon) {
+            const size_t semicolon = text.find("; ", cut);
+            cut = semicolon < end ? semicolon : end;
+        }
+        out.append(text, at, cut - at);
+        at = end;
     }
     out.append(text, at, std::string::npos);
     return out;

@@ -214,10 +214,18 @@ RunResult run_tool_in_console(const std::vector<std::string>& args, const std::f
 // one line per stretch of one foreground colour, "colour<TAB>text".
 std::string colour_transcript_from_escapes(const std::string& output);
 
-// The text with what follows "Failed." on its line left out: the reason
-// there is free text in the recorded runs. Lines end at a newline, or in
-// a colour transcript (escaped) at its written "\n".
+// The text with the reasons left out, which are free text in the recorded
+// runs: what follows "Failed." on its line, and what follows "; " on a line
+// "could not write NAME" or "could not read NAME". Lines end at a newline,
+// or in a colour transcript (escaped) at its written "\n".
 std::string without_failure_reasons(const std::string& text, bool escaped = false);
+
+// What the tool says after "could not write NAME" or "could not read NAME"
+// when a folder stands under the name, or the file is marked read-only.
+inline const std::string kFolderInTheWay =
+    "; a folder of that name is in the way: move or rename that folder and run quorl again";
+inline const std::string kMarkedReadOnly =
+    "; it is marked read-only: clear its read-only flag (or delete it) and run quorl again";
 
 std::string binary_path();
 std::filesystem::path golden_dir();

@@ -2,6 +2,7 @@
 // (never into the folder's own files), its page's references, progress.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -104,7 +105,8 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         {{bare.string()}, 2, "no Bare.act in"},
         {{short_act.string()}, 2, "Short.act is not a palette of 768 bytes"},
         {{clean.string(), "--out", clean.string()}, 2, "cannot go into the folder itself"},
-        {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string()},
+        {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string() +
+             "; a folder of that name is in the way: move or rename that folder and run quorl-view again"},
         {{clean.string()}, 0, "no findings"},
         {{spoilt.string()}, 1, "7 findings:"},
     };
@@ -147,6 +149,97 @@ TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
                              "  cut.bmp: cannot be converted: "}) {
         EXPECT_NE(run.text.find(line), std::string::npos) << line << "\n" << run.text;
     }
+}
+
+// A .map quorl cannot replace is not met with "run quorl", which would fail
+// the same way; a source of another format than its name says is named as
+// what it is. Run as a user for whom the read-only mark holds.
+TEST(ViewCommand, FindingsNameWhatStandsInTheWay) {
+    TempDir root;
+    const fs::path vale = root / "Vale";
+    fs::create_directory(vale);
+    write_file(vale / "grass.bmp", patterned_bmp24(8, 8, 1));
+    write_file(vale / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(vale);
+    Bytes act = read_file(vale / "Vale.act");
+    for (size_t i = 0; i < act.size(); ++i) act[i] = static_cast<std::uint8_t>(act[i] ^ 0x10);
+    write_file(vale / "Vale.act", act);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    png.resize(100, 7);
+    write_file(vale / "photo.bmp", png);
+#ifndef _WIN32
+    for (const fs::path& path : {root.path(), vale}) fs::permissions(path, fs::perms::all, fs::perm_options::replace);
+    for (const auto& entry : fs::directory_iterator(vale))
+        fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_write, fs::perm_options::add);
+#endif
+    fs::permissions(vale / "rock.map", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const RunResult run = run_program_detached(QUORL_VIEW_BINARY, {vale.string()}, root.path(), RunAs::kUnprivileged);
+    fs::permissions(vale / "rock.map", fs::perms::owner_write, fs::perm_options::add);
+    if (run.exit_status == 127 && run.output.empty()) GTEST_SKIP() << "the user nobody may not start quorl-view";
+    EXPECT_EQ(run.exit_status, 1) << run.output;
+    for (const char* line :
+         {"  rock.map: differs from what quorl makes from rock.bmp with this palette; quorl cannot replace it: it is "
+          "marked read-only: clear its read-only flag (or delete it) and run quorl again\n",
+          "  grass.map: differs from what quorl makes from grass.bmp with this palette; run quorl on the folder to make "
+          "it again\n",
+          "  photo.bmp: cannot be converted: a PNG picture named .bmp; save it as a 24-bit BMP"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
+
+// Names that are not UTF-8 (a Latin-1 "é"): shown with each stray byte as U+FFFD, the
+// page and a valid report.json written, their exact bytes in hex in the
+// report, and the next folder viewed as well. quorl reads and writes the
+// same folder by the names as stored.
+TEST(ViewCommand, NamesThatAreNotUtf8) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows name is never invalid UTF-8 but for a lone surrogate, which the standard "
+                    "library's paths of the test cannot hold";
+#endif
+    const std::string stray = "\xE9", shown = "\xEF\xBF\xBD";
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (const char c : bytes) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+            out += two;
+        }
+        return out;
+    };
+    TempDir root;
+    const std::string name = "Caf" + stray, texture = "r" + stray + "ck.bmp";
+    const fs::path odd = root.path() / platform::file_path(name), clean = root / "Clean";
+    for (const fs::path& folder : {odd, clean}) {
+        fs::create_directory(folder);
+        write_file(folder / "grass.bmp", patterned_bmp24(8, 8, 1));
+        run_quorl(folder);
+    }
+    write_file(odd / platform::file_path(texture), patterned_bmp24(8, 8, 2));
+
+    const RunResult run = run_program_detached(QUORL_VIEW_BINARY, {platform::path_name(odd), clean.string()}, root.path());
+    EXPECT_EQ(run.exit_status, 1) << "the new texture has no .map yet\n" << run.output;
+    EXPECT_NE(run.output.find("quorl-view Caf" + shown + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("  r" + shown + "ck.bmp: has no .map"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(stray), std::string::npos) << "a stray byte on the console";
+    EXPECT_NE(run.output.find("quorl-view Clean\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(clean / "preview" / "index.html"));
+
+    const std::string page = read_text(odd / "preview" / "index.html");
+    EXPECT_NE(page.find("r" + shown + "ck.bmp"), std::string::npos);
+    EXPECT_EQ(page.find(stray), std::string::npos);
+    const auto report = nlohmann::json::parse(read_text(odd / "preview" / "report.json"));
+    EXPECT_EQ(report["folder"], "Caf" + shown);
+    EXPECT_EQ(report["folder_bytes"], hex(name));
+    bool listed = false;
+    for (const auto& t : report["textures"]) {
+        if (t["source"] != "r" + shown + "ck.bmp") {
+            EXPECT_FALSE(t.contains("source_bytes")) << t.dump();
+            continue;
+        }
+        listed = true;
+        EXPECT_EQ(t["source_bytes"], hex(texture));
+    }
+    EXPECT_TRUE(listed) << report.dump(1);
 }
 
 TEST(ViewCommand, WritesOnlyIntoItsOutputFolder) {

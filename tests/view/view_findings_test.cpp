@@ -157,6 +157,10 @@ TEST(ViewFindings, SourcesTheToolRefusesSayWhy) {
         // Too short for 24 bits: the 24-bit reader's reason, not the
         // 32-bit reader's objection to the depth.
         {"short.tga", Bytes(tga.begin(), tga.end() - 5), cut_short},
+        // Another kind of file than its name says: named as what it is.
+        {"photo.bmp", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
+         "a PNG picture named .bmp; save it as a 24-bit BMP"},
+        {"wall.tga", bmp, "a BMP picture named .tga; rename it to .bmp"},
     };
     for (const Case& c : cases) write_file(vale / c.name, c.file);
     fs::create_directory(vale / "gone.bmp");
@@ -170,6 +174,27 @@ TEST(ViewFindings, SourcesTheToolRefusesSayWhy) {
     }
     EXPECT_EQ(preview.findings_about("gone.bmp", "could not be read as a file").size(), 1u);
     EXPECT_EQ(preview.findings_about("cut.bmp", "cut.map is left from an earlier version").size(), 1u);
+}
+
+// A table of the wrong size is named with the size it has, however large;
+// a folder where trn.txt goes is named as a folder.
+TEST(ViewFindings, TableAndTrnTxtOfTheWrongKind) {
+    Vale vale;
+    write_file(vale / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(vale.path);
+    write_file(vale / "Vale.alb", Bytes(131072, 3));
+    write_file(vale / "Vale.tbl", Bytes(65537, 3));
+    fs::remove(vale / "trn.txt");
+    fs::create_directory(vale / "trn.txt");
+    const Preview preview = preview_of(vale.path);
+    EXPECT_EQ(preview.findings_about("Vale.alb", "is 131072 bytes long, not a 65536-byte table").size(), 1u)
+        << listed(preview.model.findings);
+    EXPECT_EQ(preview.findings_about("Vale.tbl", "is 65537 bytes long, not a 65536-byte table").size(), 1u)
+        << listed(preview.model.findings);
+    const auto trn = preview.findings_about("trn.txt", "is a folder");
+    ASSERT_EQ(trn.size(), 1u) << listed(preview.model.findings);
+    EXPECT_NE(trn[0].advice.find("move or rename that folder"), std::string::npos);
+    EXPECT_TRUE(preview.notes_about("trn.txt", "is missing").empty());
 }
 
 TEST(ViewFindings, SourcesTooWideForTheirMapForm) {
