@@ -65,7 +65,7 @@ int figures(const std::string& folder) {
     if (all.empty()) return 1;
     double sum = 0;
     size_t lost = 0;
-    for (double d : all) sum += d, lost += d > view::kLostDifference;
+    for (double d : all) sum += d, lost += d > colour::kLostDifference;
     const size_t rank = (all.size() * 99 + 99) / 100;
     std::nth_element(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(rank - 1), all.end());
     std::printf("%.4f %.4f %.4f\n", sum / static_cast<double>(all.size()), all[rank - 1],

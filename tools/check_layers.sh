@@ -22,16 +22,22 @@
 #                                   source to .map bytes, the colour rules)
 #                                   as functions of a folder value that
 #                                   print nothing and change no directory
-#   pipeline     every layer above  reads, writes and tells the user
+#   colour       formats palette    how far apart colours look: CIELAB and
+#                                   CIEDE2000 on portable mathematics, and
+#                                   the figures both companions print
+#   companion    platform console formats colour: the companions' command
+#                helper (options, folder names, Explorer's console window)
+#   pipeline     platform console formats palette textures matching tables
+#                rules: reads, writes and tells the user
 #   cli          platform console formats rules pipeline: the driver
 #                enters each folder and hands the run its folder value
-#   view         every layer but pipeline and cli: it judges a folder with
-#                the core's own rules; never the command line
-#   palette_tool platform console formats palette tables rules view: the
-#                tool's rules through the core, its table code (to tell the
-#                tables made from a palette, and to see a palette through
-#                the luminance table), and the viewer's colour difference for
-#                the figures it prints
+#   view         every layer but pipeline, cli and palette_tool: it judges a
+#                folder with the core's own rules; never the command line
+#   palette_tool platform console formats palette tables rules colour
+#                companion: the tool's rules through the core, its table
+#                code (to tell the tables made from a palette, and to see a
+#                palette through the luminance table), and the colour room
+#                it chooses by and prints the figures of; nothing of view
 #
 # A folder may always include its own headers.
 set -euo pipefail
@@ -46,10 +52,12 @@ declare -A may_include=(
   [matching]="formats palette platform"
   [tables]="formats palette matching"
   [rules]="platform formats palette textures matching tables"
+  [colour]="formats palette"
+  [companion]="platform console formats colour"
   [pipeline]="platform console formats palette textures matching tables rules"
   [cli]="platform console formats rules pipeline"
-  [view]="platform console formats palette textures matching tables rules"
-  [palette_tool]="platform console formats palette tables rules view"
+  [view]="platform console formats palette textures matching tables rules colour companion"
+  [palette_tool]="platform console formats palette tables rules colour companion"
 )
 
 status=0
@@ -87,7 +95,7 @@ for file in "${pure_formats[@]}"; do
     done < <(grep -n '^#include "' "$source" || true)
   done
 done
-for dir in src/palette src/textures src/matching src/tables; do
+for dir in src/palette src/textures src/matching src/tables src/colour; do
   while IFS=: read -r file _ included; do
     header=${included#*\"}; header=${header%\"*}
     case " ${pure_formats[*]} " in

@@ -23,9 +23,9 @@ std::vector<CountedColour> game_weighted_colours(const std::vector<CountedColour
     const auto round = [](double v) { return static_cast<std::uint8_t>(std::lround(v)); };
     for (const CountedColour& c : colours) {
         add(c.colour, std::uint64_t{c.count} * full_light_weight);
-        for (int row = 0; row < view::kLightRows; ++row) {
-            if (row == view::full_light_row(fog)) continue;
-            const view::FadedColour f = view::faded(c.colour, row, fog);
+        for (int row = 0; row < colour::kLightRows; ++row) {
+            if (row == colour::full_light_row(fog)) continue;
+            const colour::FadedColour f = colour::faded(c.colour, row, fog);
             add(Rgb{round(f.red), round(f.green), round(f.blue)}, c.count);
         }
     }
@@ -47,7 +47,7 @@ std::optional<Rgb> folder_fog() {
 GameFigures measure_in_game(const std::vector<FolderTexture>& textures, const Palette& palette,
                             const std::optional<Rgb>& fog) {
     const LookupTable table = fog ? build_fog_luminance_table(palette, *fog) : build_black_luminance_table(palette);
-    view::InGameTally texture(palette, table, fog), folder(palette, table, fog);
+    colour::InGameTally texture(palette, table, fog), folder(palette, table, fog);
     Level0Matcher matcher(palette);
     GameFigures out;
     out.textures.resize(textures.size());

@@ -12,7 +12,7 @@
 #include "palette_tool/counted_colours.hpp"
 #include "rules/colour_rules.hpp"
 #include "rules/texture_road.hpp"
-#include "view/in_game.hpp"
+#include "colour/in_game.hpp"
 
 namespace quorl::palette_tool {
 
@@ -35,8 +35,8 @@ std::optional<Rgb> folder_fog();
 // Each palette texture's figures at the 32 light levels of the table quorl
 // builds from palette, and the folder's over all their level-0 pixels.
 struct GameFigures {
-    std::vector<std::optional<view::InGameFigures>> textures;  // by texture; none for the others
-    std::optional<view::InGameFigures> folder;
+    std::vector<std::optional<colour::InGameFigures>> textures;  // by texture; none for the others
+    std::optional<colour::InGameFigures> folder;
 };
 GameFigures measure_in_game(const std::vector<FolderTexture>& textures, const Palette& palette,
                             const std::optional<Rgb>& fog);

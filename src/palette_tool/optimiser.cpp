@@ -6,10 +6,16 @@
 #include <cstdio>
 
 #include "formats/game_layout.hpp"
-#include "palette_tool/perceptual.hpp"
+#include "colour/colour_difference.hpp"
 #include "rules/colour_rules.hpp"
 
 namespace quorl::palette_tool {
+
+using colour::delta_e;
+using colour::lab_of;
+using colour::LabPoint;
+using colour::point_of;
+using colour::rgb_of;
 namespace {
 
 // Colours are kept by cells of 8 × 8 × 8 values (the five high bits of

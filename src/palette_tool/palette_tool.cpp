@@ -25,8 +25,8 @@
 #include "rules/folder.hpp"
 #include "rules/palette_rules.hpp"
 #include "rules/texture_road.hpp"
-#include "view/command_text.hpp"
-#include "view/quality.hpp"
+#include "companion/command_text.hpp"
+#include "colour/summary.hpp"
 
 namespace quorl::palette_tool {
 namespace {
@@ -154,7 +154,7 @@ private:
 // Level 0's figures of each palette texture under one palette, and the
 // pixel-weighted mean over all of them.
 struct Figures {
-    std::vector<std::optional<view::Quality>> textures;
+    std::vector<std::optional<colour::Quality>> textures;
     double mean = 0;
 };
 
@@ -163,7 +163,7 @@ struct Figures {
 // colour in CIELAB as the viewer converts it.
 struct FigureInput {
     std::vector<std::vector<std::uint32_t>> numbers;  // by texture; empty for the others
-    std::vector<view::Lab> lab;                       // by colour number
+    std::vector<colour::Lab> lab;                       // by colour number
 };
 
 // The figures of textures first..last-1 into out. A pixel's difference is
@@ -172,7 +172,7 @@ struct FigureInput {
 void measure_range(const std::vector<FolderTexture>& textures, const FigureInput& input, const Palette& palette,
                    size_t first, size_t last, Figures& out) {
     Level0Matcher matcher(palette);
-    const view::PaletteLab entries = view::palette_lab(palette);
+    const colour::PaletteLab entries = colour::palette_lab(palette);
     std::vector<double> known(input.lab.size(), -1.0);
     std::vector<std::uint8_t> known_entry(input.lab.size(), 0);
     std::vector<double> differences, scratch;
@@ -185,12 +185,12 @@ void measure_range(const std::vector<FolderTexture>& textures, const FigureInput
         for (size_t p = 0; p < indices.size(); ++p) {
             const std::uint32_t n = numbers[p];
             if (known[n] < 0 || known_entry[n] != indices[p]) {
-                known[n] = view::ciede2000(input.lab[n], entries[indices[p]]);
+                known[n] = colour::delta_e(input.lab[n], entries[indices[p]]);
                 known_entry[n] = indices[p];
             }
             differences[p] = known[n];
         }
-        out.textures[i] = view::summarise(differences, scratch);
+        out.textures[i] = colour::summarise(differences, scratch);
     }
 }
 
@@ -319,7 +319,7 @@ private:
         counts.release();
         figure_input.lab.reserve(colours.size());
         for (const CountedColour& c : colours)
-            figure_input.lab.push_back(view::srgb_to_lab(c.colour.red, c.colour.green, c.colour.blue));
+            figure_input.lab.push_back(colour::srgb_to_lab(c.colour.red, c.colour.green, c.colour.blue));
         const std::optional<Rgb> fog = folder_fog();
         console_.line("choosing 128 terrain colours for " + std::to_string(counts.pixels()) + " pixels (" +
                       std::to_string(colours.size()) + " colours, every level" +
@@ -389,18 +389,18 @@ private:
     // What to do next: the words, quorl's command on a line of its own,
     // and what follows from it.
     void next(const std::string& before, const std::string& after) {
-        for (const std::string& line : view::wrap_words(before, "", "  ")) console_.line(line);
-        for (const std::string& line : view::command_lines(view::folder_command("quorl", folder_)))
+        for (const std::string& line : companion::wrap_words(before, "", "  ")) console_.line(line);
+        for (const std::string& line : companion::command_lines(companion::folder_command("quorl", folder_)))
             console_.line("      " + line);
-        for (const std::string& line : view::wrap_words(after, "", "  ")) console_.line(line);
+        for (const std::string& line : companion::wrap_words(after, "", "  ")) console_.line(line);
     }
 
     void print_game_figures(const std::vector<FolderTexture>& textures, const GameFigures& old_figures,
                             const GameFigures& new_figures) {
         size_t width = 24;
         for (const FolderTexture& t : textures) width = std::max(width, t.source.size() + 4);
-        const auto mean = [](const std::optional<view::InGameFigures>& f) { return f ? fixed(f->mean, 2) : "-"; };
-        const auto worst = [](const std::optional<view::InGameFigures>& f) {
+        const auto mean = [](const std::optional<colour::InGameFigures>& f) { return f ? fixed(f->mean, 2) : "-"; };
+        const auto worst = [](const std::optional<colour::InGameFigures>& f) {
             return f ? fixed(f->worst(), 1) + " at " + std::to_string(f->worst_row) : std::string("-");
         };
         console_.line_in(kWhite, padded("mean ΔE in the game", width + 2) + right("before", 8) + right("after", 8) +
@@ -443,7 +443,7 @@ private:
         std::string out;
         for (size_t at = 0; at <= text.size();) {
             const size_t end = std::min(text.find('\n', at), text.size());
-            for (const std::string& line : view::wrap_words(text.substr(at, end - at), "", "  "))
+            for (const std::string& line : companion::wrap_words(text.substr(at, end - at), "", "  "))
                 out += (at == 0 && out.empty() ? "" : "\n") + line;
             at = end + 1;
         }
@@ -494,7 +494,7 @@ int run_palette_tool(const std::vector<std::string>& args, Console& shown) {
         } else {
             const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
             for (const std::string& line :
-                 view::command_lines(view::folder_command(arguments.undo ? "quorl-palette --undo" : "quorl-palette", folder)))
+                 companion::command_lines(companion::folder_command(arguments.undo ? "quorl-palette --undo" : "quorl-palette", folder)))
                 console.line_in(kWhite, line);
             console.set_colour(kGreen);
             // Nothing that goes wrong in one folder keeps the next from its run.

@@ -9,7 +9,7 @@
 
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
-#include "view/command_text.hpp"
+#include "companion/command_text.hpp"
 #include "view/in_game_page.hpp"
 #include "view/render.hpp"
 
@@ -191,7 +191,7 @@ std::string message_item(const Message& m, const char* kind, const std::string& 
     if (!m.advice.empty()) out += "; <span class=\"advice\">" + escape_html(m.advice) + "</span>";
     for (const std::string& program : m.commands) {
         out += " <code class=\"command\">";
-        const std::vector<std::string> lines = command_lines(folder_command(program, folder));
+        const std::vector<std::string> lines = companion::command_lines(companion::folder_command(program, folder));
         for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "<br>" : "") + escape_html(lines[i]);
         out += "</code>";
     }
@@ -424,7 +424,7 @@ std::string palette_choice_box(const FolderPreview& p) {
     out += "<p>The palette and tables from before are kept beside it (their names end in " +
            escape_html(std::string(kPaletteKeptSuffix)) + ", the note in " + escape_html(c.note) +
            "). This takes them back:</p>\n<p><code class=\"command\">";
-    const std::vector<std::string> lines = command_lines(folder_command("quorl-palette --undo", p.folder));
+    const std::vector<std::string> lines = companion::command_lines(companion::folder_command("quorl-palette --undo", p.folder));
     for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "<br>" : "") + escape_html(lines[i]);
     return out + "</code></p>\n</section>\n";
 }

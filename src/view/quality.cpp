@@ -42,12 +42,6 @@ constexpr std::int32_t kLegendTickHeight = 4;
 
 }  // namespace
 
-PaletteLab palette_lab(const Palette& palette) {
-    PaletteLab out;
-    for (size_t e = 0; e < out.size(); ++e) out[e] = srgb_to_lab(palette[e].red, palette[e].green, palette[e].blue);
-    return out;
-}
-
 DifferenceCache::DifferenceCache(const Palette& palette) : entries_(palette_lab(palette)) { resize(kFirstSlots); }
 
 // Fibonacci hashing: the key's bits spread over the slot number.
@@ -73,7 +67,7 @@ double DifferenceCache::get(std::uint8_t red, std::uint8_t green, std::uint8_t b
     size_t slot = slot_of(key);
     while (slots_[slot].key != key) {
         if (slots_[slot].key == kEmpty) {
-            const double value = ciede2000(srgb_to_lab(red, green, blue), entries_[entry]);
+            const double value = delta_e(srgb_to_lab(red, green, blue), entries_[entry]);
             if (2 * (count_ + 1) > slots_.size()) {
                 if (slots_.size() < kMaxSlots) {
                     resize(2 * slots_.size());
@@ -109,45 +103,8 @@ void argb4444_differences(const SourceImage& source, std::span<const std::uint8_
         if ((high >> 4) != 15) continue;
         const Lab made = srgb_to_lab(static_cast<std::uint8_t>((high & 0x0F) * 17),
                                      static_cast<std::uint8_t>((low >> 4) * 17), static_cast<std::uint8_t>((low & 0x0F) * 17));
-        out[i] = ciede2000(srgb_to_lab(pixel[2], pixel[1], pixel[0]), made);
+        out[i] = delta_e(srgb_to_lab(pixel[2], pixel[1], pixel[0]), made);
     }
-}
-
-std::optional<Quality> summarise(std::span<const double> differences, std::vector<double>& scratch) {
-    // The percentile's rank is found in a count of the values by buckets of
-    // 1/64 ΔE (all above 128 in the last), then among that bucket's values
-    // alone: the same value as ordering them all, without copying them all.
-    constexpr double kBucketsPerUnit = 64;
-    constexpr size_t kBuckets = 128 * 64 + 1;
-    const auto bucket_of = [](double d) {
-        return std::min(kBuckets - 1, static_cast<size_t>(d * kBucketsPerUnit));
-    };
-    std::vector<std::uint64_t> count(kBuckets, 0);
-    double sum = 0;
-    std::uint64_t compared = 0, lost = 0;
-    for (const double d : differences) {
-        if (d == kNotCompared) continue;
-        ++compared;
-        sum += d;
-        lost += d > kLostDifference;
-        ++count[bucket_of(d)];
-    }
-    if (compared == 0) return std::nullopt;
-    Quality q;
-    q.pixels = compared;
-    q.mean = sum / static_cast<double>(q.pixels);
-    q.share_lost = static_cast<double>(lost) / static_cast<double>(q.pixels);
-    // Nearest rank: the smallest value with at least 99 % of the pixels
-    // at or below it, the ceil(0.99 n)-th in ascending order.
-    std::uint64_t rank = (q.pixels * 99 + 99) / 100;
-    size_t bucket = 0;
-    while (rank > count[bucket]) rank -= count[bucket++];
-    scratch.clear();
-    for (const double d : differences)
-        if (d != kNotCompared && bucket_of(d) == bucket) scratch.push_back(d);
-    std::nth_element(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(rank - 1), scratch.end());
-    q.percentile_99 = scratch[rank - 1];
-    return q;
 }
 
 Rgb heat_colour(double difference) {

@@ -13,20 +13,26 @@
 
 #include "formats/source_image.hpp"
 #include "palette/colour.hpp"
-#include "view/colour_difference.hpp"
-#include "view/in_game.hpp"
+#include "colour/colour_difference.hpp"
+#include "colour/in_game.hpp"
+#include "colour/summary.hpp"
 #include "view/png_writer.hpp"
 
 namespace quorl::view {
 
-// Marks a pixel that is not compared (transparent in the .map).
-inline constexpr double kNotCompared = -1;
-// Above this a pixel has become another colour.
-inline constexpr double kLostDifference = 10;
-
-// The palette's entries in CIELAB.
-using PaletteLab = std::array<Lab, 256>;
-PaletteLab palette_lab(const Palette& palette);
+// The colour room's figures, by the names the viewer's code uses.
+using colour::delta_e;
+using colour::InGameFigures;
+using colour::InGameTally;
+using colour::Lab;
+using colour::lab_of;
+using colour::srgb_to_lab;
+using colour::kLostDifference;
+using colour::kNotCompared;
+using colour::palette_lab;
+using colour::PaletteLab;
+using colour::Quality;
+using colour::summarise;
 
 // ΔE of source colours against palette entries, worked out once for each
 // pair that occurs: textures repeat their colours, and the formula is
@@ -60,16 +66,6 @@ void indexed_differences(const SourceImage& source, std::span<const std::uint8_t
 // green, red, alpha): only pixels whose alpha nibble is 15 are compared,
 // each 4-bit channel c read as c × 17; the others are kNotCompared.
 void argb4444_differences(const SourceImage& source, std::span<const std::uint8_t> words, std::vector<double>& out);
-
-struct Quality {
-    std::uint64_t pixels = 0;   // pixels compared
-    double mean = 0;            // mean ΔE
-    double percentile_99 = 0;   // 99th percentile, nearest rank
-    double share_lost = 0;      // share of pixels above kLostDifference, 0 to 1
-};
-// The figures over the compared pixels; nothing when no pixel was.
-// scratch is working memory, used again from call to call.
-std::optional<Quality> summarise(std::span<const double> differences, std::vector<double>& scratch);
 
 // The heat-map colour of a difference: dark for none, through blue, green
 // and yellow to red at kHeatTop and above.

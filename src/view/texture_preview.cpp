@@ -20,7 +20,7 @@
 #include "textures/textures.hpp"
 #include "view/png_writer.hpp"
 #include "view/preview_parts.hpp"
-#include "view/in_game.hpp"
+#include "view/in_game_pictures.hpp"
 #include "view/quality.hpp"
 #include "view/render.hpp"
 

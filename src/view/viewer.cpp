@@ -15,7 +15,7 @@
 #include "formats/folder_files.hpp"
 #include "formats/source_names.hpp"
 #include "platform/platform.hpp"
-#include "view/command_text.hpp"
+#include "companion/command_text.hpp"
 #include "view/page.hpp"
 #include "view/preview.hpp"
 #include "view/report.hpp"
@@ -91,12 +91,12 @@ void print_messages(Console& console, const std::vector<Message>& messages, unsi
         if (!m.advice.empty()) text += "; " + m.advice;
         if (!m.commands.empty()) text += ":";
         const std::string start = "  " + (m.file.empty() ? "" : m.file + ": ");
-        const std::vector<std::string> lines = wrap_words(text, start, "    ");
+        const std::vector<std::string> lines = companion::wrap_words(text, start, "    ");
         console.write_in(kWhite, start);
         std::string rest = lines.front().substr(start.size()) + "\n";
         for (size_t i = 1; i < lines.size(); ++i) rest += lines[i] + "\n";
         for (const std::string& program : m.commands)
-            for (const std::string& line : command_lines(folder_command(program, folder))) rest += "      " + line + "\n";
+            for (const std::string& line : companion::command_lines(companion::folder_command(program, folder))) rest += "      " + line + "\n";
         for (size_t at = 0; at < m.detail.size();) {
             const size_t end = std::min(m.detail.find('\n', at), m.detail.size());
             rest += "      " + m.detail.substr(at, end - at) + "\n";
@@ -157,7 +157,7 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     fs::create_directories(out, error);
     if (error || !fs::is_directory(out, error)) return refuse("could not make the folder " + platform::path_name(out));
 
-    for (const std::string& line : command_lines(folder_command("quorl-view", folder))) console.line_in(kWhite, line);
+    for (const std::string& line : companion::command_lines(companion::folder_command("quorl-view", folder))) console.line_in(kWhite, line);
     // The picture of an earlier preview is removed before the new one is
     // renamed into place: a rename over an existing file makes the file
     // system write the new file out first (ext4 does), which for hundreds

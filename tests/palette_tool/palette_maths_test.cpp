@@ -9,13 +9,77 @@
 #include <vector>
 
 #include "formats/game_layout.hpp"
+#include "colour/colour_difference.hpp"
+#include "colour/portable_maths.hpp"
 #include "palette_tool/optimiser.hpp"
-#include "palette_tool/perceptual.hpp"
 #include "palette_tool/terrain_order.hpp"
-#include "view/colour_difference.hpp"
 
 namespace quorl::palette_tool {
 namespace {
+
+using namespace colour;
+
+// The formulas as written, on the system's mathematics library: what the
+// portable figures must agree with.
+namespace textbook {
+
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+double seventh(double x) { return x * x * x * x * x * x * x; }
+
+double hue(double b, double a) {
+    if (a == 0 && b == 0) return 0;
+    const double h = std::atan2(b, a) / kDegree;
+    return h < 0 ? h + 360.0 : h;
+}
+
+colour::Lab lab(Rgb c) {
+    const auto linear = [](std::uint8_t value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double rgb[3] = {linear(c.red), linear(c.green), linear(c.blue)};
+    double xyz[3];
+    for (int row = 0; row < 3; ++row)
+        xyz[row] = colour::kToXyz[row][0] * rgb[0] + colour::kToXyz[row][1] * rgb[1] + colour::kToXyz[row][2] * rgb[2];
+    const auto f = [](double t) {
+        constexpr double d = 6.0 / 29.0;
+        return t > d * d * d ? std::cbrt(t) : t / (3.0 * d * d) + 4.0 / 29.0;
+    };
+    const double fx = f(xyz[0] / colour::kWhiteX), fy = f(xyz[1]), fz = f(xyz[2] / colour::kWhiteZ);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+double ciede2000(const colour::Lab& first, const colour::Lab& second) {
+    constexpr double k25 = 6103515625.0;
+    const double mean_chroma = (std::hypot(first.a, first.b) + std::hypot(second.a, second.b)) / 2.0;
+    const double g = 0.5 * (1.0 - std::sqrt(seventh(mean_chroma) / (seventh(mean_chroma) + k25)));
+    const double a1 = (1.0 + g) * first.a, a2 = (1.0 + g) * second.a;
+    const double c1 = std::hypot(a1, first.b), c2 = std::hypot(a2, second.b);
+    const double h1 = hue(first.b, a1), h2 = hue(second.b, a2);
+    double delta_h = 0, mean_h = h1 + h2;
+    if (c1 * c2 != 0) {
+        delta_h = h2 - h1;
+        if (delta_h > 180.0) delta_h -= 360.0;
+        else if (delta_h < -180.0) delta_h += 360.0;
+        if (std::fabs(h1 - h2) <= 180.0) mean_h = (h1 + h2) / 2.0;
+        else if (h1 + h2 < 360.0) mean_h = (h1 + h2 + 360.0) / 2.0;
+        else mean_h = (h1 + h2 - 360.0) / 2.0;
+    }
+    const double big_h = 2.0 * std::sqrt(c1 * c2) * std::sin(delta_h / 2.0 * kDegree);
+    const double mean_l = (first.lightness + second.lightness) / 2.0, mean_c = (c1 + c2) / 2.0;
+    const double t = 1.0 - 0.17 * std::cos((mean_h - 30.0) * kDegree) + 0.24 * std::cos(2.0 * mean_h * kDegree) +
+                     0.32 * std::cos((3.0 * mean_h + 6.0) * kDegree) - 0.20 * std::cos((4.0 * mean_h - 63.0) * kDegree);
+    const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
+    const double s_l = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50), s_c = 1.0 + 0.045 * mean_c,
+                 s_h = 1.0 + 0.015 * mean_c * t;
+    const double turn = 30.0 * std::exp(-((mean_h - 275.0) / 25.0) * ((mean_h - 275.0) / 25.0));
+    const double r_t = -std::sin(2.0 * turn * kDegree) * 2.0 * std::sqrt(seventh(mean_c) / (seventh(mean_c) + k25));
+    const double l = (second.lightness - first.lightness) / s_l, c = (c2 - c1) / s_c, h = big_h / s_h;
+    return std::sqrt(l * l + c * c + h * h + r_t * c * h);
+}
+
+}  // namespace textbook
 
 TEST(PortableMaths, FollowsTheLibraryOverTheRangesUsed) {
     for (double x = -30; x <= 30; x += 0.37) EXPECT_NEAR(portable_exp(x), std::exp(x), 1e-13 * std::exp(x)) << x;
@@ -34,10 +98,10 @@ TEST(PortableMaths, FollowsTheLibraryOverTheRangesUsed) {
             EXPECT_NEAR(atan2_degrees(y, x), std::atan2(y, x) / degree, 1e-12) << y << " " << x;
 }
 
-// The colour difference the palette is chosen by agrees with the one
-// quorl-view prints, over colours spread through the whole cube (grey,
+// The colour difference both companions work out agrees with the
+// formula as written on the system's library, over colours spread through the whole cube (grey,
 // saturated, the blue hues where CIEDE2000 turns).
-TEST(PortableMaths, ColourDifferenceIsTheViewersWithinRounding) {
+TEST(PortableMaths, ColourDifferenceIsTheTextbooksWithinRounding) {
     double largest = 0;
     for (int r = 0; r < 256; r += 51)
         for (int g = 0; g < 256; g += 51)
@@ -46,12 +110,11 @@ TEST(PortableMaths, ColourDifferenceIsTheViewersWithinRounding) {
                                         Rgb{static_cast<std::uint8_t>(r ^ 7), static_cast<std::uint8_t>(g), 3}}) {
                     const Rgb a{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
                     const LabColour la = lab_of(a), lb = lab_of(other);
-                    const view::Lab va = view::srgb_to_lab(a.red, a.green, a.blue);
-                    const view::Lab vb = view::srgb_to_lab(other.red, other.green, other.blue);
+                    const Lab va = textbook::lab(a), vb = textbook::lab(other);
                     EXPECT_NEAR(la.lightness, va.lightness, 1e-10);
                     EXPECT_NEAR(la.a, va.a, 1e-10);
                     EXPECT_NEAR(la.b, va.b, 1e-10);
-                    const double ours = delta_e(la, lb), viewers = view::ciede2000(va, vb);
+                    const double ours = delta_e(la, lb), viewers = textbook::ciede2000(va, vb);
                     largest = std::max(largest, std::fabs(ours - viewers));
                 }
     EXPECT_LT(largest, 1e-9);
@@ -80,8 +143,7 @@ TEST(PortableMaths, ColourDifferenceHoldsForAnyPair) {
     double largest = 0;
     for (const auto& [a, b] : pairs) {
         const double ours = delta_e(point_of(lab_of(a)), point_of(lab_of(b)));
-        const double viewers = view::ciede2000(view::srgb_to_lab(a.red, a.green, a.blue),
-                                               view::srgb_to_lab(b.red, b.green, b.blue));
+        const double viewers = textbook::ciede2000(textbook::lab(a), textbook::lab(b));
         largest = std::max(largest, std::fabs(ours - viewers));
     }
     EXPECT_LT(largest, 1e-9);

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include "view/colour_difference.hpp"
+#include "colour/colour_difference.hpp"
 
-namespace quorl::view {
+namespace quorl::colour {
 namespace {
 
 // The 34 test pairs of Sharma, Wu and Dalal (2005), "The CIEDE2000
@@ -55,10 +55,10 @@ TEST(Ciede2000, GivesThePublishedDifferenceOfEveryTestPairInEitherOrder) {
     for (size_t i = 0; i < kPairs.size(); ++i) {
         const auto& p = kPairs[i];
         const Lab first{p[0], p[1], p[2]}, second{p[3], p[4], p[5]};
-        EXPECT_NEAR(ciede2000(first, second), p[6], 1e-4) << "pair " << i + 1;
-        EXPECT_NEAR(ciede2000(second, first), p[6], 1e-4) << "pair " << i + 1 << " reversed";
+        EXPECT_NEAR(delta_e(first, second), p[6], 1e-4) << "pair " << i + 1;
+        EXPECT_NEAR(delta_e(second, first), p[6], 1e-4) << "pair " << i + 1 << " reversed";
     }
-    EXPECT_EQ(ciede2000({40, 10, -20}, {40, 10, -20}), 0.0);
+    EXPECT_EQ(delta_e(Lab{40, 10, -20}, Lab{40, 10, -20}), 0.0);
 }
 
 TEST(SrgbToLab, GivesTheKnownValuesOfWhiteBlackAndThePrimaries) {
@@ -87,4 +87,4 @@ TEST(SrgbToLab, GivesTheKnownValuesOfWhiteBlackAndThePrimaries) {
 }
 
 }  // namespace
-}  // namespace quorl::view
+}  // namespace quorl::colour

@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "support/test_support.hpp"
-#include "view/command_text.hpp"
+#include "companion/command_text.hpp"
 
 namespace quorl::testing {
 namespace {
 namespace fs = std::filesystem;
-using view::Shell;
+using companion::Shell;
 
 // Names a modder's folder may carry, quotes and shell syntax among them.
 const char* const kNames[] = {
@@ -35,7 +35,7 @@ TEST(ShellCommand, PosixShellGetsTheNameAsOneArgument) {
     ScopedCurrentDirectory here(root.path());
     for (const char* name : kNames) {
         SCOPED_TRACE(name);
-        const view::FolderCommand command = view::folder_command("quorl-palette --undo", name, Shell::kPosix);
+        const companion::FolderCommand command = companion::folder_command("quorl-palette --undo", name, Shell::kPosix);
         ASSERT_TRUE(command.by_hand.empty());
         const fs::path script = root / "command.sh", out = root / "args";
         write_text(script, "PATH='" + bin.string() + "':$PATH\nSTUB_OUT='" + out.string() + "'\nexport STUB_OUT\n" +
@@ -72,14 +72,14 @@ TEST(ShellCommand, WindowsQuotesOnlyWhatCmdAndPowerShellBothLeaveAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(view::shell_word(c.name, Shell::kWindows), c.word);
-        const view::FolderCommand command = view::folder_command("quorl", c.name, Shell::kWindows);
+        EXPECT_EQ(companion::shell_word(c.name, Shell::kWindows), c.word);
+        const companion::FolderCommand command = companion::folder_command("quorl", c.name, Shell::kWindows);
         if (*c.word != '\0') {
             EXPECT_EQ(command.line, std::string("quorl ") + c.word);
-            EXPECT_EQ(view::command_lines(command).size(), 1u);
+            EXPECT_EQ(companion::command_lines(command).size(), 1u);
         } else {
             EXPECT_EQ(command.line, "quorl FOLDER");
-            const auto lines = view::command_lines(command);
+            const auto lines = companion::command_lines(command);
             ASSERT_EQ(lines.size(), 2u);
             EXPECT_EQ(lines[1].substr(lines[1].size() - std::string(c.name).size()), c.name);
         }
@@ -95,27 +95,27 @@ TEST(ConsoleWords, WidthCountsWideCharactersTwice) {
         {"\xFF\xFE" "a", 3},               // bytes that start no character
         {"\xF0\x9F\x8C\x8B", 2},           // an emoji
     };
-    for (const auto& [text, width] : cases) EXPECT_EQ(view::display_width(text), width) << text;
+    for (const auto& [text, width] : cases) EXPECT_EQ(companion::display_width(text), width) << text;
 }
 
 TEST(ConsoleWords, LinesBreakAtSpacesWithinTheWidth) {
     std::string text;
     for (int i = 0; i < 40; ++i) text += (i % 3 == 0 ? "\xE5\xB1\xB1\xE8\xB0\xB7 " : "word ");
     text += "https://a-very-long-word-that-fits-no-line-at-all-and-must-stay-whole-when-it-is-printed-out";
-    const auto lines = view::wrap_words(text, "  rock.map: ", "    ", 40);
+    const auto lines = companion::wrap_words(text, "  rock.map: ", "    ", 40);
     ASSERT_GT(lines.size(), 3u);
     std::string rejoined;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string start = i == 0 ? "  rock.map: " : "    ";
         ASSERT_EQ(lines[i].substr(0, start.size()), start);
         const std::string body = lines[i].substr(start.size());
-        EXPECT_TRUE(view::display_width(lines[i]) <= 40 || body.find(' ') == std::string::npos) << lines[i];
+        EXPECT_TRUE(companion::display_width(lines[i]) <= 40 || body.find(' ') == std::string::npos) << lines[i];
         EXPECT_NE(body.front(), ' ');
         EXPECT_NE(body.back(), ' ');
         // The next word would not have fitted on this line.
         if (i + 1 < lines.size()) {
             const std::string next = lines[i + 1].substr(4, lines[i + 1].find(' ', 4) - 4);
-            EXPECT_GT(view::display_width(lines[i]) + 1 + view::display_width(next), 40u) << lines[i];
+            EXPECT_GT(companion::display_width(lines[i]) + 1 + companion::display_width(next), 40u) << lines[i];
         }
         rejoined += (i == 0 ? "" : " ") + body;
     }

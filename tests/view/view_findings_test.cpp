@@ -473,7 +473,7 @@ TEST(PaletteToolNote, FollowsTheFolderFigures) {
     const auto texture = [](std::string source, double mean, bool indexed = true, std::string stale = "") {
         view::TextureQuality t;
         t.source = std::move(source);
-        t.figures = view::Quality{16, mean, mean, 0};
+        t.figures = colour::Quality{16, mean, mean, 0};
         t.indexed = indexed;
         t.alpha = !indexed;
         t.stale = std::move(stale);
@@ -481,7 +481,7 @@ TEST(PaletteToolNote, FollowsTheFolderFigures) {
     };
     const auto in_game = [&](std::string source, double mean, double game, std::string stale = "") {
         view::TextureQuality t = texture(std::move(source), mean, true, std::move(stale));
-        t.in_game = view::InGameFigures{};
+        t.in_game = colour::InGameFigures{};
         t.in_game->mean = game;
         return t;
     };

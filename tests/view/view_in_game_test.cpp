@@ -11,8 +11,8 @@
 #include "formats/map_file.hpp"
 #include "formats/texture_read.hpp"
 #include "support/image_files.hpp"
-#include "view/colour_difference.hpp"
-#include "view/in_game.hpp"
+#include "colour/colour_difference.hpp"
+#include "view/in_game_pictures.hpp"
 #include "view/report.hpp"
 #include "view_support.hpp"
 
@@ -50,11 +50,11 @@ void add_plain(const fs::path& folder, const std::string& source, const std::str
         const std::uint8_t* s = &image.pixels[3 * i];
         for (int r = 0; r < 32; ++r) {
             const Rgb shown = palette[lum[static_cast<size_t>(r) * 256 + read.image.pixels[i]]];
-            const view::Lab ideal =
-                view::linear_to_lab(view::srgb_linear_of(channel_faded(s[2], f.red, r, fog.has_value())),
-                                    view::srgb_linear_of(channel_faded(s[1], f.green, r, fog.has_value())),
-                                    view::srgb_linear_of(channel_faded(s[0], f.blue, r, fog.has_value())));
-            const double d = view::ciede2000(ideal, view::srgb_to_lab(shown.red, shown.green, shown.blue));
+            const colour::Lab ideal =
+                colour::linear_to_lab(colour::srgb_linear_of(channel_faded(s[2], f.red, r, fog.has_value())),
+                                    colour::srgb_linear_of(channel_faded(s[1], f.green, r, fog.has_value())),
+                                    colour::srgb_linear_of(channel_faded(s[0], f.blue, r, fog.has_value())));
+            const double d = colour::delta_e(ideal, colour::srgb_to_lab(shown.red, shown.green, shown.blue));
             plain.rows[static_cast<size_t>(r)] += d;
             plain.all.push_back(d);
         }
@@ -62,7 +62,7 @@ void add_plain(const fs::path& folder, const std::string& source, const std::str
     pixels += read.image.pixels.size();
 }
 
-void expect_figures(const view::InGameFigures& got, const Plain& plain, std::uint64_t pixels, const char* what) {
+void expect_figures(const colour::InGameFigures& got, const Plain& plain, std::uint64_t pixels, const char* what) {
     ASSERT_EQ(got.pixels, pixels) << what;
     double mean = 0;
     int worst = 0;
@@ -113,12 +113,12 @@ TEST(InGame, FiguresAreThePlainMeanOverTheLightLevels) {
             add_plain(vale, t.source, t.map, palette, lum, c.fog, plain, pixels);
             add_plain(vale, t.source, t.map, palette, lum, c.fog, folder, folder_pixels);
             expect_figures(*t.in_game, plain, pixels, c.what);
-            EXPECT_NEAR(t.in_game->rows[static_cast<size_t>(view::full_light_row(c.fog))], t.figures->mean, 1e-9)
+            EXPECT_NEAR(t.in_game->rows[static_cast<size_t>(colour::full_light_row(c.fog))], t.figures->mean, 1e-9)
                 << c.what;
         }
         ASSERT_TRUE(q.folder_in_game.has_value()) << c.what;
         expect_figures(*q.folder_in_game, folder, folder_pixels, c.what);
-        EXPECT_NEAR(q.folder_in_game->rows[static_cast<size_t>(view::full_light_row(c.fog))], q.folder->mean, 1e-9);
+        EXPECT_NEAR(q.folder_in_game->rows[static_cast<size_t>(colour::full_light_row(c.fog))], q.folder->mean, 1e-9);
         EXPECT_TRUE(q.table_stale.empty()) << q.table_stale;
         EXPECT_EQ(preview.model.light_levels.size(), q.textures.size());
         EXPECT_EQ(preview.files.count(preview.model.row_chart.png), 1u) << preview.model.row_chart.png;
@@ -134,7 +134,7 @@ TEST(InGame, LightLevelsShowTheTableAboveTheFadedSource) {
     for (int r = 0; r < 32; ++r)
         for (int e = 0; e < 256; ++e) lum[static_cast<size_t>(r) * 256 + e] = static_cast<std::uint8_t>((e + 7 * r) % 256);
     for (const std::optional<Rgb>& fog : {std::optional<Rgb>{Rgb{200, 100, 0}}, std::optional<Rgb>{}}) {
-        view::InGameTally tally(palette, lum, fog);
+        colour::InGameTally tally(palette, lum, fog);
         SourceImage source;
         source.width = 3;
         source.height = 2;
@@ -150,7 +150,7 @@ TEST(InGame, LightLevelsShowTheTableAboveTheFadedSource) {
                 const std::uint8_t* top = strip.pixels.data() + (static_cast<size_t>(y) * strip.width + x) * 3;
                 EXPECT_EQ((std::array<std::uint8_t, 3>{top[0], top[1], top[2]}), rgb_of(shown)) << level << " " << i;
                 const std::uint8_t* s = &source.pixels[3 * static_cast<size_t>(i)];
-                const view::FadedColour f = view::faded(Rgb{s[2], s[1], s[0]}, 4 * level, fog);
+                const colour::FadedColour f = colour::faded(Rgb{s[2], s[1], s[0]}, 4 * level, fog);
                 const std::uint8_t* below =
                     strip.pixels.data() + (static_cast<size_t>(y + 2 + 4) * strip.width + x) * 3;
                 EXPECT_EQ(below[0], std::lround(f.red)) << level << " " << i;
@@ -182,8 +182,8 @@ TEST(InGame, LargeTexturesMergeCloseColours) {
                                                        static_cast<std::uint8_t>(x ^ y)});
             indices.push_back(static_cast<std::uint8_t>(x ^ y));
         }
-    ASSERT_GE(indices.size(), view::kMergeFrom);
-    view::InGameTally merged(palette, lum, std::nullopt), exact(palette, lum, std::nullopt);
+    ASSERT_GE(indices.size(), colour::kMergeFrom);
+    colour::InGameTally merged(palette, lum, std::nullopt), exact(palette, lum, std::nullopt);
     merged.add_texture(source, indices);
     exact.add_texture_exact(source, indices);
     const auto m = merged.figures(), x = exact.figures();
@@ -196,7 +196,7 @@ TEST(InGame, LargeTexturesMergeCloseColours) {
     SourceImage small = source;
     small.height = 255;
     small.pixels.resize(256 * 255 * 3);
-    view::InGameTally below(palette, lum, std::nullopt), below_exact(palette, lum, std::nullopt);
+    colour::InGameTally below(palette, lum, std::nullopt), below_exact(palette, lum, std::nullopt);
     below.add_texture(small, std::span(indices).first(256 * 255));
     below_exact.add_texture_exact(small, std::span(indices).first(256 * 255));
     EXPECT_EQ(below.figures()->mean, below_exact.figures()->mean);

@@ -13,7 +13,7 @@
 #include "view/page.hpp"
 #include "view/report.hpp"
 #include "view/png_writer.hpp"
-#include "view/colour_difference.hpp"
+#include "colour/colour_difference.hpp"
 #include "view/quality.hpp"
 #include "view/render.hpp"
 #include "view_support.hpp"
@@ -233,7 +233,7 @@ TEST(ViewPictures, QualityOfAMapItsHeatMapAndTheUnusedTerrainEntries) {
     for (size_t i = 0; i < 4; ++i) {
         const std::uint8_t* p = source.pixels.data() + 3 * i;
         const Rgb e = palette[indices[i]];
-        expected.push_back(view::ciede2000(view::srgb_to_lab(p[2], p[1], p[0]), view::srgb_to_lab(e.red, e.green, e.blue)));
+        expected.push_back(colour::delta_e(colour::srgb_to_lab(p[2], p[1], p[0]), colour::srgb_to_lab(e.red, e.green, e.blue)));
     }
     std::vector<double> sorted = expected;
     std::sort(sorted.begin(), sorted.end());
@@ -244,7 +244,7 @@ TEST(ViewPictures, QualityOfAMapItsHeatMapAndTheUnusedTerrainEntries) {
     EXPECT_DOUBLE_EQ(figures->mean, (expected[0] + expected[1] + expected[2] + expected[3]) / 4);
     EXPECT_EQ(figures->percentile_99, sorted[3]);  // rank ceil(3.96) = 4
     EXPECT_EQ(sorted[0], 0.0);
-    EXPECT_GT(sorted[3], view::kLostDifference);
+    EXPECT_GT(sorted[3], colour::kLostDifference);
     EXPECT_DOUBLE_EQ(figures->share_lost, static_cast<double>(std::count_if(expected.begin(), expected.end(),
                                                                             [](double d) { return d > 10; })) / 4);
 
@@ -362,8 +362,8 @@ TEST(ViewPictures, FolderFiguresWeighEveryPixelOfThePaletteTexturesOnce) {
         for (size_t i = 0; i < map.image.pixels.size(); ++i) {
             const std::uint8_t* p = source.pixels.data() + 3 * i;
             const size_t e = map.image.pixels[i];
-            all.push_back(view::ciede2000(view::srgb_to_lab(p[2], p[1], p[0]),
-                                          view::srgb_to_lab(act[3 * e], act[3 * e + 1], act[3 * e + 2])));
+            all.push_back(colour::delta_e(colour::srgb_to_lab(p[2], p[1], p[0]),
+                                          colour::srgb_to_lab(act[3 * e], act[3 * e + 1], act[3 * e + 2])));
         }
     }
     ASSERT_EQ(all.size(), 72u);

@@ -95,7 +95,7 @@ TEST(Differences, CompareEachIndexThroughThePaletteWithItsSourcePixel) {
     indexed_differences(source, indices, cache, d);
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0], 0.0);
-    EXPECT_NEAR(d[1], ciede2000(srgb_to_lab(255, 0, 0), srgb_to_lab(255, 255, 255)), 1e-12);
+    EXPECT_NEAR(d[1], delta_e(srgb_to_lab(255, 0, 0), srgb_to_lab(255, 255, 255)), 1e-12);
     EXPECT_NEAR(d[2], 100.0, 1e-4);  // white against black: L* alone, weighted 1 at a mean L* of 50
 }
 
@@ -108,7 +108,7 @@ TEST(Differences, OfArgb4444CompareOnlyOpaquePixelsWithEachNibbleTimesSeventeen)
     argb4444_differences(source, words, d);
     ASSERT_EQ(d.size(), 3u);
     EXPECT_EQ(d[0], 0.0);  // 0x11 = 1 × 17, and so on: the same colour
-    EXPECT_NEAR(d[1], ciede2000(srgb_to_lab(0x10, 0x20, 0x30), srgb_to_lab(0x11, 0x22, 0x33)), 1e-12);
+    EXPECT_NEAR(d[1], delta_e(srgb_to_lab(0x10, 0x20, 0x30), srgb_to_lab(0x11, 0x22, 0x33)), 1e-12);
     EXPECT_GT(d[1], 0.0);
     EXPECT_EQ(d[2], kNotCompared);  // alpha nibble 14
 }

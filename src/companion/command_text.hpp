@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quorl::view {
+namespace quorl::companion {
 
 enum class Shell {
     kPosix,    // sh and its kin: single quotes hold every byte as it is
@@ -54,4 +54,4 @@ inline constexpr size_t kConsoleColumns = 79;
 std::vector<std::string> wrap_words(const std::string& text, const std::string& first, const std::string& indent,
                                     size_t width = kConsoleColumns);
 
-}  // namespace quorl::view
+}  // namespace quorl::companion

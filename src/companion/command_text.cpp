@@ -1,8 +1,8 @@
-#include "view/command_text.hpp"
+#include "companion/command_text.hpp"
 
 #include <cstdint>
 
-namespace quorl::view {
+namespace quorl::companion {
 namespace {
 
 bool bare(char c) {
@@ -105,4 +105,4 @@ std::vector<std::string> wrap_words(const std::string& text, const std::string& 
     return lines;
 }
 
-}  // namespace quorl::view
+}  // namespace quorl::companion

@@ -1,106 +1,19 @@
-#include "palette_tool/perceptual.hpp"
+#include "colour/colour_difference.hpp"
 
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
-#include "view/colour_difference.hpp"
+#include "colour/portable_maths.hpp"
 
-namespace quorl::palette_tool {
+namespace quorl::colour {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kLn2 = 0.69314718055994530942;
-constexpr double kDegree = kPi / 180.0;
-
-// 1 / n for the series below, each rounded once (as a division would be),
-// so that the series multiply instead of divide.
-struct Reciprocals {
-    std::array<double, 64> of{};
-    constexpr Reciprocals() {
-        for (int n = 1; n < 64; ++n) of[static_cast<size_t>(n)] = 1.0 / n;
-    }
-};
-constexpr Reciprocals kReciprocal;
-// 1 / ((2n) (2n + 1)) and 1 / ((2n - 1) 2n), the steps of the sine and
-// cosine series.
-struct SeriesSteps {
-    std::array<double, 16> sine{}, cosine{};
-    constexpr SeriesSteps() {
-        for (int n = 1; n < 16; ++n) {
-            sine[static_cast<size_t>(n)] = 1.0 / ((2 * n) * (2 * n + 1));
-            cosine[static_cast<size_t>(n)] = 1.0 / ((2 * n - 1) * (2 * n));
-        }
-    }
-};
-constexpr SeriesSteps kSteps;
-
-// Whole numbers of a double without the library: floor is exact and
-// allowed; this names the rounding used below.
+// Whole numbers of a double without the library: floor is exact.
 double round_half_up(double x) { return std::floor(x + 0.5); }
 
-// 2^k, exact, written straight into the exponent bits (k from -1022 to
-// 1023; below that, as small as makes no difference here: 0).
-double power_of_two(int k) {
-    if (k < -1022) return 0.0;
-    return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
-}
-
-// Sine of r, |r| <= pi / 4, by its series.
-double sine_series(double r) {
-    const double r2 = r * r;
-    double term = r, sum = r;
-    for (int n = 1; n <= 9; ++n) {
-        term *= -r2 * kSteps.sine[static_cast<size_t>(n)];
-        sum += term;
-    }
-    return sum;
-}
-
-double cosine_series(double r) {
-    const double r2 = r * r;
-    double term = 1.0, sum = 1.0;
-    for (int n = 1; n <= 9; ++n) {
-        term *= -r2 * kSteps.cosine[static_cast<size_t>(n)];
-        sum += term;
-    }
-    return sum;
-}
-
-// Sine (or cosine) of an angle in degrees: reduced to an octant, so that
-// the series sees at most 45°.
-double sine_of(double degrees, bool cosine) {
-    if (cosine) degrees += 90.0;
-    double turn = degrees - 360.0 * std::floor(degrees / 360.0);  // 0 <= turn < 360
-    double sign = 1.0;
-    if (turn >= 180.0) turn -= 180.0, sign = -1.0;
-    if (turn > 90.0) turn = 180.0 - turn;  // sin(180 - t) = sin t
-    if (turn <= 45.0) return sign * sine_series(turn * kDegree);
-    return sign * cosine_series((90.0 - turn) * kDegree);
-}
-
-// Arc tangent of t >= 0 in radians: t above 1 through the complement, then
-// two halvings of the angle, then the series.
-double arctan_nonnegative(double t) {
-    bool complement = false;
-    if (t > 1.0) t = 1.0 / t, complement = true;
-    for (int i = 0; i < 2; ++i) t = t / (1.0 + std::sqrt(1.0 + t * t));
-    const double t2 = t * t;
-    double power = t, sum = t;
-    for (int n = 1; n <= 11; ++n) {
-        power *= -t2;
-        sum += power * kReciprocal.of[static_cast<size_t>(2 * n + 1)];
-    }
-    const double angle = 4.0 * sum;
-    return complement ? kPi / 2.0 - angle : angle;
-}
-
 // The sRGB curve: the linear light of an 8-bit value.
-double srgb_linear(int value) {
-    const double v = value / 255.0;
-    return v <= 0.04045 ? v / 12.92 : portable_pow((v + 0.055) / 1.055, 2.4);
-}
+double srgb_linear(int value) { return srgb_linear_of(value); }
 
 // Its inverse, from linear light to the 0..1 scale.
 double srgb_encoded(double linear) {
@@ -114,11 +27,7 @@ struct LinearTable {
     }
 };
 
-// The viewer's white and primaries (the same figures measured the same
-// way); the inverse of kToXyz.
-using view::kToXyz;
-using view::kWhiteX;
-using view::kWhiteZ;
+// The inverse of kToXyz.
 constexpr double kToLinear[3][3] = {
     {3.2404542, -1.5371385, -0.4985314},
     {-0.9692660, 1.8760108, 0.0415560},
@@ -143,63 +52,21 @@ double hue_of(double b, double a) {
     return h < 0 ? h + 360.0 : h;
 }
 
+
 }  // namespace
 
-double portable_exp(double x) {
-    if (x < -700.0) return 0.0;
-    // x = k ln 2 + r with |r| <= ln 2 / 2; e^r by its series.
-    const double k = round_half_up(x / kLn2);
-    const double r = x - k * kLn2;
-    double term = 1.0, sum = 1.0;
-    for (int n = 1; n <= 14; ++n) {
-        term *= r * kReciprocal.of[static_cast<size_t>(n)];
-        sum += term;
-    }
-    return sum * power_of_two(static_cast<int>(k));
+double srgb_linear_of(double value) {
+    const double v = value / 255.0;
+    return v <= 0.04045 ? v / 12.92 : portable_pow((v + 0.055) / 1.055, 2.4);
 }
 
-double portable_log(double x) {
-    // x = m 2^e with 1/sqrt 2 <= m < sqrt 2; ln m = 2 atanh((m - 1) / (m + 1)).
-    int e = 0;
-    while (x >= 1.4142135623730951) x *= 0.5, ++e;
-    while (x < 0.7071067811865476) x *= 2.0, --e;
-    const double z = (x - 1.0) / (x + 1.0), z2 = z * z;
-    double power = z, sum = z;
-    for (int n = 1; n <= 16; ++n) {
-        power *= z2;
-        sum += power * kReciprocal.of[static_cast<size_t>(2 * n + 1)];
-    }
-    return 2.0 * sum + e * kLn2;
-}
-
-double portable_pow(double x, double y) {
-    if (x == 0) return 0;
-    return portable_exp(y * portable_log(x));
-}
-
-double portable_cbrt(double x) {
-    if (x == 0) return 0;
-    double y = portable_exp(portable_log(x) / 3.0);
-    y -= (y * y * y - x) / (3.0 * y * y);  // one Newton step
-    return y;
-}
-
-double sin_degrees(double degrees) { return sine_of(degrees, false); }
-double cos_degrees(double degrees) { return sine_of(degrees, true); }
-
-double atan2_degrees(double y, double x) {
-    if (x == 0 && y == 0) return 0;
-    double angle;
-    if (x == 0) angle = kPi / 2.0;
-    else angle = arctan_nonnegative(std::fabs(y) / std::fabs(x));
-    if (x < 0) angle = kPi - angle;
-    if (y < 0) angle = -angle;
-    return angle / kDegree;
-}
-
-LabColour lab_of(Rgb colour) {
+Lab lab_of(Rgb colour) {
     static const LinearTable linear;
-    const double rgb[3] = {linear.values[colour.red], linear.values[colour.green], linear.values[colour.blue]};
+    return linear_to_lab(linear.values[colour.red], linear.values[colour.green], linear.values[colour.blue]);
+}
+
+Lab linear_to_lab(double red, double green, double blue) {
+    const double rgb[3] = {red, green, blue};
     double xyz[3];
     for (int row = 0; row < 3; ++row)
         xyz[row] = kToXyz[row][0] * rgb[0] + kToXyz[row][1] * rgb[1] + kToXyz[row][2] * rgb[2];
@@ -207,7 +74,7 @@ LabColour lab_of(Rgb colour) {
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
-Rgb rgb_of(const LabColour& lab) {
+Rgb rgb_of(const Lab& lab) {
     const double fy = (lab.lightness + 16.0) / 116.0;
     const double fx = fy + lab.a / 500.0, fz = fy - lab.b / 200.0;
     const double xyz[3] = {lab_f_inverse(fx) * kWhiteX, lab_f_inverse(fy), lab_f_inverse(fz) * kWhiteZ};
@@ -233,7 +100,7 @@ struct HueConstants {
 };
 
 // The formula as written, by the hue angles: for colours without chroma.
-double delta_e_by_angles(const LabColour& first, const LabColour& second) {
+double delta_e_by_angles(const Lab& first, const Lab& second) {
     const double mean_chroma =
         (std::sqrt(first.a * first.a + first.b * first.b) + std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
     const double g = 0.5 * (1.0 - std::sqrt(seventh(mean_chroma) / (seventh(mean_chroma) + kPow25To7)));
@@ -275,11 +142,11 @@ double delta_e_by_angles(const LabColour& first, const LabColour& second) {
 
 }  // namespace
 
-LabPoint point_of(const LabColour& lab) {
+LabPoint point_of(const Lab& lab) {
     return {lab.lightness, lab.a, lab.b, std::sqrt(lab.a * lab.a + lab.b * lab.b)};
 }
 
-double delta_e(const LabColour& first, const LabColour& second) {
+double delta_e(const Lab& first, const Lab& second) {
     return delta_e(point_of(first), point_of(second));
 }
 
@@ -297,14 +164,22 @@ double delta_e(const LabPoint& first, const LabPoint& second) {
     // the side the second lies on.
     const double x1 = a1 / c1, y1 = first.b / c1, x2 = a2 / c2, y2 = second.b / c2;
     const double cross = x1 * y2 - y1 * x2, dot = x1 * x2 + y1 * y2;
+    // Hues exactly opposite have no short way round: the formula then
+    // takes the mean of the two angles (0 to 360) as they stand, a right
+    // angle on from the lower, and the change from the first to the second.
+    const bool opposite = cross == 0 && dot < 0;
+    const bool first_lower = y1 > 0 || (y1 == 0 && x1 > 0);
     const double dx = x2 - x1, dy = y2 - y1;
-    const double half_sine = (cross < 0 ? -0.5 : 0.5) * std::sqrt(dx * dx + dy * dy);
+    const double half_sine =
+        (opposite ? (first_lower ? 0.5 : -0.5) : cross < 0 ? -0.5 : 0.5) * std::sqrt(dx * dx + dy * dy);
     const double delta_big_h = 2.0 * std::sqrt(c1 * c2) * half_sine;
     // The mean hue bisects the short way round: the sum of the directions,
     // or for more than a right angle apart the chord turned a right angle.
     double mx, my;
     if (dot >= 0) {
         mx = x1 + x2, my = y1 + y2;
+    } else if (opposite) {
+        mx = first_lower ? -y1 : -y2, my = first_lower ? x1 : x2;
     } else {
         const double side = cross < 0 ? -1.0 : 1.0;
         mx = side * dy, my = -side * dx;
@@ -340,4 +215,4 @@ double delta_e(const LabPoint& first, const LabPoint& second) {
     return std::sqrt(l * l + c * c + h * h + r_t * c * h);
 }
 
-}  // namespace quorl::palette_tool
+}  // namespace quorl::colour
