@@ -14,6 +14,7 @@
 #include "console/readable_text.hpp"
 #include "formats/failure_words.hpp"
 #include "formats/game_layout.hpp"
+#include "palette_tool/game_refine.hpp"
 #include "palette_tool/light_levels.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
@@ -311,9 +312,11 @@ private:
             return std::pair(measure(textures, figure_input, before, false), measure_in_game(textures, before, fog));
         });
         const auto start = std::chrono::steady_clock::now();
-        const Palette after =
+        const auto progress = [&](const std::string& line) { console_.line(line); };
+        Palette after =
             choose_terrain(arguments_.full_light ? colours : game_weighted_colours(colours, fog, kFullLightWeight), own,
-                           [&](const std::string& line) { console_.line(line); });
+                           progress, nullptr, arguments_.full_light ? 12 : kRoundsBeforeRefining);
+        if (!arguments_.full_light) after = refine_for_game(colours, after, fog, progress);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         console_.line("  chosen in " + fixed(seconds, 1) + " s");

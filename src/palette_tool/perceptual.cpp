@@ -207,6 +207,19 @@ LabColour lab_of(Rgb colour) {
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
+LabColour lab_of_real(double red, double green, double blue) {
+    const auto linear = [](double value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : portable_pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double rgb[3] = {linear(red), linear(green), linear(blue)};
+    double xyz[3];
+    for (int row = 0; row < 3; ++row)
+        xyz[row] = kToXyz[row][0] * rgb[0] + kToXyz[row][1] * rgb[1] + kToXyz[row][2] * rgb[2];
+    const double fx = lab_f(xyz[0] / kWhiteX), fy = lab_f(xyz[1]), fz = lab_f(xyz[2] / kWhiteZ);
+    return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
 Rgb rgb_of(const LabColour& lab) {
     const double fy = (lab.lightness + 16.0) / 116.0;
     const double fx = fy + lab.a / 500.0, fz = fy - lab.b / 200.0;

@@ -31,6 +31,9 @@ struct LabColour {
 // An 8-bit sRGB colour in CIELAB (the sRGB curve and primaries, the D65
 // white 0.95047, 1, 1.08883), as the viewer measures it.
 LabColour lab_of(Rgb colour);
+// The same for a colour whose channels are real values on the 0..255 scale
+// (a faded colour before rounding).
+LabColour lab_of_real(double red, double green, double blue);
 // The nearest 8-bit sRGB colour to a CIELAB colour (each channel rounded,
 // clamped to 0..255).
 Rgb rgb_of(const LabColour& lab);
