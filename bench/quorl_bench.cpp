@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "bench_folder.hpp"
@@ -14,6 +15,7 @@
 #include "pipeline/folder_run.hpp"
 #include "pipeline/palette_assembly.hpp"
 #include "pipeline/run_context.hpp"
+#include "rules/folder.hpp"
 #include "rules/zeroed_histogram.hpp"
 #include "reference/reference.hpp"
 #include "tables/tables.hpp"
@@ -162,8 +164,6 @@ void clear_outputs(const fs::path& dir) {
 template <bool Fast>
 void BM_ProcessFolder(benchmark::State& state) {
     const fs::path dir = make_benchmark_folder();
-    const fs::path start = fs::current_path();
-    fs::current_path(dir);
     NullConsole console;
     for (auto _ : state) {
         state.PauseTiming();
@@ -171,10 +171,10 @@ void BM_ProcessFolder(benchmark::State& state) {
         RunContext context(console);
         context.settings.folder_name = "Bench";
         if (!Fast) context.settings.operations = &reference::straightforward_operations();
+        std::optional<Folder> folder = Folder::at(dir.string());
         state.ResumeTiming();
-        process_folder(context);
+        process_folder(context, *folder);
     }
-    fs::current_path(start);
 }
 BENCHMARK(BM_ProcessFolder<false>)->Name("process_folder/reference")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ProcessFolder<true>)->Name("process_folder/fast")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);

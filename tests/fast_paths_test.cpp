@@ -11,6 +11,7 @@
 #include "cli/driver.hpp"
 #include "matching/fast_matching.hpp"
 #include "pipeline/folder_run.hpp"
+#include "rules/folder.hpp"
 #include "pipeline/palette_assembly.hpp"
 #include "rules/zeroed_histogram.hpp"
 #include "matching/nearest.hpp"
@@ -502,19 +503,19 @@ TEST(FastPaths, WholeFoldersGiveTheSameFiles) {
         write_file(dir / "Ref" / name, bytes);
     }
     {
-        ScopedCurrentDirectory here(dir / "Fast");
+        Folder folder = *Folder::at((dir / "Fast").string());
         CaptureConsole console;
         RunContext context(console);
         context.settings.folder_name = "Same";
-        process_folder(context);
+        process_folder(context, folder);
     }
     {
-        ScopedCurrentDirectory here(dir / "Ref");
+        Folder folder = *Folder::at((dir / "Ref").string());
         CaptureConsole console;
         RunContext context(console);
         context.settings.operations = &reference::straightforward_operations();
         context.settings.folder_name = "Same";
-        process_folder(context);
+        process_folder(context, folder);
     }
     const auto differences = compare_trees(dir / "Fast", dir / "Ref");
     for (const auto& line : differences) ADD_FAILURE() << line;

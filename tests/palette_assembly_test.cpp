@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
-using testing::ScopedCurrentDirectory;
 using testing::TempDir;
 using testing::write_file;
 
@@ -85,10 +84,7 @@ struct FolderRun {
     RunContext context{console};
     FolderRun() { console.set_colour(kGreen, kBlack); }  // as the driver leaves it
 
-    bool assemble_in(const fs::path& dir) {
-        ScopedCurrentDirectory cd(dir);
-        return assemble_palette(context);
-    }
+    bool assemble_in(const fs::path& dir) { return assemble_palette(context, *Folder::at(dir.string())); }
     // What the console showed, with "after" written last to show the
     // colour the step left.
     std::string transcript() {
@@ -327,17 +323,15 @@ TEST(Assembly, ProcessFolderSavesTheWorldPaletteAsFolderNameAct) {
 
     FolderRun run;
     run.context.settings.folder_name = "Forest";
-    {
-        ScopedCurrentDirectory cd(dir.path());
-        process_folder(run.context);
-    }
+    Folder folder = *Folder::at(dir.path().string());
+    process_folder(run.context, folder);
     const Palette expected = spliced(default_objects_palette(), terrain, 96);
     EXPECT_EQ(run.context.state.folder.palette, expected);
     EXPECT_EQ(testing::read_file(dir / "Forest.act"), bytes_of(expected));
 
     Palette read_back;
     read_back.fill(Rgb{7, 7, 7});
-    EXPECT_TRUE(read_palette_file(Folder::current(), (dir / "Forest.act").string(), read_back));
+    EXPECT_TRUE(read_palette_file(folder, "Forest.act", read_back));
     EXPECT_EQ(read_back, expected);
 }
 

@@ -12,6 +12,7 @@
 #include "pipeline/palette_pass.hpp"
 #include "pipeline/texture_stage.hpp"
 #include "rules/folder.hpp"
+#include "rules/texture_road.hpp"
 #include "pipeline/run_context.hpp"
 #include "pipeline/stage_lines.hpp"
 #include "rules/zeroed_histogram.hpp"
@@ -52,14 +53,14 @@ void write_textures(const fs::path& dir) {
 TEST(PalettePass, CountsAndSaysWhatTheOneThreadPassDoes) {
     TempDir dir;
     write_textures(dir / "F");
-    ScopedCurrentDirectory here(dir / "F");
+    const Folder folder = *Folder::at((dir / "F").string());
     auto fast_palette = [&](const HotOperations& operations, std::string& transcript, size_t& spare) {
         CaptureConsole console;
         RunContext context(console, operations);
         context.settings.folder_name = "F";
         context.state.folder.palette = default_objects_palette();
         TextureStageStart start;
-        generate_terrain_palette(context, start);
+        generate_terrain_palette(context, folder, start);
         transcript = console.transcript();
         spare = start.buffer.capacity();
         // Side by side, the buffer goes on holding the texture stage's
@@ -67,9 +68,9 @@ TEST(PalettePass, CountsAndSaysWhatTheOneThreadPassDoes) {
         EXPECT_EQ(start.first_file.valid(), operations.steps_side_by_side);
         if (start.first_file.valid()) {
             ReadAhead ahead = start.first_file.get();
-            EXPECT_EQ(ahead.name, find_texture_sources().front().name);
+            EXPECT_EQ(ahead.name, texture_sources(folder).front().name);
             EXPECT_TRUE(ahead.readable);
-            EXPECT_EQ(Bytes(ahead.bytes.begin(), ahead.bytes.end()), read_file(ahead.name));
+            EXPECT_EQ(Bytes(ahead.bytes.begin(), ahead.bytes.end()), read_file(dir / "F" / ahead.name));
             spare = ahead.bytes.capacity();
         }
         return context.state.folder.palette;
@@ -85,16 +86,17 @@ TEST(PalettePass, CountsAndSaysWhatTheOneThreadPassDoes) {
     EXPECT_GE(fast_spare, size_t{700} * 600 * 3);
 
     // The histograms themselves, counted by both.
-    const std::vector<TextureSource> sources = find_texture_sources();
+    const std::vector<TextureSource> sources = texture_sources(folder);
     ASSERT_EQ(sources.size(), 8u);
     const ZeroedHistogram overlapped;
     CaptureConsole console;
     std::vector<std::uint8_t> spare;
-    count_textures_overlapped(console, *overlapped, Folder::current(), sources, spare);
+    count_textures_overlapped(console, *overlapped, folder, sources, spare);
     const ZeroedHistogram one_by_one;
     for (const TextureSource& source : sources) {
         SourceImage image;
-        if (source.kind == SourceKind::kBitmap ? read_bmp(source.name, image) : read_tga24(source.name, image))
+        const std::string file = folder.file_name(source.name);
+        if (source.kind == SourceKind::kBitmap ? read_bmp(file, image) : read_tga24(file, image))
             accumulate_histogram(*one_by_one, image);
     }
     EXPECT_EQ(overlapped->pixel_total, one_by_one->pixel_total);
@@ -130,7 +132,7 @@ TEST(PalettePass, FewTexturesAsTheOneThreadPass) {
         TempDir dir;
         fs::create_directories(dir / "F");
         for (const auto& [name, bytes] : folders[f]) write_file(dir / "F" / name, bytes);
-        ScopedCurrentDirectory here(dir / "F");
+        const Folder folder = *Folder::at((dir / "F").string());
         std::string lines[2];
         Palette palettes[2];
         for (int k = 0; k < 2; ++k) {
@@ -139,7 +141,7 @@ TEST(PalettePass, FewTexturesAsTheOneThreadPass) {
             context.settings.folder_name = "F";
             context.state.folder.palette = default_objects_palette();
             TextureStageStart start;
-            generate_terrain_palette(context, start);
+            generate_terrain_palette(context, folder, start);
             lines[k] = console.transcript();
             palettes[k] = context.state.folder.palette;
         }

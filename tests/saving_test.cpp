@@ -14,6 +14,7 @@
 #include "console/console.hpp"
 #include "formats/formats.hpp"
 #include "pipeline/saving.hpp"
+#include "rules/folder.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
 
@@ -52,30 +53,30 @@ using Segments = std::vector<CaptureConsole::Segment>;
 
 TEST(MapWriters, ReportTheSavedFileInWhiteThenGoBackToGreen) {
     testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
+    Folder into = *Folder::at(dir.path().string());
     const Bytes pixels8 = counting_bytes(6), pixels16 = counting_bytes(12);
     CaptureConsole console;
     console.set_colour(kGreen, kBlack);
-    EXPECT_TRUE(save_map(console, "a.map", 3, 2, false, pixels8));
+    EXPECT_TRUE(save_map(console, into, "a.map", 3, 2, false, pixels8));
     console.write("x");
-    EXPECT_TRUE(save_map(console, "b.map", 3, 2, true, pixels16));
+    EXPECT_TRUE(save_map(console, into, "b.map", 3, 2, true, pixels16));
     console.write("y");
     EXPECT_EQ(console.segments(), (Segments{{kWhite, "saved a.map\n"}, {kGreen, "x"},
                                             {kWhite, "saved 16 bit b.map\n"}, {kGreen, "y"}}));
-    EXPECT_EQ(testing::read_file("a.map"), encode_map(3, 2, false, pixels8));
-    EXPECT_EQ(testing::read_file("b.map"), encode_map(3, 2, true, pixels16));
+    EXPECT_EQ(testing::read_file(dir.path() / "a.map"), encode_map(3, 2, false, pixels8));
+    EXPECT_EQ(testing::read_file(dir.path() / "b.map"), encode_map(3, 2, true, pixels16));
 }
 
 TEST(MapWriters, ReportAFailedWriteInRed) {
     testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
-    fs::create_directory("a.map");
-    fs::create_directory("b.map");
+    Folder into = *Folder::at(dir.path().string());
+    fs::create_directory(dir.path() / "a.map");
+    fs::create_directory(dir.path() / "b.map");
     CaptureConsole console;
     console.set_colour(kGreen, kBlack);
-    EXPECT_FALSE(save_map(console, "a.map", 1, 1, false, Bytes{0}));
+    EXPECT_FALSE(save_map(console, into, "a.map", 1, 1, false, Bytes{0}));
     console.write("x");
-    EXPECT_FALSE(save_map(console, "b.map", 1, 1, true, Bytes{0, 0}));
+    EXPECT_FALSE(save_map(console, into, "b.map", 1, 1, true, Bytes{0, 0}));
     console.write("y");
     EXPECT_EQ(console.segments(), (Segments{{kRed, "could not write a.map" + testing::kFolderInTheWay + "\n"}, {kGreen, "x"},
                                             {kRed, "could not write b.map" + testing::kFolderInTheWay + "\n"}, {kGreen, "y"}}));
@@ -83,17 +84,17 @@ TEST(MapWriters, ReportAFailedWriteInRed) {
 
 TEST(WriteTable, AnnouncesTheFileBeforeWriting) {
     testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
-    fs::create_directory("taken.tbl");
+    Folder into = *Folder::at(dir.path().string());
+    fs::create_directory(dir.path() / "taken.tbl");
     const Bytes table = counting_bytes(300);
     CaptureConsole console;
     console.set_colour(kGreen, kBlack);
-    EXPECT_TRUE(save_table(console, "good.tbl", table));
-    EXPECT_FALSE(save_table(console, "taken.tbl", table));
+    EXPECT_TRUE(save_table(console, into, "good.tbl", table));
+    EXPECT_FALSE(save_table(console, into, "taken.tbl", table));
     console.write("x");
     EXPECT_EQ(console.segments(), (Segments{{kWhite, "saving data to good.tbl\nsaving data to taken.tbl\n"},
                                             {kRed, "could not write taken.tbl" + testing::kFolderInTheWay + "\n"}, {kGreen, "x"}}));
-    EXPECT_EQ(testing::read_file("good.tbl"), table);
+    EXPECT_EQ(testing::read_file(dir.path() / "good.tbl"), table);
 }
 
 #ifdef __linux__
@@ -102,7 +103,7 @@ TEST(WriteTable, AnnouncesTheFileBeforeWriting) {
 // flushed at all.
 TEST(SavedFiles, OnlyTablesAreFlushedToTheDiskBeforeTheRenameAndTheFolderAfter) {
     testing::TempDir dir;
-    testing::ScopedCurrentDirectory cwd(dir.path());
+    Folder into = *Folder::at(dir.path().string());
     const fs::path folder = fs::canonical(dir.path());
     const Bytes data = counting_bytes(300);
     CaptureConsole console;
@@ -112,11 +113,11 @@ TEST(SavedFiles, OnlyTablesAreFlushedToTheDiskBeforeTheRenameAndTheFolderAfter) 
         bool flushed;
     };
     const Case cases[] = {
-        {"F.tbl", [&] { return save_table(console, "F.tbl", data); }, true},
-        {"F.lum", [&] { return save_table(console, "F.lum", data); }, true},
-        {"rock.map", [&] { return save_map(console, "rock.map", 10, 30, false, data); }, false},
-        {"F.act", [&] { return save_file(console, "F.act", Bytes(768, 7)); }, false},
-        {"trn.txt", [&] { return save_file(console, "trn.txt", Bytes{'x', '\n'}); }, false},
+        {"F.tbl", [&] { return save_table(console, into, "F.tbl", data); }, true},
+        {"F.lum", [&] { return save_table(console, into, "F.lum", data); }, true},
+        {"rock.map", [&] { return save_map(console, into, "rock.map", 10, 30, false, data); }, false},
+        {"F.act", [&] { return save_file(console, into, "F.act", Bytes(768, 7)); }, false},
+        {"trn.txt", [&] { return save_file(console, into, "trn.txt", Bytes{'x', '\n'}); }, false},
     };
     for (const Case& c : cases) {
         flush_log::flushes.clear();
@@ -136,7 +137,7 @@ TEST(SavedFiles, OnlyTablesAreFlushedToTheDiskBeforeTheRenameAndTheFolderAfter) 
         EXPECT_FALSE(file.final_name_there) << c.name << " was renamed before its bytes were flushed";
         EXPECT_EQ(flush_log::flushes[1].path, folder.string()) << c.name;
         EXPECT_TRUE(flush_log::flushes[1].final_name_there) << c.name << ": folder flushed before the rename";
-        EXPECT_EQ(testing::read_file(c.name), data) << c.name;
+        EXPECT_EQ(testing::read_file(dir.path() / c.name), data) << c.name;
     }
     flush_log::watched.clear();
 }

@@ -9,6 +9,7 @@
 #include "console/console.hpp"
 #include "pipeline/folder_run.hpp"
 #include "pipeline/run_context.hpp"
+#include "rules/folder.hpp"
 #include "reference/reference.hpp"
 #include "support/test_support.hpp"
 
@@ -81,10 +82,10 @@ std::string run_folders(const fs::path& root, const std::vector<std::string>& fo
     CaptureConsole console;
     RunContext context(console, operations);
     for (const auto& folder : folders) {
-        ScopedCurrentDirectory here(root / folder);
+        Folder entered = *Folder::at((root / folder).string());
         context.state.folder = FolderState{};
         context.settings.folder_name = folder;
-        process_folder(context);
+        process_folder(context, entered);
     }
     return console.transcript();
 }

@@ -92,11 +92,7 @@ TEST(FolderTextures, InMemoryAreThoseOnDisk) {
         return read_folder_textures(folder, [&](const SourceImage& level) { levels.push_back(level); });
     };
     std::vector<SourceImage> disk_levels, memory_levels;
-    std::vector<FolderTexture> on_disk;
-    {
-        ScopedCurrentDirectory here(dir.path());
-        on_disk = read(Folder::current(), disk_levels);
-    }
+    const std::vector<FolderTexture> on_disk = read(*Folder::at(dir.path().string()), disk_levels);
     const auto in_memory = read(Folder::in_memory("F", files), memory_levels);
     ASSERT_EQ(in_memory.size(), on_disk.size());
     ASSERT_EQ(in_memory.size(), 5u);  // the .bmp and .tga entries only

@@ -40,7 +40,7 @@ Palette grey_palette() {
 
 class Conversion : public ::testing::Test {
 protected:
-    Conversion() : cwd_(dir_.path()), context_(console_) {
+    Conversion() : folder_(*Folder::at(dir_.path().string())), context_(console_) {
         use_palette(grey_palette());
         console_.set_colour(kGreen, kBlack);  // as the pipeline leaves it before the textures
     }
@@ -56,10 +56,11 @@ protected:
             for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return s;
         }();
-        const Folder folder = Folder::current();
+        // As the stage does, it reads the folder as listed now.
+        const Folder found = *Folder::at(dir_.path().string());
         TextureStageStart start;
         convert_textures_overlapped(
-            context_, folder, {TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga}},
+            context_, found, folder_, {TextureSource{name, lowered.ends_with(".bmp") ? SourceKind::kBitmap : SourceKind::kTarga}},
             start);
     }
 
@@ -71,7 +72,7 @@ protected:
     }
 
     testing::TempDir dir_;
-    testing::ScopedCurrentDirectory cwd_;
+    Folder folder_;
     CaptureConsole console_;
     RunContext context_;
 };
@@ -109,8 +110,8 @@ class ConversionOf : public Conversion, public ::testing::WithParamInterface<Con
 TEST_P(ConversionOf, WritesTheExpectedMapsAndMessages) {
     const ConversionCase& c = GetParam();
     const Bytes source = c.contents();
-    testing::write_file(c.source, source);
-    for (const auto& other : c.already_there) testing::write_file(other, source);
+    testing::write_file(dir_ / c.source, source);
+    for (const auto& other : c.already_there) testing::write_file(dir_ / other, source);
 
     convert(c.source);
 
@@ -121,8 +122,8 @@ TEST_P(ConversionOf, WritesTheExpectedMapsAndMessages) {
     std::sort(expected_entries.begin(), expected_entries.end());
     EXPECT_EQ(entries(), expected_entries);
     for (const auto& map : c.maps) {
-        if (!fs::is_regular_file(map.name)) continue;  // reported by the listing
-        const Bytes file = testing::read_file(map.name);
+        if (!fs::is_regular_file(dir_ / map.name)) continue;  // reported by the listing
+        const Bytes file = testing::read_file(dir_ / map.name);
         const size_t pixel_bytes = static_cast<size_t>(map.width) * map.height * (map.sixteen_bit ? 2 : 1);
         ASSERT_EQ(file.size(), 8 + pixel_bytes) << map.name;
         EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), header_of(map.width, map.height, map.sixteen_bit))
@@ -201,15 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The level-1 header of a 64 x 64 32-bit source: 32 · 2 bytes a row, and 1 for the 16-bit form.
 TEST_F(Conversion, SixteenBitLevelOneHeader) {
-    testing::write_file("sky0.tga", tga32(64, 64));
+    testing::write_file(dir_ / "sky0.tga", tga32(64, 64));
     convert("sky0.tga");
-    const Bytes level1 = testing::read_file("sky1.map");
+    const Bytes level1 = testing::read_file(dir_ / "sky1.map");
     ASSERT_GE(level1.size(), 8u);
     EXPECT_EQ(Bytes(level1.begin(), level1.begin() + 8), (Bytes{0x40, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00}));
 }
 
-Bytes map_pixels(const std::string& name) {
-    const Bytes file = testing::read_file(name);
+Bytes map_pixels(const fs::path& file_name) {
+    const Bytes file = testing::read_file(file_name);
     return Bytes(file.begin() + std::min<size_t>(8, file.size()), file.end());
 }
 
@@ -219,13 +220,13 @@ Bytes map_pixels(const std::string& name) {
 // 8-bit bitmap's rows stay as stored.
 TEST_F(Conversion, MapRowsFollowTheReadersRowOrder) {
     const Bytes rows24{10, 10, 10, 10, 10, 10, 20, 20, 20, 20, 20, 20, 30, 30, 30, 30, 30, 30};
-    testing::write_file("a.bmp", testing::make_bmp24(2, 3, rows24));
-    testing::write_file("b.tga", testing::make_tga(2, 3, 24, rows24));
-    testing::write_file("c.bmp", testing::make_bmp8(2, 3, {10, 10, 10, 20, 20, 20, 30, 30, 30}, {0, 0, 1, 1, 2, 2}));
+    testing::write_file(dir_ / "a.bmp", testing::make_bmp24(2, 3, rows24));
+    testing::write_file(dir_ / "b.tga", testing::make_tga(2, 3, 24, rows24));
+    testing::write_file(dir_ / "c.bmp", testing::make_bmp8(2, 3, {10, 10, 10, 20, 20, 20, 30, 30, 30}, {0, 0, 1, 1, 2, 2}));
     for (const char* name : {"a.bmp", "b.tga", "c.bmp"}) convert(name);
-    EXPECT_EQ(map_pixels("a.map"), (Bytes{30, 30, 20, 20, 10, 10}));
-    EXPECT_EQ(map_pixels("b.map"), (Bytes{30, 30, 20, 20, 10, 10}));
-    EXPECT_EQ(map_pixels("c.map"), (Bytes{10, 10, 20, 20, 30, 30}));
+    EXPECT_EQ(map_pixels(dir_ / "a.map"), (Bytes{30, 30, 20, 20, 10, 10}));
+    EXPECT_EQ(map_pixels(dir_ / "b.map"), (Bytes{30, 30, 20, 20, 10, 10}));
+    EXPECT_EQ(map_pixels(dir_ / "c.map"), (Bytes{10, 10, 20, 20, 30, 30}));
 }
 
 // ImageMagick's run-length 8-bit bitmaps (tools/make_reader_fixtures.sh)
@@ -243,15 +244,15 @@ TEST_F(Conversion, RunLengthBitmapsGiveTheMapsOfTheirUncompressedTwins) {
         {"u17x5_8_rle_v5_magick.bmp", "u17x5_8_magick.bmp"},
     };
     for (const auto& [packed, plain] : twins) {
-        fs::copy_file(testing::fixture_dir() / packed, "packed.bmp", fs::copy_options::overwrite_existing);
-        fs::copy_file(testing::fixture_dir() / plain, "plain.bmp", fs::copy_options::overwrite_existing);
+        fs::copy_file(testing::fixture_dir() / packed, dir_ / "packed.bmp", fs::copy_options::overwrite_existing);
+        fs::copy_file(testing::fixture_dir() / plain, dir_ / "plain.bmp", fs::copy_options::overwrite_existing);
         const size_t before = console_.segments().size();
         convert("packed.bmp");
         const Segments said(console_.segments().begin() + static_cast<std::ptrdiff_t>(before),
                             console_.segments().end());
         convert("plain.bmp");
-        EXPECT_EQ(testing::read_file("packed.map"), testing::read_file("plain.map")) << packed;
-        EXPECT_GT(map_pixels("packed.map").size(), 0u) << packed;
+        EXPECT_EQ(testing::read_file(dir_ / "packed.map"), testing::read_file(dir_ / "plain.map")) << packed;
+        EXPECT_GT(map_pixels(dir_ / "packed.map").size(), 0u) << packed;
         EXPECT_NE(std::find_if(said.begin(), said.end(),
                                [](const auto& s) { return s.text == " WARNING! 8 bit source image... "; }),
                   said.end())
@@ -273,7 +274,7 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
     Bytes rows;
     for (int i = 0; i < 8 * 6 * 3; ++i) rows.push_back(static_cast<std::uint8_t>(random()));
     const Bytes file = testing::make_bmp24(8, 6, rows);
-    testing::write_file("rock0.bmp", file);
+    testing::write_file(dir_ / "rock0.bmp", file);
 
     SourceImage image;
     ASSERT_EQ(bmp_result(decode_bmp(file, image)), 24);
@@ -283,9 +284,9 @@ TEST_F(Conversion, MapPixelsAreTheWeightedMatchesOfEachLevel) {
     Bytes expected1 = reference::quantise_image(palette, dither, image);
 
     convert("rock0.bmp");
-    EXPECT_EQ(map_pixels("rock0.map"), expected0);
-    EXPECT_EQ(map_pixels("rock1.map"), expected1);
-    EXPECT_FALSE(fs::exists("rock2.map"));  // 4 x 3 cannot be halved
+    EXPECT_EQ(map_pixels(dir_ / "rock0.map"), expected0);
+    EXPECT_EQ(map_pixels(dir_ / "rock1.map"), expected1);
+    EXPECT_FALSE(fs::exists(dir_ / "rock2.map"));  // 4 x 3 cannot be halved
     EXPECT_EQ(context_.state.dither.error_red, dither.error_red);
     EXPECT_EQ(context_.state.dither.error_green, dither.error_green);
     EXPECT_EQ(context_.state.dither.error_blue, dither.error_blue);
@@ -295,9 +296,9 @@ TEST_F(Conversion, SixteenBitPixelsArePackedFromTheTopRow) {
     // 2 x 2, bottom row stored first; alpha is the fourth byte.
     const Bytes rows{0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80,   // bottom row
                      0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0, 0x00};  // top row
-    testing::write_file("glass.tga", testing::make_tga(2, 2, 32, rows));
+    testing::write_file(dir_ / "glass.tga", testing::make_tga(2, 2, 32, rows));
     convert("glass.tga");
-    EXPECT_EQ(map_pixels("glass.map"), (Bytes{0xA9, 0xCB, 0xED, 0x0F, 0x21, 0x43, 0x65, 0x87}));
+    EXPECT_EQ(map_pixels(dir_ / "glass.map"), (Bytes{0xA9, 0xCB, 0xED, 0x0F, 0x21, 0x43, 0x65, 0x87}));
 }
 
 }  // namespace

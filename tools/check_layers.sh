@@ -23,7 +23,8 @@
 #                                   as functions of a folder value that
 #                                   print nothing and change no directory
 #   pipeline     every layer above  reads, writes and tells the user
-#   cli          platform console formats pipeline
+#   cli          platform console formats rules pipeline: the driver
+#                enters each folder and hands the run its folder value
 #   view         every layer but pipeline and cli: it judges a folder with
 #                the core's own rules; never the command line
 #   palette_tool platform console formats palette tables rules view: the
@@ -46,7 +47,7 @@ declare -A may_include=(
   [tables]="formats palette matching"
   [rules]="platform formats palette textures matching tables"
   [pipeline]="platform console formats palette textures matching tables rules"
-  [cli]="platform console formats pipeline"
+  [cli]="platform console formats rules pipeline"
   [view]="platform console formats palette textures matching tables rules"
   [palette_tool]="platform console formats palette tables rules view"
 )

@@ -7,6 +7,7 @@
 #include "pipeline/folder_run.hpp"
 #include "pipeline/run_context.hpp"
 #include "platform/platform.hpp"
+#include "rules/folder.hpp"
 
 namespace quorl {
 namespace {
@@ -131,7 +132,10 @@ int run_tool(const std::vector<std::string>& folders, Console& console,
         context.state.folder = FolderState{};
         context.settings.folder_name = folder_name_of(*path, platform::path_separator());
         console.write_in(kYellow, kHyphens + ("Processing folder: " + context.settings.folder_name + "\n") + kHyphens);
-        process_folder(context);
+        // Listed once, as it is entered; the steps read and write through
+        // this value, which holds what they add.
+        Folder entered = Folder::current();
+        process_folder(context, entered);
     }
     console.set_colour(kGreen);
     console.write(std::string("\n") + kHyphens);

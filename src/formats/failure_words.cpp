@@ -32,9 +32,13 @@ std::string failure_words(const platform::Failure& failure, FileAction action, s
 }
 
 std::string could_not_write(const std::string& name, std::string_view program) {
+    return could_not_write(name, name, program);
+}
+
+std::string could_not_write(const std::string& name, const std::string& file, std::string_view program) {
     const long code = platform::last_error_code();
     return "could not write " + name + "; " +
-           failure_words(platform::why_not_written(name, code), FileAction::kWrite, program);
+           failure_words(platform::why_not_written(file, code), FileAction::kWrite, program);
 }
 
 std::string could_not_read(const std::string& name, std::string_view program) {

@@ -18,6 +18,9 @@ std::string failure_words(const platform::Failure& failure, FileAction action, s
 // "could not write NAME; " and the reason, for a write that has just failed
 // (write_file_replacing, or any call that left the system's error code).
 std::string could_not_write(const std::string& name, std::string_view program);
+// The same for a file of a folder: name as the folder calls it, file the
+// name the system knows it by, which the reason looks at.
+std::string could_not_write(const std::string& name, const std::string& file, std::string_view program);
 // "could not read NAME; " and the reason, for a file that was not read.
 std::string could_not_read(const std::string& name, std::string_view program);
 

@@ -4,10 +4,11 @@
 
 namespace quorl {
 
+class Folder;
 struct RunContext;
 
-// The whole job for the current directory, which the run has entered and
-// whose name it has set.
-void process_folder(RunContext& context);
+// The whole job for one folder, whose name the run has set: every step
+// reads it and writes into it through this one value.
+void process_folder(RunContext& context, Folder& folder);
 
 }  // namespace quorl

@@ -14,6 +14,6 @@ struct RunContext;
 void print_events(Console& console, const Events& events);
 
 // Fills the folder's palette; true when a terrain .act supplied entries 96..223.
-bool assemble_palette(RunContext& context);
+bool assemble_palette(RunContext& context, const Folder& folder);
 
 }  // namespace quorl

@@ -159,7 +159,7 @@ void count_textures_overlapped(Console& console, ColourHistogram& histogram, con
     spare_buffer = std::move(pass.largest);
 }
 
-void generate_terrain_palette(RunContext& context, TextureStageStart& start) {
+void generate_terrain_palette(RunContext& context, const Folder& folder, TextureStageStart& start) {
     Console& console = context.console;
     const HotOperations& operations = *context.settings.operations;
     print_section_header(console, "Creating " + context.settings.folder_name + " terrain palette from textures");
@@ -169,7 +169,6 @@ void generate_terrain_palette(RunContext& context, TextureStageStart& start) {
 
     // Nothing is written meanwhile: the TGA files listed now are those
     // listed after the bitmaps.
-    const Folder folder = Folder::current();
     const auto sources = texture_sources(folder);
     print_when_none(console, sources, SourceKind::kBitmap);
     operations.count_textures(console, *histogram, folder, sources, start.buffer);

@@ -18,7 +18,7 @@ struct TextureStageStart;
 
 // Counts the folder's textures and chooses and orders entries 96..223;
 // leaves in start what the texture stage can take over.
-void generate_terrain_palette(RunContext& context, TextureStageStart& start);
+void generate_terrain_palette(RunContext& context, const Folder& folder, TextureStageStart& start);
 
 // The reading and counting on two threads: the same histogram and lines
 // as one texture after the other, in the sources' order. The largest

@@ -34,13 +34,14 @@ struct HotOperations {
     // The palette pass's reading and counting of the folder's textures
     // (sources in order; the largest buffer used may be left in spare for
     // the texture stage), and the texture stage's conversions, which take
-    // that buffer and any file read ahead (TextureStageStart). The fast
+    // that buffer and any file read ahead (TextureStageStart), read from
+    // the folder as the stage found it and write into the folder. The fast
     // ones work on two threads, reading ahead and matching stretches of
     // the dither chain speculatively; the files and lines are those of one
     // texture after the other.
     void (*count_textures)(Console&, ColourHistogram&, const Folder& folder, const std::vector<TextureSource>& sources,
                            std::vector<std::uint8_t>& spare);
-    void (*convert_textures)(RunContext&, const Folder& folder, const std::vector<TextureSource>& sources,
+    void (*convert_textures)(RunContext&, const Folder& found, Folder& folder, const std::vector<TextureSource>& sources,
                              TextureStageStart& start);
     // Whether later steps start early on a second thread: the missing
     // tables are made side by side (the translucency table on a second

@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "palette/palette_generation.hpp"
+#include "rules/folder_steps.hpp"
 
 namespace quorl {
 
@@ -10,7 +11,7 @@ void print_section_header(Console& console, const std::string& title) {
     console.write_in(kYellow, std::string("\n") + rule + title + "\n" + rule);
 }
 
-void print_eight_bit_notice(Console& console) { console.write_in(kRed, " WARNING! 8 bit source image... "); }
+void print_eight_bit_notice(Console& console) { console.write_in(kRed, kEightBitNotice); }
 
 void print_when_none(Console& console, const std::vector<TextureSource>& sources, SourceKind kind) {
     if (count_sources(sources, kind) == 0)

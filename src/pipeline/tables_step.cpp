@@ -5,13 +5,12 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "formats/directory.hpp"
 #include "formats/settings_fragment.hpp"
 #include "formats/fog.hpp"
 #include "pipeline/run_context.hpp"
 #include "pipeline/saving.hpp"
 #include "pipeline/palette_assembly.hpp"
-#include "pipeline/stage_lines.hpp"
+#include "rules/folder_steps.hpp"
 #include "rules/table_rules.hpp"
 #include "tables/tables.hpp"
 
@@ -21,10 +20,6 @@ namespace {
 static_assert(kTableKinds[0] == TableKind::kTranslucency && kTableKinds[1] == TableKind::kAlpha &&
               kTableKinds[2] == TableKind::kLuminance);
 
-bool save_table(RunContext& context, const std::string& extension, const LookupTable& table) {
-    return save_table(context.console, make_output_name(context, extension), table);
-}
-
 // The luminance table and the fog it was made for.
 struct Luminance {
     Fog fog;
@@ -32,31 +27,20 @@ struct Luminance {
 };
 
 // Reads fog.bmp and makes the table; prints nothing.
-Luminance make_luminance(const RunContext& context) {
+Luminance make_luminance(const RunContext& context, const Folder& folder) {
     const HotOperations& operations = *context.settings.operations;
     const Palette& palette = context.state.folder.palette;
-    Luminance made{read_fog(), {}};
+    Luminance made{read_fog(folder), {}};
     made.table = made.fog.found ? operations.fog_luminance(palette, made.fog.colour.value_or(Rgb{0, 0, 0}))
                                 : operations.black_luminance(palette);
     return made;
 }
 
-void save_luminance(RunContext& context, const std::string& name, const Luminance& made) {
-    Console& console = context.console;
-    const Fog& fog = made.fog;
-    if (!fog.found) {
-        console.line("fog.bmp not found.");
-        console.line_in(kWhite, "generating fog direction 0 (black)");
-        if (save_table(context, table_extension(TableKind::kLuminance), made.table))
-            context.state.folder.fragment += table_line(TableKind::kLuminance, name) + fog_direction_lines(false);
-        return;
-    }
-    console.line("fog.bmp found and loaded.");
-    if (fog.decoded && fog.decoded.bits == 8) print_eight_bit_notice(console);
-    if (!fog.colour) console.failure_line("fog.bmp could not be read; using black fog.");
-    console.line_in(kWhite, "generating fog direction 1 (coloured)");
-    if (save_table(context, table_extension(TableKind::kLuminance), made.table))
-        context.state.folder.fragment += table_line(TableKind::kLuminance, name) + fog_direction_lines(true);
+// Says what the step says of the table, writes it and adds its lines to
+// trn.txt once it is written.
+void save_made_table(RunContext& context, Folder& folder, const SaveStep& step, const LookupTable& table) {
+    print_events(context.console, step.before);
+    if (save_table(context.console, folder, step.name, table)) context.state.folder.fragment += step.fragment;
 }
 
 // A table to be made: now, on a second thread, or when asked for. Its
@@ -81,7 +65,7 @@ struct TablesToMake {
 // Starts the missing tables. Side by side, the translucency table (the
 // longest to make) is made on a second thread while this one makes the
 // other two.
-TablesToMake start_missing_tables(RunContext& context, const std::array<TablePlan, 3>& plan) {
+TablesToMake start_missing_tables(RunContext& context, const Folder& folder, const std::array<TablePlan, 3>& plan) {
     const bool missing[3] = {plan[0].missing, plan[1].missing, plan[2].missing};
     const HotOperations& operations = *context.settings.operations;
     const bool side_by_side = operations.steps_side_by_side;
@@ -97,25 +81,26 @@ TablesToMake start_missing_tables(RunContext& context, const std::array<TablePla
             [&context] { return context.settings.operations->alpha(context.state.folder.palette); }, side_by_side,
             false);
     if (missing[2])
-        tables.luminance = table_to_make<Luminance>([&context] { return make_luminance(context); }, side_by_side, false);
+        tables.luminance = table_to_make<Luminance>([&context, &folder] { return make_luminance(context, folder); },
+                                                    side_by_side, false);
     return tables;
 }
 
 }  // namespace
 
-void build_missing_tables(RunContext& context) {
-    const std::array<TablePlan, 3> plan = table_plan(Folder::current(), context.settings.folder_name);
-    TablesToMake tables = start_missing_tables(context, plan);
+void build_missing_tables(RunContext& context, Folder& folder) {
+    const std::array<TablePlan, 3> plan = table_plan(folder, context.settings.folder_name);
+    TablesToMake tables = start_missing_tables(context, folder, plan);
     for (const TablePlan& step : plan) {
         print_events(context.console, {table_event(step)});
         if (!step.missing) continue;
-        const TableKind kind = step.kind;
-        const std::string& name = step.name;
-        if (kind == TableKind::kLuminance) {
-            save_luminance(context, name, tables.luminance.get());
+        if (step.kind == TableKind::kLuminance) {
+            const Luminance made = tables.luminance.get();
+            save_made_table(context, folder, table_save(step, made.fog), made.table);
         } else {
-            const LookupTable table = kind == TableKind::kTranslucency ? tables.translucency.get() : tables.alpha.get();
-            if (save_table(context, table_extension(kind), table)) context.state.folder.fragment += table_line(kind, name);
+            const LookupTable table =
+                step.kind == TableKind::kTranslucency ? tables.translucency.get() : tables.alpha.get();
+            save_made_table(context, folder, table_save(step, Fog{}), table);
         }
     }
 }

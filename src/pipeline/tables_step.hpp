@@ -4,9 +4,11 @@
 
 namespace quorl {
 
+class Folder;
 struct RunContext;
 
-// Builds and writes each of the three tables that the folder lacks.
-void build_missing_tables(RunContext& context);
+// Builds each of the three tables that the folder lacks and writes it
+// into the folder.
+void build_missing_tables(RunContext& context, Folder& folder);
 
 }  // namespace quorl

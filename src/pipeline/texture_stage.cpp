@@ -53,10 +53,11 @@ struct Stretch {
 
 class TexturePipeline {
 public:
-    TexturePipeline(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
+    TexturePipeline(RunContext& context, const Folder& found, Folder& folder, const std::vector<TextureSource>& sources,
                     TextureStageStart& start)
         : context_(context),
-          folder_(folder),
+          folder_(found),
+          written_(folder),
           matcher_(weighted_matcher(context)),
           sources_(sources),
           start_(start),
@@ -319,7 +320,7 @@ private:
                     return;
             }
             const Level& level = job.levels[static_cast<size_t>(next)];
-            save_map_file(console, level.name, job.bytes_per_pixel == 4, level.file);
+            save_map_file(console, written_, level.name, job.bytes_per_pixel == 4, level.file);
             if (next + 1 == job.level_count && job.chain_stopped)
                 print_chain_stopped(console, job.stop_width, job.stop_height);
             std::lock_guard lock(threads_.mutex());
@@ -328,7 +329,8 @@ private:
     }
 
     RunContext& context_;
-    const Folder& folder_;
+    const Folder& folder_;  // as the stage found it: read from, asked about
+    Folder& written_;       // the same folder, the .map files written into it, one at a time
     WeightedMatcher& matcher_;
     const std::vector<TextureSource>& sources_;
 
@@ -361,23 +363,24 @@ private:
 
 }  // namespace
 
-void convert_textures_overlapped(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
-                                 TextureStageStart& start) {
-    TexturePipeline(context, folder, sources, start).run();
+void convert_textures_overlapped(RunContext& context, const Folder& found, Folder& folder,
+                                 const std::vector<TextureSource>& sources, TextureStageStart& start) {
+    TexturePipeline(context, found, folder, sources, start).run();
 }
 
-void convert_all_textures(RunContext& context, TextureStageStart& start) {
+void convert_all_textures(RunContext& context, Folder& folder, TextureStageStart& start) {
     Console& console = context.console;
     print_section_header(console, "Creating .map files for " + context.settings.folder_name + " palette");
     // The folder as the stage found it: the stage adds only .map files,
     // which no existence test asks about, so the answers are those of a
     // fresh search (and the folder is listed once, not once per texture).
     // For the same reason the TGA files listed now are those the stage
-    // would find after the bitmaps are done.
-    const Folder folder = Folder::current();
-    const auto sources = texture_sources(folder);
+    // would find after the bitmaps are done. The stage reads and asks
+    // about this copy, while its .map files go into the folder itself.
+    const Folder found = folder;
+    const auto sources = texture_sources(found);
     print_when_none(console, sources, SourceKind::kBitmap);
-    context.settings.operations->convert_textures(context, folder, sources, start);
+    context.settings.operations->convert_textures(context, found, folder, sources, start);
     print_when_none(console, sources, SourceKind::kTarga);
 }
 

@@ -35,12 +35,15 @@ struct TextureStageStart {
     std::future<ReadAhead> first_file;
 };
 
-// Converts every .bmp, then every .tga.
-void convert_all_textures(RunContext& context, TextureStageStart& start);
+// Converts every .bmp, then every .tga, of the folder, writing the .map
+// files into it.
+void convert_all_textures(RunContext& context, Folder& folder, TextureStageStart& start);
 
 // The conversions on two threads: the same files and lines as converting
-// the textures one after the other. It reads into start's buffer.
-void convert_textures_overlapped(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
-                                 TextureStageStart& start);
+// the textures one after the other. It reads the sources and asks about
+// names in found (the folder as the stage found it), reads into start's
+// buffer and writes the .map files into folder.
+void convert_textures_overlapped(RunContext& context, const Folder& found, Folder& folder,
+                                 const std::vector<TextureSource>& sources, TextureStageStart& start);
 
 }  // namespace quorl

@@ -9,10 +9,13 @@ namespace quorl {
 
 struct Event {
     enum class Kind {
-        kText,     // written as it stands, in the colour in force
-        kLine,     // a line in the colour in force
-        kFailure,  // a line telling of a failure
-        kWarning,  // a line in red
+        kText,       // written as it stands, in the colour in force
+        kLine,       // a line in the colour in force
+        kFailure,    // a line telling of a failure
+        kWarning,    // a line in red
+        kWhiteText,  // written as it stands, in white
+        kWhiteLine,  // a line in white
+        kRedText,    // written as it stands, in red
     };
     Kind kind;
     std::string text;

@@ -71,11 +71,11 @@ std::string Folder::could_not_read(const std::string& name, std::string_view pro
 
 std::string Folder::file_name(const std::string& name) const { return prefix_ + name; }
 
-bool Folder::write(const std::string& name, std::span<const std::uint8_t> data) {
+bool Folder::write(const std::string& name, std::span<const std::uint8_t> data, Durability durability) {
     const bool known = std::find(names_.begin(), names_.end(), name) != names_.end();
     if (memory_) {
         (*memory_)[name].assign(data.begin(), data.end());
-    } else if (!write_file_replacing(file_name(name), data)) {
+    } else if (!write_file_replacing(file_name(name), data, durability)) {
         return false;
     }
     if (!known) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/file_io.hpp"
+
 namespace quorl {
 
 class Folder {
@@ -43,8 +45,10 @@ public:
     std::string could_not_read(const std::string& name, std::string_view program) const;
     // Writes a whole file under that name (written under a temporary name
     // first, so that the name only ever holds a complete file; in memory,
-    // at once). False when it could not be written.
-    bool write(const std::string& name, std::span<const std::uint8_t> data);
+    // at once), as far as durability says. False when it could not be
+    // written. The folder's listing holds the name from then on.
+    bool write(const std::string& name, std::span<const std::uint8_t> data,
+               Durability durability = Durability::kRenamed);
     // The name a file of the folder goes by for the platform.
     std::string file_name(const std::string& name) const;
 

@@ -43,12 +43,13 @@ LookupTable fog_luminance_table(const Palette& palette, Rgb fog);
 void choose_colours(ColourHistogram& histogram, Palette& palette, const PickProgress& picked);
 
 // The palette pass and the texture stage one texture after the other,
-// every match and halving straightforward (reference_stages.cpp).
+// every match and halving straightforward (reference_stages.cpp), the
+// sources read by their files' names in a folder on disk.
 void count_textures(Console& console, ColourHistogram& histogram, const Folder& folder,
                     const std::vector<TextureSource>& sources,
                     std::vector<std::uint8_t>& spare);
-void convert_textures(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
-                      TextureStageStart& start);
+void convert_textures(RunContext& context, const Folder& found, Folder& folder,
+                      const std::vector<TextureSource>& sources, TextureStageStart& start);
 
 // A run with every hot operation straightforward.
 const HotOperations& straightforward_operations();

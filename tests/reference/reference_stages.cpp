@@ -17,21 +17,22 @@ namespace {
 
 // Converts an image as level 0 or a mip level is converted and writes it.
 // 3-byte pixels become palette indices, 4-byte ones ARGB4444 words.
-void convert_and_save(RunContext& context, const SourceImage& image, const std::string& name,
+void convert_and_save(RunContext& context, Folder& folder, const SourceImage& image, const std::string& name,
                       int bytes_per_pixel) {
     if (bytes_per_pixel == 3) {
         std::vector<std::uint8_t> indices = quantise_image(context.state.folder.palette, context.state.dither, image);
-        save_map(context.console, name, image.width, image.height, false, indices);
+        save_map(context.console, folder, name, image.width, image.height, false, indices);
     } else {
-        save_map(context.console, name, image.width, image.height, true, pack_argb4444(image));
+        save_map(context.console, folder, name, image.width, image.height, true, pack_argb4444(image));
     }
 }
 
 // Level 0, then levels 1..3 for the top of a mip chain. The levels follow
 // even when level 0 could not be written: their matches continue the
 // carried dither errors all the same.
-void convert_levels(RunContext& context, SourceImage& image, const TextureNames& names, int bytes_per_pixel) {
-    convert_and_save(context, image, names.level0, bytes_per_pixel);
+void convert_levels(RunContext& context, Folder& folder, SourceImage& image, const TextureNames& names,
+                    int bytes_per_pixel) {
+    convert_and_save(context, folder, image, names.level0, bytes_per_pixel);
     if (!names.auto_mip) return;
     for (const std::string& level : names.levels) {
         if (!can_halve(image)) {
@@ -39,55 +40,57 @@ void convert_levels(RunContext& context, SourceImage& image, const TextureNames&
             return;
         }
         quorl::halve_image(image, bytes_per_pixel);  // the fast halving: the yardstick measures the matching
-        convert_and_save(context, image, level, bytes_per_pixel);
+        convert_and_save(context, folder, image, level, bytes_per_pixel);
     }
 }
 
-// A source read whole by name, decoder after decoder: a bitmap; a TGA
-// with 24 bits, else with 32. A TGA refused both ways is refused for the
-// 24-bit reason, unless that one was only about the depth.
-TextureRead read_source(const TextureSource& source, SourceImage& image) {
+// A source of a folder on disk read whole by its file's name, decoder
+// after decoder: a bitmap; a TGA with 24 bits, else with 32. A TGA
+// refused both ways is refused for the 24-bit reason, unless that one was
+// only about the depth.
+TextureRead read_source(const Folder& folder, const TextureSource& source, SourceImage& image) {
+    const std::string file = folder.file_name(source.name);
     TextureRead read;
     if (source.kind == SourceKind::kBitmap) {
-        read.decoded = read_bmp(source.name, image);
+        read.decoded = read_bmp(file, image);
         return read;
     }
-    read.decoded = read_tga24(source.name, image);
+    read.decoded = read_tga24(file, image);
     if (read.decoded) return read;
     read.bytes_per_pixel = 4;
-    const Decoded deep = read_tga32(source.name, image);
+    const Decoded deep = read_tga32(file, image);
     if (deep || read.decoded.refusal == Refusal::kUnsupportedDepth) read.decoded = deep;
     return read;
 }
 
-void convert_texture(RunContext& context, const Folder& folder, const TextureSource& source) {
+void convert_texture(RunContext& context, const Folder& found, Folder& folder, const TextureSource& source) {
     // A mip chain is announced before the source is read.
     const TextureNames names = texture_names(source.name, source_extension(source.kind),
-                                             [&](const std::string& sibling) { return folder.has(sibling); });
+                                             [&](const std::string& sibling) { return found.has(sibling); });
     print_loading(context.console, source.name, names.auto_mip);
     SourceImage image;
-    const TextureRead read = read_source(source, image);
+    const TextureRead read = read_source(found, source, image);
     if (read.decoded && read.decoded.bits == 8) print_eight_bit_notice(context.console);
     std::string failure;
     if (!read.decoded) failure = refusal_reason(read.decoded);
     else if (!map_width_fits(image.width, read.bytes_per_pixel == 4)) failure = kTooWideReason;
     print_read_outcome(context.console, failure, read.bytes_per_pixel == 4);
-    if (failure.empty()) convert_levels(context, image, names, read.bytes_per_pixel);
+    if (failure.empty()) convert_levels(context, folder, image, names, read.bytes_per_pixel);
 }
 
 }  // namespace
 
-void count_textures(Console& console, ColourHistogram& histogram, const Folder&,
+void count_textures(Console& console, ColourHistogram& histogram, const Folder& folder,
                     const std::vector<TextureSource>& sources, std::vector<std::uint8_t>&) {
     for (const TextureSource& source : sources) {
         SourceImage image;
-        count_source(console, histogram, source, read_source(source, image), image);
+        count_source(console, histogram, source, read_source(folder, source, image), image);
     }
 }
 
-void convert_textures(RunContext& context, const Folder& folder, const std::vector<TextureSource>& sources,
-                      TextureStageStart&) {
-    for (const TextureSource& source : sources) convert_texture(context, folder, source);
+void convert_textures(RunContext& context, const Folder& found, Folder& folder,
+                      const std::vector<TextureSource>& sources, TextureStageStart&) {
+    for (const TextureSource& source : sources) convert_texture(context, found, folder, source);
 }
 
 }  // namespace quorl::reference

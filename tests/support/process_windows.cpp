@@ -84,9 +84,16 @@ RunResult run_program_detached(const std::string& program, const std::vector<std
     PROCESS_INFORMATION process = {};
     // No console at all, as for a scheduled task: the closing key wait
     // returns at once.
-    const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                                        DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr,
-                                        cwd.wstring().c_str(), &startup, &process);
+    // Wine, under load, now and then refuses a start with an internal
+    // error (1359) that a second try a moment later does not meet: a
+    // start the test harness could not make says nothing of the program.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) Sleep(200);
+        started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                                 DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                                 cwd.wstring().c_str(), &startup, &process);
+    }
     CloseHandle(write_end);
     CloseHandle(null_device);
     if (!started) {
