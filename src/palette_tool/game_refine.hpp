@@ -17,7 +17,7 @@
 namespace quorl::palette_tool {
 
 // The search before this stage needs fewer rounds of its own.
-inline constexpr int kRoundsBeforeRefining = 8;
+inline constexpr int kRoundsBeforeRefining = 7;
 
 struct GameRefinement {
     // Full light counts this many times the mean over the 32 light levels.
@@ -27,7 +27,7 @@ struct GameRefinement {
     // Rounds of entry updates, moves of little-used entries and small
     // random steps.
     int rounds = 2;
-    int random_steps = 400;
+    int random_steps = 300;
     std::uint64_t seed = 0x51A7E5EEDull;
 };
 
