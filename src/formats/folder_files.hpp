@@ -29,6 +29,14 @@ inline constexpr char kPaletteExtension[] = ".act";
 inline constexpr char kPaletteKeptSuffix[] = ".before-palette";
 inline constexpr char kPaletteNoteSuffix[] = ".before-palette.txt";
 inline constexpr char kPaletteNoteLine[] = "palette written: ";
+// Other "key: value" lines of the note say when the palette was chosen
+// ("YYYY-MM-DD HH:MM UTC"), the pixel-weighted mean colour difference of
+// the palette textures at level 0 under the palette before and under the
+// one chosen (two decimals), and what the palette before was.
+inline constexpr char kPaletteChosenKey[] = "chosen";
+inline constexpr char kPaletteMeanBeforeKey[] = "mean delta E before";
+inline constexpr char kPaletteMeanChosenKey[] = "mean delta E chosen";
+inline constexpr char kPaletteBeforeKey[] = "palette before";
 
 // A palette file's fingerprint: FNV-1a of its bytes, 64 bits, as sixteen
 // hex digits.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -13,15 +14,18 @@
 #include "console/product.hpp"
 #include "console/readable_text.hpp"
 #include "formats/failure_words.hpp"
+#include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "palette_tool/light_levels.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
+#include "palette_tool/terrain_order.hpp"
 #include "platform/platform.hpp"
 #include "rules/colour_rules.hpp"
 #include "rules/folder.hpp"
 #include "rules/palette_rules.hpp"
 #include "rules/texture_road.hpp"
+#include "view/command_text.hpp"
 #include "view/quality.hpp"
 
 namespace quorl::palette_tool {
@@ -78,6 +82,20 @@ std::optional<std::string> parse(const std::vector<std::string>& args, Arguments
 std::string fixed(double value, int decimals) {
     char text[48];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// The time now in UTC as "YYYY-MM-DD HH:MM".
+std::string utc_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &now);
+#else
+    gmtime_r(&now, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
     return text;
 }
 
@@ -231,7 +249,10 @@ private:
         }
         for (const std::string& line : result.lines) console_.line(line);
         if (!result.failure.empty()) return failed(result.failure);
-        console_.line("next: run quorl " + folder_ + ", then copy the new trn.txt lines into the settings");
+        // The tables were put back with the palette: trn.txt holds the
+        // lines it had before, which the settings still have.
+        next("next: quorl converts the textures back to the palette the folder had:",
+             "the terrain's settings lines from before quorl-palette hold again");
         return kDone;
     }
 
@@ -311,9 +332,11 @@ private:
             return std::pair(measure(textures, figure_input, before, false), measure_in_game(textures, before, fog));
         });
         const auto start = std::chrono::steady_clock::now();
-        const Palette after =
+        // Laid out in order last, so that the chart reads; the figures
+        // below are those of the palette as written.
+        const Palette after = ordered_terrain(
             choose_terrain(arguments_.full_light ? colours : game_weighted_colours(colours, fog, kFullLightWeight), own,
-                           [&](const std::string& line) { console_.line(line); });
+                           [&](const std::string& line) { console_.line(line); }));
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         console_.line("  chosen in " + fixed(seconds, 1) + " s");
@@ -322,7 +345,8 @@ private:
             return refuse("the chosen palette would be read as shifted (entries 129-254 alike): the objects colours "
                           "leave no room for it");
 
-        print_figures(textures, before_figures, measure(textures, figure_input, after, true), had_act);
+        const Figures after_figures = measure(textures, figure_input, after, true);
+        print_figures(textures, before_figures, after_figures, had_act);
         print_game_figures(textures, before_game, measure_in_game(textures, after, fog));
 
         if (arguments_.dry_run) {
@@ -331,11 +355,16 @@ private:
         }
         Bytes bytes(sizeof(Palette));
         std::memcpy(bytes.data(), after.data(), sizeof(Palette));
-        const WriteResult written = files_.write_palette(bytes);
+        const NoteLines choice = {{kPaletteChosenKey, utc_now() + " UTC"},
+                                  {kPaletteMeanBeforeKey, fixed(before_figures.mean, 2)},
+                                  {kPaletteMeanChosenKey, fixed(after_figures.mean, 2)},
+                                  {kPaletteBeforeKey, had_act ? act + " as it was" : "quorl's own choice"}};
+        const WriteResult written = files_.write_palette(bytes, choice);
         if (!written.refusal.empty()) return refuse(written.refusal);
         for (const std::string& line : written.lines) console_.line(line);
         if (!written.failure.empty()) return failed(written.failure);
-        console_.line("next: run quorl " + folder_ + ", then copy the new trn.txt lines into the settings");
+        next("next: quorl converts the textures to the new palette and makes its tables:",
+             "then trn.txt names them: copy its lines into the terrain's settings");
         return status;
     }
 
@@ -355,6 +384,15 @@ private:
         console_.line_in(kWhite, "  " + padded("all, by pixels", width) + right(fixed(old_figures.mean, 2), 8) +
                                      right(fixed(new_figures.mean, 2), 8));
         console_.line(std::string("  (before: ") + (had_act ? folder_ + ".act as it is" : "quorl's own choice") + ")");
+    }
+
+    // What to do next: the words, quorl's command on a line of its own,
+    // and what follows from it.
+    void next(const std::string& before, const std::string& after) {
+        for (const std::string& line : view::wrap_words(before, "", "  ")) console_.line(line);
+        for (const std::string& line : view::command_lines(view::folder_command("quorl", folder_)))
+            console_.line("      " + line);
+        for (const std::string& line : view::wrap_words(after, "", "  ")) console_.line(line);
     }
 
     void print_game_figures(const std::vector<FolderTexture>& textures, const GameFigures& old_figures,
@@ -399,8 +437,17 @@ private:
         return kSomethingFailed;
     }
 
+    // Each line of why wrapped within the console's width.
     int refuse(const std::string& why) {
-        console_.line_in(kRed, "quorl-palette: " + why);
+        const std::string text = "quorl-palette: " + why;
+        std::string out;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            for (const std::string& line : view::wrap_words(text.substr(at, end - at), "", "  "))
+                out += (at == 0 && out.empty() ? "" : "\n") + line;
+            at = end + 1;
+        }
+        console_.line_in(kRed, out);
         return kBadInput;
     }
 
@@ -446,7 +493,9 @@ int run_palette_tool(const std::vector<std::string>& args, Console& shown) {
             folder_status = kBadInput;
         } else {
             const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
-            console.line_in(kWhite, "quorl-palette " + folder + (arguments.undo ? " --undo" : ""));
+            for (const std::string& line :
+                 view::command_lines(view::folder_command(arguments.undo ? "quorl-palette --undo" : "quorl-palette", folder)))
+                console.line_in(kWhite, line);
             console.set_colour(kGreen);
             // Nothing that goes wrong in one folder keeps the next from its run.
             try {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -210,7 +211,28 @@ std::optional<std::string> KeptFiles::refusal() const {
     return read_state(state);
 }
 
-WriteResult KeptFiles::write_palette(const Bytes& palette) {
+namespace {
+
+// The choice's "key: value" lines into the note: "chosen" in its own
+// field, the others in place of lines of the same key, or after them.
+void record_choice(BackupNote& note, const NoteLines& choice) {
+    for (const auto& [key, value] : choice) {
+        if (key == "chosen") {
+            note.chosen = value;
+            continue;
+        }
+        auto at = std::find_if(note.extra.begin(), note.extra.end(), [&](const auto& line) { return line.first == key; });
+        if (at == note.extra.end()) {
+            note.extra.emplace_back(key, value);
+        } else {
+            at->second = value;
+        }
+    }
+}
+
+}  // namespace
+
+WriteResult KeptFiles::write_palette(const Bytes& palette, const NoteLines& choice) {
     WriteResult result;
     State state;
     if (const auto why = read_state(state)) {
@@ -287,6 +309,7 @@ WriteResult KeptFiles::write_palette(const Bytes& palette) {
         result.lines.push_back(act + " already holds this palette: nothing to write");
     } else {
         note.palette_writing = print;
+        record_choice(note, choice);
         if (!save_note()) return fail(note_);
         if (!write_durably(act, palette, false)) return fail(act);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "palette_tool/backup_note.hpp"
@@ -33,6 +34,9 @@ struct UndoResult {
     std::string failure;
 };
 
+// "key: value" lines for the note, as (key, value).
+using NoteLines = std::vector<std::pair<std::string, std::string>>;
+
 class KeptFiles {
 public:
     explicit KeptFiles(std::string folder);
@@ -42,8 +46,9 @@ public:
     // match the files, a kept file missing or not a plain file); nothing
     // when it may. Changes nothing.
     std::optional<std::string> refusal() const;
-    // Writes the palette as FOLDER.act, keeping what was there first.
-    WriteResult write_palette(const Bytes& palette);
+    // Writes the palette as FOLDER.act, keeping what was there first; the
+    // note records the choice's lines with it.
+    WriteResult write_palette(const Bytes& palette, const NoteLines& choice = {});
     UndoResult undo();
 
 private:

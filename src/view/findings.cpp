@@ -1,5 +1,6 @@
 #include "view/findings.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -38,12 +39,83 @@ std::string advice_for(Refusal refusal) {
 
 }  // namespace
 
-void Findings::finding(std::string file, std::string text, std::string advice, std::string anchor) {
-    findings.push_back({std::move(file), std::move(text), std::move(advice), "", std::move(anchor)});
+void Findings::finding(std::string file, std::string text, std::string advice, std::string anchor, std::string kind) {
+    findings.push_back({std::move(file), std::move(text), std::move(advice), "", std::move(anchor), std::move(kind), {}, {}});
 }
 
 void Findings::note(std::string file, std::string text, std::string anchor, std::string detail) {
-    notes.push_back({std::move(file), std::move(text), "", std::move(detail), std::move(anchor)});
+    notes.push_back({std::move(file), std::move(text), "", std::move(detail), std::move(anchor), "", {}, {}});
+}
+
+void Findings::inform(std::string file, std::string text, std::string anchor) {
+    details.push_back({std::move(file), std::move(text), "", "", std::move(anchor), "", {}, {}});
+}
+
+namespace {
+
+// What a group of one kind says, and what to do about all its files.
+struct Cause {
+    const char* kind;
+    const char* before_count;  // the text is before_count N after_count
+    const char* after_count;
+    const char* advice;
+    const char* each;  // the advice of each file it groups (another says the file needs something else)
+};
+
+constexpr Cause kCauses[] = {
+    {"content", "the palette changed since these ", " .map files were made",
+     "run quorl on the folder to make them again", kRunTheTool},
+    {"older", "these ", " .map files are older than their sources", "run quorl on the folder to make them again",
+     kRunTheTool},
+    {"no-map", "these ", " textures have no .map yet", "run quorl on the folder to make them",
+     "run quorl on the folder"},
+    {"levels", "these ", " mip textures lack some of their levels", "run quorl on the folder to make them",
+     "run quorl on the folder"},
+    {"stale-table", "these ", " tables were made from an older palette (the .lum perhaps from another fog colour)",
+     "delete them, then run quorl on the folder to have them made again",
+     "delete it, then run quorl on the folder to have it made again"},
+};
+
+}  // namespace
+
+void group_by_cause(std::vector<Message>& messages) {
+    const auto cause_of = [](const Message& m) -> const Cause* {
+        for (const Cause& c : kCauses)
+            if (!m.kind.empty() && m.kind == c.kind && m.advice == c.each) return &c;
+        return nullptr;
+    };
+    const auto key_of = [](const Message& m) { return m.kind + '\n' + m.advice; };
+    std::map<std::string, size_t> alike;
+    for (const Message& m : messages)
+        if (cause_of(m)) ++alike[key_of(m)];
+    std::vector<Message> out;
+    std::map<std::string, size_t> group_at;  // where each group stands in out
+    for (Message& m : messages) {
+        const Cause* cause = cause_of(m);
+        const std::string key = key_of(m);
+        if (cause == nullptr || alike[key] < 2) {
+            out.push_back(std::move(m));
+            continue;
+        }
+        const auto [at, fresh] = group_at.emplace(key, out.size());
+        if (fresh) {
+            Message group;
+            group.text = cause->before_count + std::to_string(alike[key]) + cause->after_count;
+            group.advice = cause->advice;
+            group.kind = m.kind;
+            group.commands = {"quorl"};
+            group.anchor = m.anchor;
+            out.push_back(std::move(group));
+        }
+        out[at->second].members.push_back(std::move(m));
+    }
+    messages = std::move(out);
+}
+
+size_t files_named(const std::vector<Message>& messages) {
+    size_t n = 0;
+    for (const Message& m : messages) n += m.members.empty() ? 1 : m.members.size();
+    return n;
 }
 
 std::string table_findings(const TableState& table, Findings& out) {
@@ -64,7 +136,7 @@ std::string table_findings(const TableState& table, Findings& out) {
         return std::to_string(table.size) + " bytes; a table has " + cells;
     }
     if (!table.compared) {
-        out.note(table.name,
+        out.inform(table.name,
                  "is not compared with the palette: with dithering its cells depend on everything matched before "
                  "it in the run",
                  table.anchor);
@@ -74,7 +146,7 @@ std::string table_findings(const TableState& table, Findings& out) {
     out.finding(table.name,
                 table.kind == TableKind::kLuminance ? "made from an older palette or another fog colour"
                                                     : "made from an older palette",
-                "delete it to have it made again", table.anchor);
+                "delete it, then run quorl on the folder to have it made again", table.anchor, "stale-table");
     return std::to_string(table.differing_cells) + " of " + cells + " cells differ from what the current palette gives";
 }
 
@@ -111,7 +183,7 @@ void source_findings(const TextureState& t, Findings& out) {
         return;
     }
     if (t.read.bits == 8)
-        out.note(t.source,
+        out.inform(t.source,
                  "is an 8-bit bitmap: the game's old tools store it upside down relative to a 24-bit one; "
                  "the preview shows both as converted",
                  t.anchor);
@@ -120,9 +192,10 @@ void source_findings(const TextureState& t, Findings& out) {
         if (level.stored.empty() && made_by_tool(t, level)) missing.push_back(level.name);
     if (first.stored.empty()) {
         out.finding(t.source, "has no .map (" + first.name + (missing.size() > 1 ? ", nor its levels)" : ")"),
-                    "run quorl on the folder", t.anchor);
+                    "run quorl on the folder", t.anchor, "no-map");
     } else if (!missing.empty()) {
-        out.finding(t.source, "is a mip texture without " + joined(missing), "run quorl on the folder", t.anchor);
+        out.finding(t.source, "is a mip texture without " + joined(missing), "run quorl on the folder", t.anchor,
+                    "levels");
     }
     if (t.auto_mip && t.halvings < kMipLevels - 1) {
         static const char* const kHalves[kMipLevels - 1] = {"cannot be halved: levels 1 to 3 are",
@@ -168,13 +241,13 @@ void level_findings(const TextureState& t, const LevelState& level, Findings& ou
                     remake(level), t.anchor);
         return;
     }
-    if (level.older) out.finding(file, "is older than " + t.source, remake(level), t.anchor);
+    if (level.older) out.finding(file, "is older than " + t.source, remake(level), t.anchor, "older");
 }
 
 void content_finding(const TextureState& t, const LevelState& level, Findings& out) {
     if (level.content != LevelState::Content::kDiffers) return;
     out.finding(level.stored, "differs from what quorl makes from " + t.source + " with this palette", remake(level),
-                t.anchor);
+                t.anchor, "content");
 }
 
 Writers writers_by_name(const std::vector<TextureState>& textures) {
@@ -247,6 +320,7 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
     }
     if (!text) {
         out.note(kFragmentFile, "is missing; the terrain's settings need these lines", "trn", fragment);
+        out.notes.back().advice = "copy them into the terrain's settings, or run quorl on the folder to write it";
         return;
     }
     std::vector<std::string> unnamed;
@@ -261,14 +335,10 @@ void trn_findings(const std::optional<std::string>& stored, const std::optional<
                  "does not name " + joined(unnamed) + (unnamed.size() == 1 ? ", which" : ", which all") +
                      " existed when quorl last ran; the terrain's settings need these lines",
                  "trn", fragment);
+    if (!unnamed.empty()) out.notes.back().advice = "copy them into the terrain's settings";
 }
 
 namespace {
-
-// A folder's name as a command line takes it.
-std::string command_argument(const std::string& folder) {
-    return folder.find_first_of(" \t&;'\"()") == std::string::npos ? folder : "\"" + folder + "\"";
-}
 
 std::string two_decimals(double value) {
     char text[32];
@@ -279,7 +349,7 @@ std::string two_decimals(double value) {
 }  // namespace
 
 void palette_tool_note(const std::string& folder, const QualityReport& quality, bool palette_from_tool,
-                       Findings& out) {
+                       const std::string& taken, Findings& out) {
     if (palette_from_tool) return;
     const TextureQuality* worst = nullptr;
     for (const TextureQuality& t : quality.textures)
@@ -305,15 +375,21 @@ void palette_tool_note(const std::string& folder, const QualityReport& quality, 
                                                                           worst_in_game->source + ",") +
                           " has a mean \u0394E of " + two_decimals(worst_in_game->in_game->mean));
     if (reasons.empty() || worst == nullptr) return;
-    const std::string name = command_argument(folder);
     Message note;
-    note.file = folder + kPaletteExtension;
-    note.text = joined(reasons) + ": quorl-palette " + name +
-                " chooses the 128 terrain colours for this folder's own textures as the game shows them at every light "
-                "level, and keeps this palette and the "
-                "tables aside; quorl-palette --undo " + name + " takes it back";
-    note.advice = "try quorl-palette " + name + ", then run quorl " + name;
     note.anchor = "palette";
+    const std::string act = folder + kPaletteExtension;
+    if (lower_ascii(taken) != lower_ascii(act)) {
+        note.file = taken;
+        note.text = "decides the terrain colours, as quorl takes it before " + act + "; " + joined(reasons) + ".";
+        note.advice = "quorl-palette can choose better colours once " + taken + " is moved out of the folder";
+    } else {
+        note.file = act;
+        note.text = joined(reasons) +
+                    ". quorl-palette can choose terrain colours that suit these textures better, as the game shows "
+                    "them at every light level";
+        note.advice = "try it, then run quorl; quorl-palette --undo takes it back";
+        note.commands = {"quorl-palette", "quorl"};
+    }
     out.notes.push_back(std::move(note));
 }
 

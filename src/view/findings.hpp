@@ -19,13 +19,19 @@
 namespace quorl::view {
 
 // A finding (something the game will get wrong; counted in the exit
-// status) or a note (worth knowing, asks for nothing).
+// status), a note (asks something of the modder) or a detail (only
+// informs; shown on the page alone).
 struct Message {
-    std::string file;    // the file it concerns
+    std::string file;    // the file it concerns; empty for a group
     std::string text;    // what is the matter
-    std::string advice;  // what to do; may be empty for a note
+    std::string advice;  // what to do; may be empty for a detail
     std::string detail;  // preformatted text shown with it (the trn.txt lines)
     std::string anchor;  // the page section it belongs to
+    std::string kind{};  // its cause, where files of one cause make one message
+    // Programs (with their options) to run on the folder, each printed as
+    // a command to paste with the folder's name.
+    std::vector<std::string> commands{};
+    std::vector<Message> members{};  // of a group: the message of each file
 };
 
 // "width x height", as captions and findings give a size.
@@ -34,10 +40,18 @@ std::string size_text(std::int32_t width, std::int32_t height);
 struct Findings {
     std::vector<Message> findings;
     std::vector<Message> notes;
+    std::vector<Message> details;
 
-    void finding(std::string file, std::string text, std::string advice, std::string anchor);
+    void finding(std::string file, std::string text, std::string advice, std::string anchor, std::string kind = "");
     void note(std::string file, std::string text, std::string anchor, std::string detail = "");
+    void inform(std::string file, std::string text, std::string anchor);
 };
+
+// Messages of one kind and one advice, two or more, made into one that
+// says their cause and lists them; in place of the first of them.
+void group_by_cause(std::vector<Message>& messages);
+// The messages of a list, a group counting as its members.
+size_t files_named(const std::vector<Message>& messages);
 
 // ------------------------------------------------------------------ tables
 
@@ -144,9 +158,11 @@ inline constexpr double kPaletteToolInGameFrom = 5;
 // that lost most, of those whose figures are not stale, lost more than
 // kPaletteToolFrom, or lost more than kPaletteToolInGameFrom at the light
 // levels (each reason named); never when the palette is quorl-palette's
-// already.
+// already. taken is the .act the tool takes as the terrain palette: where
+// it is another than FOLDER.act, quorl-palette would refuse the folder,
+// and the note says that file decides the colours.
 void palette_tool_note(const std::string& folder, const QualityReport& quality, bool palette_from_tool,
-                       Findings& out);
+                       const std::string& taken, Findings& out);
 
 inline constexpr char kRunTheTool[] = "run quorl on the folder to make it again";
 

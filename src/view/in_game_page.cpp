@@ -39,12 +39,17 @@ std::string in_game_section(const FolderPreview& p, const FigureHtml& figure) {
         if (!p.row_chart.png.empty() || !p.row_chart.title.empty())
             out += "<div class=\"row\">" + figure(p.row_chart, 1) + "</div>\n";
     }
+    // Worst first, as in the quality table, each folded to its name.
+    if (!p.light_levels.empty())
+        out += "<p class=\"folding\">Click a texture's name to see it at the light levels.</p>\n"
+               "<div class=\"strips\">\n";
     for (const LightLevels& l : p.light_levels) {
         // Small textures by a whole factor, so that their pixels stay square.
         const double zoom = l.picture.width >= 512 ? 1.0 : std::min(4, 512 / std::max(1, l.picture.width));
-        out += "<div class=\"texture\"><a class=\"file\" href=\"#" + escape_html(l.anchor) + "\">" +
-               escape_html(l.source) + "</a><div class=\"row\">" + figure(l.picture, zoom) + "</div></div>\n";
+        out += "<details class=\"light-levels\"><summary><a class=\"file\" href=\"#" + escape_html(l.anchor) + "\">" + escape_html(l.source) +
+               "</a></summary><div class=\"row\">" + figure(l.picture, zoom) + "</div></details>\n";
     }
+    if (!p.light_levels.empty()) out += "</div>\n";
     return out + "</section>\n";
 }
 

@@ -4,17 +4,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
 
+#include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
+#include "view/command_text.hpp"
 #include "view/in_game_page.hpp"
 #include "view/render.hpp"
 
 namespace quorl::view {
 namespace {
 
+constexpr size_t kOpenTextures = 5;
+constexpr size_t kQualityRows = 8;
+
 const char kStyle[] = R"(body { font: 14px/1.4 sans-serif; margin: 1.5em; background: #f4f4f2; color: #222; }
 h1 { margin-bottom: 0.2em; }
-h2 { border-bottom: 1px solid #bbb; margin-top: 1.6em; }
+h2 { border-bottom: 1px solid #bbb; margin-top: 1.2em; }
 .summary { color: #555; }
 ul.messages { padding-left: 1.2em; }
 ul.messages li { margin: 0.3em 0; }
@@ -22,6 +29,9 @@ ul.messages li { margin: 0.3em 0; }
 .note .what { color: #865400; }
 .advice { font-style: italic; }
 .file { font-family: monospace; font-weight: bold; }
+code.command { display: block; margin: 0.2em 0 0.2em 1.5em; white-space: pre; }
+details.files ul { padding-left: 1.2em; }
+.detail .what { color: #555; }
 .row { display: flex; flex-wrap: wrap; align-items: flex-start; gap: 1em; margin: 0.6em 0 1.2em; }
 figure { margin: 0; }
 figcaption { font-size: 12px; color: #444; max-width: 22em; }
@@ -29,12 +39,47 @@ figcaption .file { display: block; }
 img { image-rendering: pixelated; display: block; border: 1px solid #999; background: #fff; }
 .none { width: 64px; height: 64px; border: 1px dashed #999; display: flex; align-items: center;
   justify-content: center; color: #777; font-size: 12px; }
-.texture { border-top: 1px solid #ddd; padding-top: 0.4em; }
+.blocks { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); column-gap: 1.2em; }
+.beside { display: flex; flex-wrap: wrap; gap: 0 1.5em; align-items: flex-start; }
+.beside > div:last-child { flex: 1 1 20em; }
+details.texture { border-top: 1px solid #ddd; padding: 0.15em 0; min-width: 0; }
+details.texture[open] { grid-column: 1 / -1; }
+details.texture > summary { cursor: pointer; display: flex; align-items: center; gap: 0.6em; min-height: 30px; }
+details.texture > summary .file { flex: none; }
+details.texture > summary .figures, details.texture > summary .why { font-size: 12px; min-width: 0; overflow: hidden;
+  text-overflow: ellipsis; white-space: nowrap; }
+details.texture > summary .thumb { width: 28px; height: 28px; object-fit: contain; border: none; background: none;
+  flex: none; }
+details.texture > summary .figures { color: #444; font-variant-numeric: tabular-nums; }
+details.texture > summary::marker { color: #888; }
+details.texture > summary .why { color: #865400; }
+.grid { display: grid; grid-template-columns: repeat(auto-fill, 202px); gap: 0.8em; align-items: start;
+  margin: 0.6em 0 1em; }
+.grid .cell { min-width: 0; }
+.grid .levels { display: flex; flex-wrap: wrap; gap: 0.6em; align-items: flex-start; grid-column: span 2; }
+.grid figcaption { max-width: 202px; overflow-wrap: anywhere; font-size: 11px; line-height: 1.3; }
+img.smooth { image-rendering: auto; }
+.strips { display: grid; grid-template-columns: repeat(auto-fill, minmax(12em, 1fr)); column-gap: 1.2em; }
+details.light-levels { border-top: 1px solid #ddd; padding: 0.15em 0; min-width: 0; }
+details.light-levels[open] { grid-column: 1 / -1; }
+details.light-levels > summary { cursor: pointer; white-space: nowrap; overflow: hidden; text-overflow: ellipsis; }
+section.box { background: #fff; border: 1px solid #9ab; border-left: 6px solid #4a7fa8; padding: 0.2em 1em 0.6em;
+  margin: 1em 0; }
+section.box h2 { border: none; margin-top: 0.4em; }
+.toggles { margin-left: 0.6em; white-space: nowrap; }
+.toggles button { margin-right: 0.4em; }
+.legend-beside { display: flex; flex-direction: row-reverse; flex-wrap: wrap; gap: 0 1.5em; align-items: flex-start; }
+.legend-beside > p { flex: 1 1 30em; margin-top: 0; }
 pre { background: #fff; border: 1px solid #ccc; padding: 0.6em; }
 table.quality { border-collapse: collapse; margin: 0.6em 0; }
 table.quality th, table.quality td { padding: 0.15em 0.8em; border-bottom: 1px solid #ddd; }
 table.quality th { text-align: left; font-weight: normal; color: #555; }
 table.quality .number { text-align: right; font-variant-numeric: tabular-nums; }
+table.textures { table-layout: fixed; width: 100%; max-width: 78em; }
+table.textures col.name { width: 16em; }
+table.textures col.figure { width: 9em; }
+table.textures td:first-child { overflow-wrap: anywhere; }
+details.more > summary { cursor: pointer; color: #555; margin: 0.3em 0; }
 table.quality td.why { color: #865400; }
 table.quality tr.stale td.number { color: #888; font-style: italic; }
 .zooms figure img:not([usemap]) { cursor: zoom-in; }
@@ -46,8 +91,10 @@ table.quality tr.stale td.number { color: #888; font-style: italic; }
 )";
 
 // Clicking a picture shows it enlarged over the page (whole steps for a
-// small one, as large as the window holds for a large one); a click or
-// Escape closes it. Pointing at a palette entry writes its title under
+// small one, as large as the window holds for a large one; a picture
+// shrunk on the page shows its full form); a click or Escape closes it.
+// Buttons open or close every texture's block, and a link to a folded
+// block opens it. Pointing at a palette entry writes its title under
 // the chart. Without scripts the page reads the same, and the titles
 // still show on pointing.
 const char kScript[] = R"(<script>
@@ -65,10 +112,13 @@ const char kScript[] = R"(<script>
       document.body.appendChild(box);
     }
     var big = box.firstChild;
-    var width = picture.naturalWidth, height = width * picture.height / picture.width;
+    var full = picture.getAttribute('data-full');
+    var width = full ? Number(picture.getAttribute('data-width')) : picture.naturalWidth;
+    var height = width * picture.height / picture.width;
     var fit = Math.min(0.9 * window.innerWidth / width, 0.85 * window.innerHeight / height);
     var scale = fit >= 1 ? Math.floor(fit) : fit;
-    big.src = picture.getAttribute('src');
+    big.src = full || picture.getAttribute('src');
+    big.className = scale < 1 ? 'smooth' : '';
     big.alt = picture.alt;
     big.width = Math.max(1, Math.round(width * scale));
     big.height = Math.max(1, Math.round(height * scale));
@@ -80,6 +130,27 @@ const char kScript[] = R"(<script>
     if (target.tagName === 'IMG' && !target.useMap && target.closest('figure') && !target.closest('#zoom')) show(target);
   });
   document.addEventListener('keydown', function (event) { if (event.key === 'Escape') close(); });
+  // The textures' blocks: open all, close all, and the one a link leads to.
+  var blocks = document.querySelectorAll('details.texture, details.light-levels');
+  var folding = document.querySelector('#textures p.folding');
+  if (folding) {
+    var toggles = document.createElement('span');
+    toggles.className = 'toggles';
+    [['open all', true], ['close all', false]].forEach(function (pair) {
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = pair[0];
+      button.addEventListener('click', function () { blocks.forEach(function (b) { b.open = pair[1]; }); });
+      toggles.appendChild(button);
+    });
+    folding.appendChild(toggles);
+  }
+  function openTarget() {
+    var target = location.hash && document.getElementById(location.hash.slice(1));
+    if (target && target.tagName === 'DETAILS') target.open = true;
+  }
+  window.addEventListener('hashchange', openTarget);
+  openTarget();
   var entry = document.getElementById('entry');
   document.querySelectorAll('map[name=entries] area').forEach(function (area) {
     area.addEventListener('mouseover', function () { entry.textContent = area.title; });
@@ -88,26 +159,21 @@ const char kScript[] = R"(<script>
 </script>
 )";
 
-// Small pictures are shown enlarged by a whole factor so that their pixels
-// stay square; large ones shrunk to fit a row.
-constexpr double kSmallSide = 128;
-constexpr double kLargeSide = 256;
-
-double zoom_for(std::int32_t width, std::int32_t height) {
-    const double side = std::max(width, height);
-    if (side <= 0) return 1;
-    if (side <= kSmallSide) return std::floor(kSmallSide / side);
-    return std::min(1.0, kLargeSide / side);
-}
-
 std::string figure(const Picture& picture, double zoom, const std::string& map = "") {
     std::string out = "<figure>";
     if (!picture.png.empty()) {
-        const auto shown = [&](std::int32_t side) {
-            return std::to_string(std::max<long>(1, std::lround(side * zoom)));
-        };
-        out += "<img src=\"" + escape_html(picture.png) + "\" width=\"" + shown(picture.width) + "\" height=\"" +
-               shown(picture.height * picture.row_height) + "\" alt=\"" + escape_html(picture.title) + "\"" +
+        const std::string width = std::to_string(shown_side(picture.width, zoom)),
+                          height = std::to_string(shown_side(picture.height * picture.row_height, zoom));
+        if (!picture.small_png.empty()) {
+            // Shrunk smoothly when the page was written; a click shows the
+            // exact pixels of the full picture.
+            out += "<img class=\"smooth\" src=\"" + escape_html(picture.small_png) + "\" data-full=\"" +
+                   escape_html(picture.png) + "\" data-width=\"" + std::to_string(picture.width) +
+                   "\" data-height=\"" + std::to_string(picture.height) + "\"";
+        } else {
+            out += "<img src=\"" + escape_html(picture.png) + "\"";
+        }
+        out += " width=\"" + width + "\" height=\"" + height + "\" alt=\"" + escape_html(picture.title) + "\"" +
                (map.empty() ? "" : " usemap=\"#" + map + "\"") + ">";
     } else {
         out += "<div class=\"none\">no picture</div>";
@@ -117,31 +183,78 @@ std::string figure(const Picture& picture, double zoom, const std::string& map =
     return out;
 }
 
-std::string message_list(const std::vector<Message>& messages, const char* kind) {
-    std::string out = "<ul class=\"messages\">\n";
-    for (const Message& m : messages) {
-        out += std::string("<li class=\"") + kind + "\"><a class=\"file\" href=\"#" + escape_html(m.anchor) + "\">" +
-               escape_html(m.file) + "</a> <span class=\"what\">" + escape_html(m.text) + "</span>";
-        if (!m.advice.empty()) out += "; <span class=\"advice\">" + escape_html(m.advice) + "</span>";
-        if (!m.detail.empty()) out += "<pre>" + escape_html(m.detail) + "</pre>";
-        out += "</li>\n";
+std::string message_item(const Message& m, const char* kind, const std::string& folder) {
+    std::string out = std::string("<li class=\"") + kind + "\">";
+    if (!m.file.empty())
+        out += "<a class=\"file\" href=\"#" + escape_html(m.anchor) + "\">" + escape_html(m.file) + "</a> ";
+    out += "<span class=\"what\">" + escape_html(m.text) + "</span>";
+    if (!m.advice.empty()) out += "; <span class=\"advice\">" + escape_html(m.advice) + "</span>";
+    for (const std::string& program : m.commands) {
+        out += " <code class=\"command\">";
+        const std::vector<std::string> lines = command_lines(folder_command(program, folder));
+        for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "<br>" : "") + escape_html(lines[i]);
+        out += "</code>";
     }
+    if (!m.detail.empty()) out += "<pre>" + escape_html(m.detail) + "</pre>";
+    if (!m.members.empty()) {
+        out += "<details class=\"files\"><summary>the " + std::to_string(m.members.size()) + " files</summary><ul>";
+        for (const Message& member : m.members) out += message_item(member, kind, folder);
+        out += "</ul></details>";
+    }
+    return out + "</li>\n";
+}
+
+std::string message_list(const std::vector<Message>& messages, const char* kind, const std::string& folder) {
+    std::string out = "<ul class=\"messages\">\n";
+    for (const Message& m : messages) out += message_item(m, kind, folder);
     return out + "</ul>\n";
 }
 
-std::string texture_row(const TexturePreview& texture) {
-    // Every level at the scale of level 0, so the levels show their size.
-    const Picture& base = texture.maps.empty() || texture.maps.front().png.empty()
-                              ? texture.source_picture
-                              : texture.maps.front();
-    const double zoom = zoom_for(base.width, base.height);
-    std::string out = "<div class=\"texture\" id=\"" + escape_html(texture.anchor) + "\"><div class=\"row\">";
-    if (!texture.source_picture.title.empty()) out += figure(texture.source_picture, zoom);
-    for (size_t level = 0; level < texture.maps.size(); ++level) {
-        out += figure(texture.maps[level], zoom);
-        if (level == 0 && !texture.difference.title.empty()) out += figure(texture.difference, zoom);
+std::string fixed(double value, int decimals);
+
+// A texture's folded line: its small picture, its name and its figures
+// (or why it has none).
+std::string texture_summary(const TexturePreview& texture, const TextureQuality* quality) {
+    std::string out = "<summary>";
+    const Picture& thumbnail = texture.thumbnail;
+    if (!thumbnail.png.empty())
+        out += "<img class=\"thumb smooth\" src=\"" + escape_html(thumbnail.png) + "\" width=\"" +
+               std::to_string(thumbnail.width) + "\" height=\"" + std::to_string(thumbnail.height) + "\" alt=\"\">";
+    else
+        out += "<span class=\"thumb\"></span>";
+    const std::string& name = texture.source_picture.title.empty()
+                                  ? (texture.maps.empty() ? texture.anchor : texture.maps.front().title)
+                                  : texture.source_picture.title;
+    out += "<span class=\"file\">" + escape_html(name) + "</span>";
+    if (quality != nullptr && quality->figures) {
+        const Quality& q = *quality->figures;
+        out += "<span class=\"figures\">mean \u0394E <b>" + fixed(q.mean, 2) + "</b>, 99 % within " +
+               fixed(q.percentile_99, 2) + ", " + fixed(q.share_lost * 100, 1) + " % above 10</span>";
+        if (!quality->stale.empty()) out += "<span class=\"why\">stale: " + escape_html(quality->stale) + "</span>";
+    } else if (quality != nullptr) {
+        out += "<span class=\"why\">no figures: " + escape_html(quality->no_figures) + "</span>";
     }
-    return out + "</div></div>\n";
+    return out + "</summary>";
+}
+
+// A texture's block, folded unless open: its line, then a fixed grid of
+// the source, level 0, level 0's difference, the entries it uses and the
+// mip levels, a cell each (empty where there is none) so that the columns
+// line up from texture to texture.
+std::string texture_row(const TexturePreview& texture, const TextureQuality* quality, bool open) {
+    // Every level at the scale of level 0, so the levels show their size.
+    const double zoom = texture.zoom;
+    std::string out = "<details class=\"texture\" id=\"" + escape_html(texture.anchor) + "\"" +
+                      (open ? " open" : "") + ">" + texture_summary(texture, quality) + "<div class=\"grid\">";
+    const auto cell = [](const std::string& inside) { return "<div class=\"cell\">" + inside + "</div>"; };
+    out += cell(texture.source_picture.title.empty() ? "" : figure(texture.source_picture, zoom));
+    out += cell(texture.maps.empty() ? "" : figure(texture.maps.front(), zoom));
+    out += cell(texture.difference.title.empty() ? "" : figure(texture.difference, zoom));
+    out += cell(texture.entries.title.empty() ? "" : figure(texture.entries, 1));
+    std::string levels;
+    for (size_t level = 1; level < texture.maps.size(); ++level) levels += figure(texture.maps[level], zoom);
+    out += "<div class=\"cell levels\">" + levels + "</div>";
+    return out + "</div></details>\n";
 }
 
 std::string count(size_t n, const char* one, const char* many) {
@@ -177,11 +290,13 @@ std::string entry_ranges(const std::vector<int>& entries) {
 }
 
 std::string quality_section(const FolderPreview& p) {
-    std::string out = "<section id=\"quality\">\n<h2>Quality</h2>\n";
+    // The scale of the heat maps beside the words that say what they show.
+    std::string out = "<section id=\"quality\">\n<h2>Quality</h2>\n<div class=\"legend-beside\"><div class=\"row\">" +
+                      figure(p.heat_legend, 1) + "</div>\n";
     out += "<p>How far each texture's .map, seen through the palette, is from its source: the colour difference "
            "\u0394E (CIEDE2000) of every pixel. About 1 is the least difference the eye sees side by side; above 10 "
            "a pixel has become another colour. Worst first; each name leads to its texture, where a heat map shows "
-           "which pixels lost most.</p>\n";
+           "which pixels lost most.</p></div>\n";
     if (p.dithered)
         out += "<p>The folder is dithered: a pixel may be far from its source while its neighbours make up for it, "
                "so these figures run higher than what the eye sees from a distance.</p>\n";
@@ -202,12 +317,22 @@ std::string quality_section(const FolderPreview& p) {
                    " whose .map is stale.";
         out += "</p>\n";
     }
-    out += "<table class=\"quality\">\n<thead><tr><th>texture</th><th class=\"number\">mean \u0394E</th>"
-           "<th class=\"number\">99 % of pixels within \u0394E</th><th class=\"number\">pixels above \u0394E 10</th>"
-           "<th class=\"number\">pixels scored</th><th class=\"number\">in the game</th>"
-           "<th class=\"number\">worst light level</th><th></th></tr></thead>\n<tbody>\n";
+    // The worst kQualityRows textures, the others folded under them in a
+    // table of the same columns.
+    const std::string head =
+        "<table class=\"quality textures\">\n<colgroup><col class=\"name\"><col class=\"figure\"><col class=\"figure\">"
+        "<col class=\"figure\"><col class=\"figure\"><col class=\"figure\"><col class=\"figure\"><col></colgroup>\n"
+        "<thead><tr><th>texture</th><th class=\"number\">mean \u0394E</th>"
+        "<th class=\"number\">99 % of pixels within \u0394E</th><th class=\"number\">pixels above \u0394E 10</th>"
+        "<th class=\"number\">pixels scored</th><th class=\"number\">in the game</th>"
+        "<th class=\"number\">worst light level</th><th></th></tr></thead>\n<tbody>\n";
+    out += head;
     bool any_alpha = false, any_stale = false;
+    size_t row = 0;
     for (const TextureQuality& t : p.quality.textures) {
+        if (row++ == kQualityRows)
+            out += "</tbody>\n</table>\n<details class=\"more\"><summary>the other " +
+                   count(p.quality.textures.size() - kQualityRows, "texture", "textures") + "</summary>\n" + head;
         out += std::string(t.stale.empty() ? "<tr>" : "<tr class=\"stale\">") + "<td>" + link(t.anchor, t.source) +
                "</td>";
         if (t.figures) {
@@ -238,6 +363,7 @@ std::string quality_section(const FolderPreview& p) {
         out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
+    if (p.quality.textures.size() > kQualityRows) out += "</details>\n";
     if (any_alpha)
         out += "<p>A texture with alpha is scored on its fully opaque pixels alone: only those are drawn as they "
                "are, the game blends the others with what lies behind them.</p>\n";
@@ -245,7 +371,6 @@ std::string quality_section(const FolderPreview& p) {
         out += "<p>Figures in grey are stale: their .map is older than its source, or not what quorl makes of "
                "it now, so they measure an old conversion. They are never the summary's worst texture; run quorl "
                "on the folder to have them measured again.</p>\n";
-    out += "<div class=\"row\">" + figure(p.heat_legend, 1) + "</div>\n";
     return out + "</section>\n";
 }
 
@@ -276,6 +401,32 @@ std::string palette_use(const QualityReport& q) {
     return "<p>" + count(q.unused_terrain.size(), "terrain entry is", "terrain entries are") + " used nowhere in " +
            counted + ", crossed out on the chart: " + entry_ranges(q.unused_terrain) +
            ". Their colours could go to the textures that lost most.</p>\n";
+}
+
+// When the palette is quorl-palette's: when it was chosen, the figures
+// before, at the choice and now, and how to take it back.
+std::string palette_choice_box(const FolderPreview& p) {
+    const PaletteChoice& c = *p.palette_choice;
+    std::string out = "<section id=\"palette-choice\" class=\"box\">\n<h2>Palette chosen by quorl-palette</h2>\n<p>";
+    out += "quorl-palette chose the terrain colours of " + escape_html(p.folder) + ".act" +
+           (c.chosen_at.empty() ? "" : " on " + escape_html(c.chosen_at)) + ", for this folder's own textures.";
+    out += "</p>\n<table class=\"quality\"><thead><tr><th>mean \u0394E over the palette textures</th>"
+           "<th class=\"number\">before</th><th class=\"number\">when chosen</th><th class=\"number\">now</th>"
+           "</tr></thead>\n<tbody><tr><td>" +
+           escape_html(c.before.empty() ? "the palette before" : "before: " + c.before) + "</td><td class=\"number\">" +
+           escape_html(c.mean_before.empty() ? "not recorded" : c.mean_before) + "</td><td class=\"number\">" +
+           escape_html(c.mean_chosen.empty() ? "not recorded" : c.mean_chosen) + "</td><td class=\"number\">" +
+           (p.quality.folder ? fixed(p.quality.folder->mean, 2) : std::string("no figures")) +
+           "</td></tr></tbody></table>\n";
+    if (p.quality.folder_stale_left_out > 0)
+        out += "<p>\"Now\" leaves out " + count(p.quality.folder_stale_left_out, "texture", "textures") +
+               " whose .map is stale: run quorl on the folder to convert them with this palette.</p>\n";
+    out += "<p>The palette and tables from before are kept beside it (their names end in " +
+           escape_html(std::string(kPaletteKeptSuffix)) + ", the note in " + escape_html(c.note) +
+           "). This takes them back:</p>\n<p><code class=\"command\">";
+    const std::vector<std::string> lines = command_lines(folder_command("quorl-palette --undo", p.folder));
+    for (size_t i = 0; i < lines.size(); ++i) out += (i > 0 ? "<br>" : "") + escape_html(lines[i]);
+    return out + "</code></p>\n</section>\n";
 }
 
 }  // namespace
@@ -313,31 +464,68 @@ std::string render_page(const FolderPreview& p) {
     }
     out += "</p>\n";
 
+    if (p.palette_choice) out += palette_choice_box(p);
+
     out += "<section id=\"findings\">\n<h2>Findings</h2>\n";
     out += p.findings.empty() ? "<p>None: everything is as the current palette and sources give it.</p>\n"
-                              : message_list(p.findings, "finding");
+                              : message_list(p.findings, "finding", p.folder);
     out += "</section>\n";
-    if (!p.notes.empty()) out += "<section id=\"notes\">\n<h2>Notes</h2>\n" + message_list(p.notes, "note") + "</section>\n";
+    if (!p.notes.empty() || !p.details.empty()) {
+        out += "<section id=\"notes\">\n<h2>Notes</h2>\n";
+        if (!p.notes.empty()) out += message_list(p.notes, "note", p.folder);
+        if (!p.details.empty())
+            out += "<details class=\"details\"><summary>details (" + std::to_string(p.details.size()) +
+                   ", nothing to do)</summary>\n" + message_list(p.details, "detail", p.folder) + "</details>\n";
+        out += "</section>\n";
+    }
 
     out += quality_section(p);
     out += in_game_section(p, [](const Picture& picture, double zoom) { return figure(picture, zoom); });
 
-    out += "<section id=\"palette\">\n<h2>Palette</h2>\n<div class=\"row\">" + figure(p.palette, 1, "entries") +
-           "</div>\n" + entry_areas(p) + "<p id=\"entry\">Point at an entry for its number and colour.</p>\n" +
-           palette_use(p.quality) + "</section>\n";
+    // The chart, and beside it what pointing at it says and how the
+    // entries are used.
+    out += "<section id=\"palette\">\n<h2>Palette</h2>\n<div class=\"beside\"><div class=\"row\">" +
+           figure(p.palette, 1, "entries") + "</div>\n<div>" + entry_areas(p) +
+           "<p id=\"entry\">Point at an entry for its number and colour.</p>\n" + palette_use(p.quality) +
+           "</div></div>\n</section>\n";
 
     out += "<section id=\"textures\">\n<h2>Textures</h2>\n";
     if (p.textures.empty()) out += "<p>The folder has no .bmp or .tga textures.</p>\n";
-    out += "<p>Each source as the tool reads it, its .map as the game shows it, where the two differ (the heat "
-           "map of the Quality section), then its mip levels.</p>\n";
+    const size_t opened = std::min(kOpenTextures, p.textures.size());
+    if (!p.textures.empty())
+        out += "<p class=\"folding\">Each source as the tool reads it, its .map as the game shows it, where the two "
+               "differ (the heat map of the Quality section), the palette entries it uses, then its mip levels. "
+               "First, open, the " + count(opened, "texture", "textures") +
+               " that lost most, worst first; then the others, folded, in the tool's order: click a line to open "
+               "it.</p>\n";
     if (p.dithered)
         out += "<p>The folder is dithered: each .map depends on everything matched before it in the run, so the "
                ".map files are not compared with what quorl would make of their sources now. Their dates, sizes "
                "and forms are checked.</p>\n";
-    for (const TexturePreview& texture : p.textures) out += texture_row(texture);
+    // The five that lost most are open, the others folded to a line.
+    std::map<std::string, const TextureQuality*> quality_of;
+    std::set<std::string> open;
+    for (const TextureQuality& t : p.quality.textures) {
+        quality_of[t.anchor] = &t;
+        if (t.figures && open.size() < kOpenTextures) open.insert(t.anchor);
+    }
+    // Folded blocks stand side by side as lines; an open one takes the
+    // whole width.
+    std::map<std::string, const TexturePreview*> by_anchor;
+    for (const TexturePreview& texture : p.textures) by_anchor[texture.anchor] = &texture;
+    out += "<div class=\"blocks\">\n";
+    for (const TextureQuality& t : p.quality.textures)
+        if (open.count(t.anchor) && by_anchor.count(t.anchor)) out += texture_row(*by_anchor[t.anchor], &t, true);
+    for (const TexturePreview& texture : p.textures) {
+        if (open.count(texture.anchor)) continue;
+        const auto q = quality_of.find(texture.anchor);
+        out += texture_row(texture, q == quality_of.end() ? nullptr : q->second, false);
+    }
+    out += "</div>\n";
     if (!p.other_maps.empty()) {
-        out += "<h3>Other .map files</h3>\n";
-        for (const TexturePreview& texture : p.other_maps) out += texture_row(texture);
+        out += "<h3>Other .map files</h3>\n<div class=\"blocks\">\n";
+        for (const TexturePreview& texture : p.other_maps) out += texture_row(texture, nullptr, false);
+        out += "</div>\n";
     }
     out += "</section>\n";
 

@@ -6,6 +6,8 @@
 
 #include "formats/file_io.hpp"
 #include "formats/folder_files.hpp"
+#include "rules/folder.hpp"
+#include "rules/palette_rules.hpp"
 #include "platform/platform.hpp"
 #include "view/png_writer.hpp"
 #include "view/preview_parts.hpp"
@@ -33,6 +35,21 @@ void PreviewDraft::save_png(Picture& picture, const std::string& png, const std:
         picture.png = png;
     } else {
         preview.unwritten.push_back(png);
+    }
+}
+
+void PreviewDraft::save_small(Picture& picture, const RgbImage& image, double zoom) {
+    if (zoom >= 1 || picture.png.empty() || image.width == 0 || image.height == 0) return;
+    const std::int32_t width = shown_side(image.width, zoom), height = shown_side(image.height, zoom);
+    if (width >= image.width && height >= image.height) return;
+    const std::string name = picture.png.substr(0, picture.png.size() - 4) + "-small.png";
+    const std::vector<std::uint8_t> bytes = encode_png(area_scaled(image, width, height));
+    if (!bytes.empty() && save_(name, bytes)) {
+        picture.small_png = name;
+        picture.small_width = width;
+        picture.small_height = height;
+    } else {
+        preview.unwritten.push_back(name);
     }
 }
 
@@ -73,18 +90,40 @@ void preview_palette(const FolderContents& folder, PreviewDraft& draft) {
     draft.save_png(preview.palette, "palette.png", encode_png(chart));
 }
 
-// Whether quorl-palette wrote the folder's palette: its note is there
-// (--undo removes it) and names this very palette by its fingerprint.
-bool palette_from_palette_tool(const FolderContents& folder) {
+// What quorl-palette's note says, when quorl-palette wrote the folder's
+// palette: its note is there (--undo removes it) and names this very
+// palette by its fingerprint.
+std::optional<PaletteChoice> palette_choice(const FolderContents& folder) {
     const auto note = folder.listing.find(folder.folder + kPaletteNoteSuffix);
-    if (!note) return false;
-    const auto text = read_regular_file(*note, 4096);
-    if (!text) return false;
+    if (!note) return std::nullopt;
+    const auto bytes = read_regular_file(*note, 4096);
+    if (!bytes) return std::nullopt;
+    const std::string text(bytes->begin(), bytes->end());
     const std::string line = kPaletteNoteLine +
                              palette_fingerprint(reinterpret_cast<const std::uint8_t*>(folder.palette.data()),
                                                  sizeof(Palette)) +
                              "\n";
-    return std::string(text->begin(), text->end()).find(line) != std::string::npos;
+    if (text.find(line) == std::string::npos) return std::nullopt;
+    PaletteChoice choice;
+    choice.note = *note;
+    const auto value = [&](const char* key) {
+        const std::string start = std::string("\n") + key + ": ";
+        const size_t at = text.find(start);
+        if (at == std::string::npos) return std::string();
+        const size_t from = at + start.size();
+        return text.substr(from, text.find('\n', from) - from);
+    };
+    choice.chosen_at = value(kPaletteChosenKey);
+    choice.mean_before = value(kPaletteMeanBeforeKey);
+    choice.mean_chosen = value(kPaletteMeanChosenKey);
+    choice.before = value(kPaletteBeforeKey);
+    return choice;
+}
+
+// The .act the tool takes as the terrain palette.
+std::string terrain_palette_taken(const FolderContents& folder) {
+    const std::string own = folder.folder + kPaletteExtension;
+    return quorl::terrain_palette_taken(Folder::current(), own).value_or(own);
 }
 
 }  // namespace
@@ -97,9 +136,13 @@ FolderPreview build_preview(const std::string& folder, const Palette& palette, C
     preview_textures(contents, console, draft);
     preview_trn(contents, draft);
     preview_palette(contents, draft);
-    palette_tool_note(folder, draft.preview.quality, palette_from_palette_tool(contents), draft.found);
+    draft.preview.palette_choice = palette_choice(contents);
+    palette_tool_note(folder, draft.preview.quality, draft.preview.palette_choice.has_value(),
+                      terrain_palette_taken(contents), draft.found);
+    group_by_cause(draft.found.findings);
     draft.preview.findings = std::move(draft.found.findings);
     draft.preview.notes = std::move(draft.found.notes);
+    draft.preview.details = std::move(draft.found.details);
     return std::move(draft.preview);
 }
 

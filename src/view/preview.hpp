@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ struct Picture {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t row_height = 1;  // how many pixels high each of its rows is shown
+    // When it is shown smaller than it is: its copy shrunk to that size by
+    // area averaging (png stays the exact picture).
+    std::string small_png;
+    std::int32_t small_width = 0;
+    std::int32_t small_height = 0;
 };
 
 // A source beside its .map levels (level 0 first), or a .map that no
@@ -36,6 +42,9 @@ struct TexturePreview {
     Picture source_picture;
     std::vector<Picture> maps;
     Picture difference;  // level 0's ΔE from the source; no title when there is none
+    double zoom = 1;     // the scale every picture of it is shown at
+    Picture entries;     // the palette entries level 0 uses; no png when it has no indices
+    Picture thumbnail;   // a small picture for its folded line
 };
 
 // A palette texture at 8 of the light levels, the source faded alike below.
@@ -51,6 +60,17 @@ struct TablePreview {
     std::string status;  // how it compares with what the palette gives
 };
 
+// What quorl-palette's note says of the palette it chose, when the note
+// names the folder's palette; each value empty when the note does not
+// record it.
+struct PaletteChoice {
+    std::string note;         // the note's name
+    std::string chosen_at;    // "YYYY-MM-DD HH:MM UTC"
+    std::string mean_before;  // the mean ΔE under the palette before, as quorl-palette measured it
+    std::string mean_chosen;  // and under the one it chose
+    std::string before;       // what the palette before was
+};
+
 struct FolderPreview {
     std::string folder;  // the folder's name: the tool's file names start with it
     bool dithered = false;
@@ -64,7 +84,9 @@ struct FolderPreview {
     std::string trn_text;
     std::vector<Message> findings;
     std::vector<Message> notes;
+    std::vector<Message> details;  // what only informs: on the page alone
     QualityReport quality;
+    std::optional<PaletteChoice> palette_choice;  // when the palette is quorl-palette's
     bool fog = false;                       // the luminance table fades to a fog colour
     std::vector<LightLevels> light_levels;  // in the quality table's order
     Picture row_chart;                      // the folder's figure at each of the 32 rows

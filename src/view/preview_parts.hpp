@@ -12,6 +12,7 @@
 #include "formats/fog.hpp"
 #include "palette/colour.hpp"
 #include "view/findings.hpp"
+#include "view/png_writer.hpp"
 #include "view/preview.hpp"
 
 namespace quorl {
@@ -46,6 +47,9 @@ public:
     // Saves a picture's PNG under png; on failure the picture is left
     // without one and the name is remembered.
     void save_png(Picture& picture, const std::string& png, const std::vector<std::uint8_t>& bytes);
+    // When zoom shrinks the picture: its copy at the size shown, by area
+    // averaging, saved as its small_png.
+    void save_small(Picture& picture, const RgbImage& image, double zoom);
 
     FolderPreview preview;
     Findings found;

@@ -1,6 +1,9 @@
 #include "view/render.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace quorl::view {
 namespace {
@@ -143,6 +146,96 @@ RgbImage render_argb4444(std::int32_t width, std::int32_t height, std::span<cons
         }
     }
     return out;
+}
+
+double zoom_for(std::int32_t width, std::int32_t height) {
+    const double side = std::max(width, height);
+    if (side <= 0) return 1;
+    if (side <= kSmallSide) return std::floor(kSmallSide / side);
+    return std::min(1.0, kLargeSide / side);
+}
+
+std::int32_t shown_side(std::int32_t side, double zoom) {
+    return static_cast<std::int32_t>(std::max<long>(1, std::lround(side * zoom)));
+}
+
+RgbImage render_indexed(std::int32_t width, std::int32_t height, const Palette& palette,
+                        std::span<const std::uint8_t> indices) {
+    RgbImage out = blank(width, height);
+    std::uint8_t* o = out.pixels.data();
+    for (const std::uint8_t index : indices) {
+        const Rgb c = palette[index];
+        *o++ = c.red, *o++ = c.green, *o++ = c.blue;
+    }
+    return out;
+}
+
+namespace {
+
+// For each pixel of a line of to pixels, the pixels of a line of from
+// pixels it covers and how much of each: the pixel i covers
+// [i * from / to, (i + 1) * from / to).
+struct Span {
+    std::int32_t first = 0;
+    std::vector<double> weights;  // from first on, summing to 1
+};
+
+std::vector<Span> spans(std::int32_t from, std::int32_t to) {
+    std::vector<Span> out(static_cast<size_t>(to));
+    const double step = static_cast<double>(from) / to;
+    for (std::int32_t i = 0; i < to; ++i) {
+        const double start = i * step, end = (i + 1) * step;
+        Span& s = out[static_cast<size_t>(i)];
+        s.first = static_cast<std::int32_t>(start);
+        for (std::int32_t p = s.first; p < from && p < end; ++p)
+            s.weights.push_back((std::min<double>(p + 1, end) - std::max<double>(p, start)) / step);
+    }
+    return out;
+}
+
+}  // namespace
+
+RgbImage area_scaled(const RgbImage& image, std::int32_t width, std::int32_t height) {
+    const std::vector<Span> across = spans(image.width, width), down = spans(image.height, height);
+    // Across first, into rows of doubles; then down.
+    std::vector<double> rows(static_cast<size_t>(image.height) * static_cast<size_t>(width) * 3, 0.0);
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* line = image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3;
+        double* out = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+        for (std::int32_t x = 0; x < width; ++x) {
+            const Span& s = across[static_cast<size_t>(x)];
+            for (size_t k = 0; k < s.weights.size(); ++k)
+                for (int c = 0; c < 3; ++c)
+                    out[x * 3 + c] += s.weights[k] * line[(static_cast<size_t>(s.first) + k) * 3 + static_cast<size_t>(c)];
+        }
+    }
+    RgbImage out = blank(width, height);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const Span& s = down[static_cast<size_t>(y)];
+        for (std::int32_t x = 0; x < width; ++x) {
+            double sum[3] = {0, 0, 0};
+            for (size_t k = 0; k < s.weights.size(); ++k) {
+                const double* in = rows.data() + ((static_cast<size_t>(s.first) + k) * static_cast<size_t>(width) +
+                                                  static_cast<size_t>(x)) * 3;
+                for (int c = 0; c < 3; ++c) sum[c] += s.weights[k] * in[c];
+            }
+            std::uint8_t* o = out.at(x, y);
+            for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::clamp(std::lround(sum[c]), 0L, 255L));
+        }
+    }
+    return out;
+}
+
+RgbImage render_entry_use(const Palette& palette, const std::array<bool, kPaletteEntries>& used) {
+    const std::int32_t side = 16 * kUseCell + 17 * kUseGap;
+    RgbImage image = blank(side, side);
+    fill(image, {0, 0, side, side}, kUseBackground, kUseBackground, kUseBackground);
+    for (int e = 0; e < kPaletteEntries; ++e)
+        if (used[static_cast<size_t>(e)])
+            fill(image, {kUseGap + (e % 16) * (kUseCell + kUseGap), kUseGap + (e / 16) * (kUseCell + kUseGap), kUseCell,
+                         kUseCell},
+                 palette[static_cast<size_t>(e)]);
+    return image;
 }
 
 }  // namespace quorl::view

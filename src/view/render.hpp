@@ -2,6 +2,7 @@
 // and as the game shows them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -55,5 +56,32 @@ RgbImage render_source(const SourceImage& image, int bytes_per_pixel);
 // The 16-bit form of a .map: each 4-bit channel n widened to n × 17, the
 // alpha over the checkerboard, first row at the top.
 RgbImage render_argb4444(std::int32_t width, std::int32_t height, std::span<const std::uint8_t> words);
+
+// Small pictures are shown enlarged by a whole factor so that their pixels
+// stay square (up to kSmallSide); large ones shrunk to fit kLargeSide.
+inline constexpr double kSmallSide = 128;
+inline constexpr double kLargeSide = 200;
+double zoom_for(std::int32_t width, std::int32_t height);
+// A side of side pixels as shown at zoom: rounded, at least 1.
+std::int32_t shown_side(std::int32_t side, double zoom);
+
+// Palette indices (one byte a pixel, rows top to bottom) drawn through
+// the palette.
+RgbImage render_indexed(std::int32_t width, std::int32_t height, const Palette& palette,
+                        std::span<const std::uint8_t> indices);
+
+// The image shrunk to width × height (each no larger than the image's) by
+// area averaging: each pixel of the result is the mean of the part of the
+// image it covers, partly covered pixels weighed by how much of them it
+// covers.
+RgbImage area_scaled(const RgbImage& image, std::int32_t width, std::int32_t height);
+
+// The entries a texture uses: a 16 × 16 grid of kUseCell-pixel squares
+// kUseGap apart, entry 16r + c in row r and column c, each used entry in
+// its colour and the others left as the background.
+RgbImage render_entry_use(const Palette& palette, const std::array<bool, kPaletteEntries>& used);
+inline constexpr std::int32_t kUseCell = 6;
+inline constexpr std::int32_t kUseGap = 1;
+inline constexpr std::uint8_t kUseBackground = 236;
 
 }  // namespace quorl::view

@@ -25,13 +25,29 @@ void put_name(ordered_json& object, const std::string& key, const std::string& n
 // Free text that may quote names: readable.
 std::string text_of(const std::string& text) { return readable_text(text); }
 
+// A group is one entry: its kind, its text and advice, and its files,
+// each with what its own message says.
 ordered_json messages(const std::vector<Message>& list) {
     ordered_json out = ordered_json::array();
     for (const Message& m : list) {
         ordered_json entry = ordered_json::object();
-        put_name(entry, "file", m.file);
+        if (m.members.empty()) {
+            put_name(entry, "file", m.file);
+        } else {
+            entry["kind"] = m.kind;
+        }
         entry["text"] = text_of(m.text);
         entry["advice"] = text_of(m.advice);
+        if (!m.members.empty()) {
+            ordered_json files = ordered_json::array();
+            for (const Message& member : m.members) {
+                ordered_json file = ordered_json::object();
+                put_name(file, "file", member.file);
+                file["text"] = text_of(member.text);
+                files.push_back(std::move(file));
+            }
+            entry["files"] = std::move(files);
+        }
         out.push_back(std::move(entry));
     }
     return out;
@@ -103,6 +119,7 @@ std::string report_json(const FolderPreview& preview) {
     report["dithered"] = preview.dithered;
     report["findings"] = messages(preview.findings);
     report["notes"] = messages(preview.notes);
+    report["details"] = messages(preview.details);
     report["worst"] = worst;
     report["folder_figures"] = folder;
     report["folder_in_game"] = folder_in_game;

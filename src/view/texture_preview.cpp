@@ -1,6 +1,8 @@
 // The texture pictures of a folder's preview: every source beside its
 // .map levels, the .map files no source makes, and how far each level 0
 // is from its source.
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -87,7 +89,11 @@ void conversion_verdict(const TextureState& t, TextureQuality& quality) {
 struct Measured {
     std::optional<Quality> figures;
     std::vector<std::uint8_t> png;
+    std::vector<std::uint8_t> steps;  // its pixels as steps of the heat palette
 };
+
+// The longest side of a texture's small picture on its folded line.
+constexpr std::int32_t kThumbnailSide = 32;
 
 // The folder's textures beside what the tool makes of them: each
 // texture's state as read, the palette's use by the level-0 .map files,
@@ -136,9 +142,12 @@ public:
             Picture picture;
             picture.title = name;
             read_map(state, picture, "");
-            if (state.map.ok) draw_map(state, picture, page.anchor);
+            if (state.map.ok) {
+                page.zoom = zoom_for(state.map.image.width, state.map.image.height);
+                draw_map(state, picture, page.anchor, page.zoom);
+            }
             page.maps.push_back(std::move(picture));
-            draft_.found.note(name, "is made by no texture of the folder", page.anchor);
+            draft_.found.inform(name, "is made by no texture of the folder", page.anchor);
             draft_.preview.other_maps.push_back(std::move(page));
         }
     }
@@ -194,6 +203,7 @@ private:
         page.anchor = t.anchor;
         SourceImage image;
         read_source(t, image);
+        if (t.read) page.zoom = zoom_for(t.width, t.height);
         const TextureNames made = texture_names(t.source, source_extension(t.kind),
                                                 [&](const std::string& name) { return folder_.listing.contains(name); });
         t.auto_mip = made.auto_mip;
@@ -239,7 +249,9 @@ private:
                     figures = measured.size() < kSecondThreadFrom ? std::async(std::launch::deferred, work)
                                                                   : std::async(std::launch::async, work);
                 }
-                if (state.map.ok) draw_map(state, picture, t.anchor);
+                if (level == 0 && state.map.ok && !t.read) page.zoom = zoom_for(state.map.image.width, state.map.image.height);
+                if (level == 0 && state.map.ok && !state.map.image.sixteen_bit) draw_entry_use(state, page);
+                if (state.map.ok) draw_map(state, picture, t.anchor, page.zoom);
                 const auto map_time = fs::last_write_time(platform::file_path(*stored), error);
                 state.older = state.read && source_dated && !error && map_time < source_time;
                 if (!platform::may_replace(*stored))
@@ -252,15 +264,17 @@ private:
             page.maps.push_back(std::move(picture));
             t.levels.push_back(std::move(state));
         }
-        draw_source(t, image, page.source_picture);
+        draw_source(t, image, page);
         if (figures.valid()) take_figures(t, figures.get(), image, measured, page, quality);
         conversion_verdict(t, quality);
         draft_.preview.quality.textures.push_back(std::move(quality));
         return page;
     }
 
-    // The source's picture, or why it has none.
-    void draw_source(const TextureState& t, const SourceImage& image, Picture& source) {
+    // The source's picture, or why it has none; the texture's small
+    // picture of it.
+    void draw_source(const TextureState& t, const SourceImage& image, TexturePreview& page) {
+        Picture& source = page.source_picture;
         source.title = t.source;
         if (!t.read) {
             source.caption = std::string("not read: ") + refusal_reason(t.read);
@@ -270,9 +284,37 @@ private:
                          (t.kind == SourceKind::kTarga ? kTgaOrigin : "");
         source.width = t.width;
         source.height = t.height;
-        if (!image.pixels.empty())
-            draft_.save_png(source, t.anchor + "-" + file_safe(t.source) + ".png",
-                            encode_png(render_source(image, t.bytes_per_pixel)));
+        if (image.pixels.empty()) return;
+        const RgbImage drawn = render_source(image, t.bytes_per_pixel);
+        draft_.save_png(source, t.anchor + "-" + file_safe(t.source) + ".png", encode_png(drawn));
+        draft_.save_small(source, drawn, page.zoom);
+        draw_thumbnail(drawn, page);
+    }
+
+    void draw_thumbnail(const RgbImage& drawn, TexturePreview& page) {
+        const double zoom = std::min(1.0, static_cast<double>(kThumbnailSide) / std::max(drawn.width, drawn.height));
+        const std::int32_t width = shown_side(drawn.width, zoom), height = shown_side(drawn.height, zoom);
+        Picture& thumbnail = page.thumbnail;
+        thumbnail.title = page.source_picture.title;
+        thumbnail.width = width;
+        thumbnail.height = height;
+        draft_.save_png(thumbnail, page.anchor + "-thumb.png",
+                        encode_png(zoom < 1 ? area_scaled(drawn, width, height) : drawn));
+    }
+
+    // The palette entries level 0 uses, lit on a 16 x 16 chart.
+    void draw_entry_use(const LevelState& level, TexturePreview& page) {
+        std::array<bool, kPaletteEntries> used{};
+        for (const std::uint8_t index : level.map.image.pixels) used[index] = true;
+        size_t count = 0;
+        for (const bool u : used) count += u;
+        const RgbImage chart = render_entry_use(folder_.palette, used);
+        Picture& picture = page.entries;
+        picture.title = "entries of " + level.stored;
+        picture.caption = std::to_string(count) + " of the 256 entries used, laid out as on the chart";
+        picture.width = chart.width;
+        picture.height = chart.height;
+        draft_.save_png(picture, page.anchor + "-entries.png", encode_png(chart));
     }
 
     // Level 0's figures and its difference picture, when it has pixels to
@@ -327,6 +369,8 @@ private:
         picture.width = t.width;
         picture.height = t.height;
         draft_.save_png(picture, t.anchor + "-delta-e.png", measured.png);
+        if (page.zoom < 1)
+            draft_.save_small(picture, render_indexed(t.width, t.height, heat_palette_, measured.steps), page.zoom);
         quality.difference_png = picture.png;
     }
 
@@ -352,14 +396,19 @@ private:
     // Draws a .map as the game shows it: first row at the top, indices
     // through the palette, ARGB4444 over the checkerboard. The PNG's name
     // starts with stem.
-    void draw_map(const LevelState& state, Picture& picture, const std::string& stem) {
+    void draw_map(const LevelState& state, Picture& picture, const std::string& stem, double zoom = 1) {
         const MapImage& map = state.map.image;
         picture.width = map.width;
         picture.height = map.height;
-        if (!map.pixels.empty())
-            draft_.save_png(picture, stem + "-" + file_safe(state.stored) + ".png",
-                            map.sixteen_bit ? encode_png(render_argb4444(map.width, map.height, map.pixels))
-                                            : encode_indexed_png(map.width, map.height, folder_.palette, map.pixels));
+        if (map.pixels.empty()) return;
+        draft_.save_png(picture, stem + "-" + file_safe(state.stored) + ".png",
+                        map.sixteen_bit ? encode_png(render_argb4444(map.width, map.height, map.pixels))
+                                        : encode_indexed_png(map.width, map.height, folder_.palette, map.pixels));
+        if (zoom < 1)
+            draft_.save_small(picture,
+                              map.sixteen_bit ? render_argb4444(map.width, map.height, map.pixels)
+                                              : render_indexed(map.width, map.height, folder_.palette, map.pixels),
+                              zoom);
     }
 
     // Whether level 0 can be measured against its source; if not, why not.
@@ -393,10 +442,11 @@ private:
                 texture_tally_->add_texture(image, pixels);
             }
         }
-        Measured out{summarise(differences_, scratch_), {}};
-        if (out.figures)
-            out.png = encode_indexed_png(image.width, image.height, heat_palette_,
-                                         heat_steps(image.width, image.height, differences_));
+        Measured out{summarise(differences_, scratch_), {}, {}};
+        if (out.figures) {
+            out.steps = heat_steps(image.width, image.height, differences_);
+            out.png = encode_indexed_png(image.width, image.height, heat_palette_, out.steps);
+        }
         return out;
     }
 

@@ -15,6 +15,7 @@
 #include "formats/folder_files.hpp"
 #include "formats/source_names.hpp"
 #include "platform/platform.hpp"
+#include "view/command_text.hpp"
 #include "view/page.hpp"
 #include "view/preview.hpp"
 #include "view/report.hpp"
@@ -79,17 +80,29 @@ int bad_input(Console& console, const std::string& message) {
     return kBadInput;
 }
 
-// Each message as "  file: text; advice", its detail lines indented below.
-void print_messages(Console& console, const std::vector<Message>& messages, unsigned colour) {
+// Each message as "  file: text; advice", wrapped at 79 columns; a group
+// says how many files it stands for; each command to paste on a line of
+// its own, then the detail lines, indented below.
+void print_messages(Console& console, const std::vector<Message>& messages, unsigned colour,
+                    const std::string& folder) {
     for (const Message& m : messages) {
-        std::string text = m.text + (m.advice.empty() ? "" : "; " + m.advice) + "\n";
+        std::string text = m.text;
+        if (!m.members.empty()) text += " (" + std::to_string(m.members.size()) + " files; the page lists them)";
+        if (!m.advice.empty()) text += "; " + m.advice;
+        if (!m.commands.empty()) text += ":";
+        const std::string start = "  " + (m.file.empty() ? "" : m.file + ": ");
+        const std::vector<std::string> lines = wrap_words(text, start, "    ");
+        console.write_in(kWhite, start);
+        std::string rest = lines.front().substr(start.size()) + "\n";
+        for (size_t i = 1; i < lines.size(); ++i) rest += lines[i] + "\n";
+        for (const std::string& program : m.commands)
+            for (const std::string& line : command_lines(folder_command(program, folder))) rest += "      " + line + "\n";
         for (size_t at = 0; at < m.detail.size();) {
             const size_t end = std::min(m.detail.find('\n', at), m.detail.size());
-            text += "      " + m.detail.substr(at, end - at) + "\n";
+            rest += "      " + m.detail.substr(at, end - at) + "\n";
             at = end + 1;
         }
-        console.write_in(kWhite, "  " + m.file + ": ");
-        console.write_in(colour, text);
+        console.write_in(colour, rest);
     }
 }
 
@@ -144,7 +157,7 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     fs::create_directories(out, error);
     if (error || !fs::is_directory(out, error)) return refuse("could not make the folder " + platform::path_name(out));
 
-    console.line_in(kWhite, "quorl-view " + folder);
+    for (const std::string& line : command_lines(folder_command("quorl-view", folder))) console.line_in(kWhite, line);
     // The picture of an earlier preview is removed before the new one is
     // renamed into place: a rename over an existing file makes the file
     // system write the new file out first (ext4 does), which for hundreds
@@ -181,7 +194,7 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     if (!preview.notes.empty()) {
         console.line_in(kYellow, std::to_string(preview.notes.size()) +
                                      (preview.notes.size() == 1 ? " note:" : " notes:"));
-        print_messages(console, preview.notes, kYellow);
+        print_messages(console, preview.notes, kYellow, folder);
     }
     if (preview.findings.empty()) {
         console.line("no findings");
@@ -190,7 +203,7 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     }
     console.line_in(kRed, std::to_string(preview.findings.size()) +
                               (preview.findings.size() == 1 ? " finding:" : " findings:"));
-    print_messages(console, preview.findings, kRed);
+    print_messages(console, preview.findings, kRed, folder);
     result.status = kFindings;
     return result;
 }

@@ -3,6 +3,7 @@
 // refuses, and the palette it writes for a fixed folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -112,13 +113,16 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     write_file(folder / "fog.bmp", solid_bmp24(2, 2, 170, 180, 200));
     run_quorl_on(folder);  // the tool's own choice: the "before"
     const RunResult suggested = run_program_detached(QUORL_VIEW_BINARY, {"Meadow"}, dir.path());
-    EXPECT_NE(suggested.output.find("try quorl-palette"), std::string::npos) << suggested.output;
+    EXPECT_NE(suggested.output.find("\n      quorl-palette Meadow\n"), std::string::npos) << suggested.output;
     const std::map<std::string, double> before = viewer_means(folder);
     const std::map<std::string, double> before_in_game = viewer_means(folder, true);
 
     const RunResult run = palette_tool({"Meadow"}, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_NE(run.output.find("run quorl Meadow, then copy the new trn.txt lines into the settings"), std::string::npos)
+    EXPECT_NE(run.output.find("next: quorl converts the textures to the new palette and makes its tables:\n"
+                              "      quorl Meadow\nthen trn.txt names them: copy its lines into the terrain's "
+                              "settings\n"),
+              std::string::npos)
         << run.output;
     const auto printed = printed_figures(run.output);
     ASSERT_EQ(printed.size(), 5u) << run.output;  // not the 32-bit TGA
@@ -128,6 +132,30 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     // The viewer knows the palette for quorl-palette's own: no suggestion.
     const RunResult viewed = run_program_detached(QUORL_VIEW_BINARY, {"Meadow"}, dir.path());
     EXPECT_EQ(viewed.output.find("try quorl-palette"), std::string::npos) << viewed.output;
+    // The page's box: the figures quorl-palette printed for the whole
+    // folder, before and at the choice, the viewer's figure now, and the
+    // command that takes it back.
+    {
+        const size_t all = run.output.find("  all, by pixels");
+        ASSERT_NE(all, std::string::npos) << run.output;
+        std::istringstream fields(run.output.substr(all + 16, run.output.find('\n', all) - all - 16));
+        std::string mean_before, mean_chosen;
+        fields >> mean_before >> mean_chosen;
+        const std::string page = read_text(folder / "preview" / "index.html");
+        const auto report = nlohmann::json::parse(read_text(folder / "preview" / "report.json"));
+        char now[16];
+        std::snprintf(now, sizeof now, "%.2f", report["folder_figures"]["mean_delta_e"].get<double>());
+        const size_t box = page.find("<section id=\"palette-choice\"");
+        ASSERT_NE(box, std::string::npos);
+        const std::string text = page.substr(box, page.find("</section>", box) - box);
+        for (const std::string& words :
+             {"<td class=\"number\">" + mean_before + "</td><td class=\"number\">" + mean_chosen +
+                  "</td><td class=\"number\">" + now + "</td>",
+              std::string(" UTC, for this folder's own textures"), std::string("quorl-palette --undo Meadow</code>"),
+              std::string("before: Meadow.act as it was")})
+            EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text;
+        EXPECT_LT(box, page.find("<section id=\"findings\""));
+    }
     const std::map<std::string, double> after = viewer_means(folder);
     const std::map<std::string, double> after_in_game = viewer_means(folder, true);
     for (const bool in_game : {false, true}) {
@@ -151,6 +179,50 @@ TEST(PaletteCommand, FiguresAreTheViewersBeforeAndAfter) {
     ASSERT_EQ(again.exit_status, 0) << again.output;
     for (const auto& [source, p] : printed_figures(again.output)) EXPECT_NEAR(p.before, after.at(source), 0.01) << source;
 }
+
+#ifndef _WIN32
+// Every command the companions print with a folder's name in it (the
+// header lines, quorl-view's suggestion, quorl-palette's next step),
+// handed to the real shell with stub programs in its path: each program
+// gets the name as its one last argument, and nothing in the name runs.
+TEST(PaletteCommand, PrintedCommandsGiveTheShellTheFolderAsOneArgument) {
+    TempDir dir;
+    const fs::path bin = dir / "bin", out = dir / "args";
+    fs::create_directory(bin);
+    for (const char* program : {"quorl", "quorl-view", "quorl-palette"}) {
+        write_text(bin / program, "#!/bin/sh\nfor a; do last=$a; done\nprintf '%s' \"$last\" > \"$STUB_OUT\"\n");
+        fs::permissions(bin / program, fs::perms::owner_all);
+    }
+    for (const std::string name : {"It's $(touch x) `touch y`", "-dash \"quoted\""}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = dir / name;
+        fill_folder(folder);
+        const std::string argument = "./" + name;  // as a modder would type a name starting with -
+        ASSERT_EQ(run_tool_detached({argument}, dir.path()).exit_status, 0);
+        std::string printed = run_program_detached(QUORL_VIEW_BINARY, {argument}, dir.path()).output;
+        printed += palette_tool({argument}, dir.path()).output;
+        std::istringstream lines(printed);
+        std::string line;
+        size_t commands = 0;
+        while (std::getline(lines, line)) {
+            const std::string command = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+            bool runs = false;
+            for (const char* program : {"quorl ", "quorl-view ", "quorl-palette "}) runs = runs || command.starts_with(program);
+            if (!runs || command.find('\'') == std::string::npos) continue;
+            ++commands;
+            fs::remove(out);
+            write_text(dir / "command.sh", "PATH='" + bin.string() + "':$PATH\nSTUB_OUT='" + out.string() +
+                                               "'\nexport STUB_OUT\n" + command + "\n");
+            ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && /bin/sh command.sh").c_str()), 0) << command;
+            EXPECT_EQ(read_text(out), name[0] == '-' ? "./" + name : name) << command;
+        }
+        // The header lines of both, the suggestion's two commands, the next step.
+        EXPECT_EQ(commands, 5u) << printed;
+        EXPECT_FALSE(fs::exists(dir / "x"));
+        EXPECT_FALSE(fs::exists(dir / "y"));
+    }
+}
+#endif
 
 TEST(PaletteCommand, DryRunWritesNothing) {
     TempDir dir;
@@ -199,6 +271,14 @@ TEST(PaletteCommand, UndoRestoresWhatWasThere) {
 
         run = palette_tool({"Fen", "--undo"}, dir.path());
         ASSERT_EQ(run.exit_status, 0) << run.output;
+        // The tables came back with the palette: trn.txt's lines from
+        // before hold, nothing new to copy.
+        EXPECT_NE(run.output.find("next: quorl converts the textures back to the palette the folder had:\n"
+                                  "      quorl Fen\nthe terrain's settings lines from before quorl-palette hold "
+                                  "again\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(run.output.find("copy"), std::string::npos) << run.output;
         auto now = snapshot(folder);
         for (const char* name : {"Fen.act", "Fen.tbl", "Fen.alb", "Fen.lum"}) {
             EXPECT_EQ(now.count(name), original.count(name)) << name;
@@ -229,7 +309,7 @@ TEST(PaletteCommand, NamesThatAreNotUtf8) {
     fill_folder(dir / "Moor");
     const RunResult run = palette_tool({name, "Moor", "--dry-run"}, dir.path());
     EXPECT_EQ(run.exit_status, 0) << run.output;
-    EXPECT_NE(run.output.find("quorl-palette Caf\xEF\xBF\xBD"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quorl-palette 'Caf\xEF\xBF\xBD'"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(stray), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("quorl-palette Moor"), std::string::npos) << run.output;
 }
@@ -275,7 +355,7 @@ TEST(PaletteCommand, Refusals) {
              fill_folder(f);
              write_palette(f / "Autumn.act", distinct_palette());
          },
-         {}, "quorl would take Autumn.act as the terrain palette before Bog.act: move Autumn.act"},
+         {}, "quorl-palette: quorl would take Autumn.act as the terrain palette before\n  Bog.act: move Autumn.act"},
         {"nothing to undo", [](const fs::path& f) { fill_folder(f); }, {"--undo"}, "nothing to undo in Bog"},
         {"an unknown option", [](const fs::path& f) { fill_folder(f); }, {"--fast"}, "unknown option --fast"},
     };

@@ -11,6 +11,7 @@
 #include "formats/game_layout.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/perceptual.hpp"
+#include "palette_tool/terrain_order.hpp"
 #include "view/colour_difference.hpp"
 
 namespace quorl::palette_tool {
@@ -145,6 +146,50 @@ TEST(TerrainChoice, TrackedMeanIsTheFreshMean) {
             EXPECT_EQ(chosen[static_cast<size_t>(e)], start[static_cast<size_t>(e)]) << e;
         }
     }
+}
+
+}  // namespace
+}  // namespace quorl::palette_tool
+
+namespace quorl::palette_tool {
+namespace {
+
+TEST(TerrainOrder, FamiliesGoRoundTheHueCircleAfterTheGreys) {
+    const std::pair<Rgb, int> cases[] = {
+        {{100, 110, 120}, 0}, {{0, 0, 0}, 0},     {{255, 255, 255}, 0}, {{255, 0, 0}, 1},   {{255, 0, 40}, 1},
+        {{255, 128, 0}, 2},   {{255, 255, 0}, 3}, {{0, 255, 0}, 5},     {{0, 255, 255}, 7}, {{0, 0, 255}, 9},
+        {{255, 0, 255}, 11},  {{90, 60, 30}, 2},  {{40, 70, 40}, 5},
+    };
+    for (const auto& [colour, family] : cases)
+        EXPECT_EQ(hue_family(colour), family) << int(colour.red) << "," << int(colour.green) << "," << int(colour.blue);
+}
+
+TEST(TerrainOrder, TerrainEntriesSortedByFamilyThenLightnessAndNothingElseMoves) {
+    Palette palette{};
+    std::uint32_t state = 12345;
+    const auto next = [&] { return static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 23); };
+    for (Rgb& c : palette) c = {next(), next(), next()};
+    palette[150] = palette[151];  // a repeated colour stays twice
+    const Palette ordered = ordered_terrain(palette);
+    for (int e = 0; e < kPaletteEntries; ++e)
+        if (e < kTerrainFirst || e >= kTerrainEnd) {
+            EXPECT_EQ(ordered[e], palette[e]) << e;
+        }
+    const auto key = [](const Rgb& c) { return (c.red << 16) | (c.green << 8) | c.blue; };
+    std::vector<int> was, now;
+    for (int e = kTerrainFirst; e < kTerrainEnd; ++e) was.push_back(key(palette[e])), now.push_back(key(ordered[e]));
+    std::sort(was.begin(), was.end());
+    std::vector<int> sorted_now = now;
+    std::sort(sorted_now.begin(), sorted_now.end());
+    EXPECT_EQ(sorted_now, was);
+    for (int e = kTerrainFirst + 1; e < kTerrainEnd; ++e) {
+        const Rgb a = ordered[e - 1], b = ordered[e];
+        ASSERT_LE(hue_family(a), hue_family(b)) << e;
+        if (hue_family(a) == hue_family(b)) {
+            EXPECT_LE(299 * a.red + 587 * a.green + 114 * a.blue, 299 * b.red + 587 * b.green + 114 * b.blue) << e;
+        }
+    }
+    EXPECT_EQ(ordered_terrain(ordered), ordered);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -165,13 +166,13 @@ const char kMisalignedPictures[] = R"(JSON.stringify((() => {
 // A page loaded in a tab of its own, as wide as a modder's window: rows of
 // pictures wrap as they would there.
 struct Tab {
-    explicit Tab(const fs::path& page, const fs::path& profile) : browser(profile) {
+    explicit Tab(const fs::path& page, const fs::path& profile, int width = 1400) : browser(profile) {
         const std::string target = browser.call("Target.createTarget", {{"url", "about:blank"}})["targetId"];
         session = browser.call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
         for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable"})
             browser.call(domain, json::object(), session);
         browser.call("Emulation.setDeviceMetricsOverride",
-                     {{"width", 1400}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}}, session);
+                     {{"width", width}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}}, session);
         browser.call("Page.navigate", {{"url", "file://" + fs::absolute(page).string()}}, session);
         browser.wait_for_event("Page.loadEventFired");
     }
@@ -193,6 +194,31 @@ struct Tab {
         mouse("mouseMoved", x, y);
         mouse("mousePressed", x, y);
         mouse("mouseReleased", x, y);
+    }
+
+    // The whole page as a PNG file.
+    void screenshot(const fs::path& file) {
+        const double width = std::stod(evaluate("String(document.documentElement.scrollWidth)"));
+        const double height = std::stod(evaluate("String(document.documentElement.scrollHeight)"));
+        const json shot = browser.call("Page.captureScreenshot",
+                                       {{"format", "png"},
+                                        {"captureBeyondViewport", true},
+                                        {"clip", {{"x", 0}, {"y", 0}, {"width", width}, {"height", height}, {"scale", 1}}}},
+                                       session);
+        const std::string data = shot["data"];
+        // Base64 back to bytes.
+        static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        Bytes bytes;
+        unsigned bits = 0;
+        int count = 0;
+        for (const char c : data) {
+            const size_t v = digits.find(c);
+            if (v == std::string::npos) continue;
+            bits = (bits << 6) | static_cast<unsigned>(v);
+            count += 6;
+            if (count >= 8) bytes.push_back(static_cast<std::uint8_t>(bits >> (count -= 8)));
+        }
+        write_file(file, bytes);
     }
 
     Browser browser;
@@ -329,6 +355,88 @@ TEST(ViewBrowser, PicturesEnlargeOnAClickAndPaletteEntriesSayWhatTheyAre) {
     const std::string hit = "document.elementFromPoint(" + std::to_string(ex) + ", " + std::to_string(ey) + ")";
     EXPECT_EQ(tab.evaluate(hit + ".title"), expected);  // the hover text without scripts
     EXPECT_EQ(tab.evaluate(hit + ".tagName"), "AREA");
+}
+
+// Eight textures, two of them larger than their place on the page.
+fs::path many_textures(const TempDir& root) {
+    const fs::path moor = root / "Moor";
+    fs::create_directory(moor);
+    for (int i = 0; i < 6; ++i) write_file(moor / ("small" + std::to_string(i) + ".bmp"), patterned_bmp24(16, 16, i + 1));
+    write_file(moor / "wide0.bmp", patterned_bmp24(512, 512, 9));
+    write_file(moor / "wide1.bmp", patterned_bmp24(512, 256, 10));
+    run_quorl(moor);
+    return moor;
+}
+
+// At 1400 and at 800 pixels wide: the five textures that lost most open,
+// the others folded; the cells of the open blocks in the same columns
+// from block to block, no picture wider than its cell; a picture shrunk
+// for its place drawn from a copy of exactly that size, its full pixels
+// shown on a click; open all, close all, and a link to a folded block
+// opens it. QUORL_PAGE_SCREENSHOTS names a folder for the page's
+// screenshots, folded and unfolded.
+TEST(ViewBrowser, TextureBlocksFoldAndLineUpAtEitherWidth) {
+    if (!fs::exists(kChromium)) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+    TempDir root;
+    const fs::path moor = many_textures(root);
+    ASSERT_LE(run_view({moor.string()}).status, 1);
+    const fs::path page = moor / "preview" / "index.html";
+    const char* shots = std::getenv("QUORL_PAGE_SCREENSHOTS");
+    for (const int width : {1400, 800}) {
+        SCOPED_TRACE(width);
+        TempDir profile;
+        Tab tab(page, profile.path(), width);
+        const auto open_count = [&] { return tab.evaluate("String(document.querySelectorAll('details.texture[open]').length)"); };
+        EXPECT_EQ(open_count(), "5");
+        EXPECT_EQ(tab.evaluate("String(document.querySelectorAll('details.texture:not([open]) > summary img').length)"),
+                  "3");
+        if (shots) tab.screenshot(fs::path(shots) / ("page-" + std::to_string(width) + "-folded.png"));
+
+        const json columns = json::parse(tab.evaluate(
+            "JSON.stringify(Array.from(document.querySelectorAll('details.texture[open] .grid')).map(g => "
+            "Array.from(g.children).map(c => Math.round(c.getBoundingClientRect().left))))"));
+        ASSERT_EQ(columns.size(), 5u);
+        for (const auto& block : columns) EXPECT_EQ(block, columns[0]);
+        EXPECT_EQ(tab.evaluate("JSON.stringify(Array.from(document.querySelectorAll('details.texture[open] .grid .cell img')).filter(i => "
+                               "i.getBoundingClientRect().right > i.closest('.cell').getBoundingClientRect().right + "
+                               "0.5).map(i => i.getAttribute('src')))"),
+                  "[]");
+
+        const std::string shrunk = "document.querySelector('details.texture[open] img[data-full]')";
+        ASSERT_EQ(tab.evaluate(shrunk + " ? 'there' : 'none'"), "there");
+        EXPECT_EQ(tab.evaluate("String(" + shrunk + ".naturalWidth === " + shrunk + ".width && " + shrunk +
+                               ".naturalHeight === " + shrunk + ".height)"),
+                  "true");
+        EXPECT_EQ(tab.evaluate("getComputedStyle(" + shrunk + ").imageRendering"), "auto");
+        const std::string full = tab.evaluate(shrunk + ".getAttribute('data-full')");
+        const std::string full_width = tab.evaluate(shrunk + ".getAttribute('data-width')");
+        const auto [x, y] = point_of(tab, shrunk);
+        tab.click(x, y);
+        const std::string big = "document.querySelector('#zoom img')";
+        EXPECT_EQ(tab.evaluate(big + ".getAttribute('src')"), full);
+        for (int wait = 0; wait < 50 && tab.evaluate("String(" + big + ".complete)") != "true"; ++wait) usleep(20000);
+        EXPECT_EQ(tab.evaluate("String(" + big + ".naturalWidth)"), full_width);
+        tab.click(5, 5);
+
+        tab.evaluate("(document.querySelector('.toggles button:last-child').click(), '')");
+        EXPECT_EQ(open_count(), "0");
+        tab.evaluate("(document.querySelector('.toggles button:first-child').click(), '')");
+        EXPECT_EQ(open_count(), "8");
+        if (shots) tab.screenshot(fs::path(shots) / ("page-" + std::to_string(width) + "-unfolded.png"));
+        tab.evaluate("(document.querySelector('.toggles button:last-child').click(), '')");
+        const std::string folded = tab.evaluate("document.querySelector('details.texture').id");
+        tab.evaluate("(location.hash = '#" + folded + "', '')");
+        for (int wait = 0; wait < 50 && open_count() != "1"; ++wait) usleep(20000);
+        EXPECT_EQ(tab.evaluate("String(document.getElementById('" + folded + "').open)"), "true");
+    }
+    // Without scripts every block is there, folded or not, for <details>
+    // to open.
+    const std::string html = read_text(page);
+    size_t blocks = 0;
+    for (size_t at = html.find("<details class=\"texture\""); at != std::string::npos;
+         at = html.find("<details class=\"texture\"", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 8u);
 }
 
 #else

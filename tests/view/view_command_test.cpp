@@ -69,7 +69,12 @@ TEST(ViewCommand, FolderNamedBeyondAscii) {
 
     const ViewRun run = run_view({platform::path_name(folder)});
     EXPECT_EQ(run.status, 0) << run.text;
-    EXPECT_NE(run.text.find("quorl-view " + name + "\n"), std::string::npos) << run.text;
+    // Quoted for the modder's shell, the name's bytes as they are.
+#ifdef _WIN32
+    EXPECT_NE(run.text.find("quorl-view \"" + name + "\"\n"), std::string::npos) << run.text;
+#else
+    EXPECT_NE(run.text.find("quorl-view '" + name + "'\n"), std::string::npos) << run.text;
+#endif
     EXPECT_TRUE(fs::is_regular_file(folder / "preview" / "index.html")) << run.text;
 }
 
@@ -97,7 +102,7 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         {{"--version"}, 0, std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion + "\n"},
         {{"--version", clean.string(), "--help"}, 0, "Usage: quorl-view FOLDER... [--out DIR] [--open]"},
         {{"--bogus", clean.string()}, 2, "unknown option --bogus"},
-        {{clean.string(), spoilt.string()}, 1, "7 findings:"},  // the worst of the folders
+        {{clean.string(), spoilt.string()}, 1, "4 findings:"},  // the worst of the folders
         {{clean.string(), (root / "missing").string()}, 2, "1 of 2 pages written"},
         {{clean.string(), "--out"}, 2, "--out needs a folder"},
         {{(root / "missing").string()}, 2, "missing is not a folder"},
@@ -108,7 +113,7 @@ TEST(ViewCommand, ExitStatusAndMessages) {
         {{blocked.string(), "--out=" + (root / "out").string()}, 2, "could not write " + (root / "out" / "palette.png").string() +
              "; a folder of that name is in the way: move or rename that folder and run quorl-view again"},
         {{clean.string()}, 0, "no findings"},
-        {{spoilt.string()}, 1, "7 findings:"},
+        {{spoilt.string()}, 1, "4 findings:"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -144,7 +149,13 @@ TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
     const fs::path vale = spoilt_folder(root);
     const ViewRun run = run_view({vale.string()});
     ASSERT_EQ(run.status, 1) << run.text;
-    for (const char* line : {"  Vale.alb: made from an older palette; delete it to have it made again\n",
+    // Files of one cause and one remedy are one finding, its command on a
+    // line of its own; the page lists the files.
+    for (const char* line : {"  these 3 tables were made from an older palette (the .lum perhaps from another\n"
+                             "    fog colour) (3 files; the page lists them); delete them, then run quorl on\n"
+                             "    the folder to have them made again:\n      quorl Vale\n",
+                             "  the palette changed since these 2 .map files were made (2 files; the page\n"
+                             "    lists them); run quorl on the folder to make them again:\n      quorl Vale\n",
                              "  grass0.bmp: is a mip texture without grass3.map; run quorl on the folder\n",
                              "  cut.bmp: cannot be converted: "}) {
         EXPECT_NE(run.text.find(line), std::string::npos) << line << "\n" << run.text;
@@ -164,8 +175,9 @@ TEST(ViewCommand, FindingsNameWhatStandsInTheWay) {
     Bytes act = read_file(vale / "Vale.act");
     for (size_t i = 0; i < act.size(); ++i) act[i] = static_cast<std::uint8_t>(act[i] ^ 0x10);
     write_file(vale / "Vale.act", act);
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    png.resize(100, 7);
+    Bytes png(100, 7);
+    const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::copy(std::begin(signature), std::end(signature), png.begin());
     write_file(vale / "photo.bmp", png);
 #ifndef _WIN32
     for (const fs::path& path : {root.path(), vale}) fs::permissions(path, fs::perms::all, fs::perm_options::replace);
@@ -178,13 +190,20 @@ TEST(ViewCommand, FindingsNameWhatStandsInTheWay) {
     fs::permissions(vale / "rock.map", fs::perms::owner_write, fs::perm_options::add);
     if (run.exit_status == 127 && run.output.empty()) GTEST_SKIP() << "the user nobody may not start quorl-view";
     EXPECT_EQ(run.exit_status, 1) << run.output;
+    // The lines as one, where the console wraps them.
+    std::string unwrapped;
+    for (size_t at = 0; at < run.output.size(); ++at) {
+        const bool continued = run.output.compare(at, 5, "\n    ") == 0 && run.output.compare(at, 7, "\n      ") != 0;
+        unwrapped += continued ? ' ' : run.output[at];
+        if (continued) at += 4;
+    }
     for (const char* line :
          {"  rock.map: differs from what quorl makes from rock.bmp with this palette; quorl cannot replace it: it is "
           "marked read-only: clear its read-only flag (or delete it) and run quorl again\n",
           "  grass.map: differs from what quorl makes from grass.bmp with this palette; run quorl on the folder to make "
           "it again\n",
           "  photo.bmp: cannot be converted: a PNG picture named .bmp; save it as a 24-bit BMP"})
-        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+        EXPECT_NE(unwrapped.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
 // Names that are not UTF-8 (a Latin-1 "é"): shown with each stray byte as U+FFFD, the
@@ -218,7 +237,7 @@ TEST(ViewCommand, NamesThatAreNotUtf8) {
 
     const RunResult run = run_program_detached(QUORL_VIEW_BINARY, {platform::path_name(odd), clean.string()}, root.path());
     EXPECT_EQ(run.exit_status, 1) << "the new texture has no .map yet\n" << run.output;
-    EXPECT_NE(run.output.find("quorl-view Caf" + shown + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("quorl-view 'Caf" + shown + "'\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("  r" + shown + "ck.bmp: has no .map"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(stray), std::string::npos) << "a stray byte on the console";
     EXPECT_NE(run.output.find("quorl-view Clean\n"), std::string::npos) << run.output;
@@ -274,15 +293,23 @@ TEST(ViewCommand, ThePageRefersToEveryPictureItWrote) {
     const fs::path vale = spoilt_folder(root);
     ASSERT_EQ(run_view({vale.string()}).status, 1);
     const std::string page = read_text(vale / "preview" / "index.html");
-    // Every <img src="..."> names a picture; an empty or unclosed one
-    // counts as a name no picture has.
-    const std::string opening = "<img src=\"";
+    // Every <img> names a picture in src, and a picture shrunk for the
+    // page its full form in data-full; an empty or unclosed name counts as
+    // one no picture has.
     std::set<std::string> referred;
-    for (size_t at = page.find(opening); at != std::string::npos; at = page.find(opening, at)) {
-        at += opening.size();
-        const size_t end = page.find('"', at);
-        referred.insert(end == std::string::npos ? page.substr(at) + " (unclosed)" : page.substr(at, end - at));
+    size_t shrunk = 0;
+    for (size_t at = page.find("<img "); at != std::string::npos; at = page.find("<img ", at + 1)) {
+        const std::string tag = page.substr(at, page.find('>', at) - at);
+        for (const std::string attribute : {" src=\"", " data-full=\""}) {
+            const size_t from = tag.find(attribute);
+            if (from == std::string::npos) continue;
+            const size_t start = from + attribute.size(), end = tag.find('"', start);
+            referred.insert(end == std::string::npos ? tag.substr(start) + " (unclosed)" : tag.substr(start, end - start));
+            shrunk += attribute == " data-full=\"";
+        }
+        EXPECT_NE(tag.find(" src=\""), std::string::npos) << tag;
     }
+    EXPECT_EQ(shrunk, 0u) << "the spoilt folder's pictures are all small";
     std::set<std::string> written;
     for (const auto& entry : fs::directory_iterator(vale / "preview"))
         if (entry.path().extension() == ".png") written.insert(entry.path().filename().string());
@@ -302,8 +329,23 @@ TEST(ViewCommand, ReportBesideThePageHoldsTheFiguresAndFindings) {
     const Preview preview = preview_of(vale);
     EXPECT_EQ(report["folder"], "Vale");
     ASSERT_EQ(report["findings"].size(), preview.model.findings.size());
-    for (size_t i = 0; i < preview.model.findings.size(); ++i)
-        EXPECT_EQ(report["findings"][i]["file"], preview.model.findings[i].file);
+    size_t groups = 0;
+    for (size_t i = 0; i < preview.model.findings.size(); ++i) {
+        const view::Message& m = preview.model.findings[i];
+        const nlohmann::json& entry = report["findings"][i];
+        EXPECT_EQ(entry["text"], m.text);
+        if (m.members.empty()) {
+            EXPECT_EQ(entry["file"], m.file);
+            continue;
+        }
+        // A group: one entry with its kind, its remedy and its files.
+        ++groups;
+        EXPECT_EQ(entry["kind"], m.kind);
+        EXPECT_EQ(entry["advice"], m.advice);
+        ASSERT_EQ(entry["files"].size(), m.members.size());
+        for (size_t f = 0; f < m.members.size(); ++f) EXPECT_EQ(entry["files"][f]["file"], m.members[f].file);
+    }
+    EXPECT_EQ(groups, 2u);
     ASSERT_EQ(report["textures"].size(), preview.model.quality.textures.size());
     for (size_t i = 0; i < preview.model.quality.textures.size(); ++i) {
         const auto& t = preview.model.quality.textures[i];

@@ -100,16 +100,16 @@ TEST(ViewFindings, TablesMadeFromAnOlderPaletteOrFog) {
         // Without dithering the .map files are compared by content too: the
         // new palette gives other bytes.
         size_t maps = 0;
-        for (const auto& f : preview.model.findings) {
+        for (const auto& f : each_file(preview.model.findings)) {
             if (f.text.starts_with("differs from what quorl makes from")) {
                 ++maps;
                 EXPECT_TRUE(f.file.ends_with(".map")) << f.file;
             } else {
-                EXPECT_EQ(f.advice, "delete it to have it made again");
+                EXPECT_EQ(f.advice, "delete it, then run quorl on the folder to have it made again");
             }
         }
         EXPECT_EQ(maps > 0, !dithered) << listed(preview.model.findings);
-        EXPECT_EQ(preview.model.findings.size(), (dithered ? 2u : 3u) + maps) << listed(preview.model.findings);
+        EXPECT_EQ(view::files_named(preview.model.findings), (dithered ? 2u : 3u) + maps) << listed(preview.model.findings);
     }
 
     Vale vale;
@@ -122,7 +122,7 @@ TEST(ViewFindings, TablesMadeFromAnOlderPaletteOrFog) {
     EXPECT_EQ(preview.findings_about("Vale.lum", "another fog colour").size(), 1u);
     EXPECT_EQ(preview.findings_about("fog.map", "is older than fog.bmp").size(), 1u);
     EXPECT_EQ(preview.findings_about("fog.map", "differs from what quorl makes from fog.bmp").size(), 1u);
-    EXPECT_EQ(preview.model.findings.size(), 3u) << listed(preview.model.findings);
+    EXPECT_EQ(view::files_named(preview.model.findings), 3u) << listed(preview.model.findings);
 }
 
 Bytes with_byte(Bytes file, size_t at, std::uint8_t value) {
@@ -223,7 +223,7 @@ TEST(ViewFindings, TexturesWhoseMapNamesCollide) {
     EXPECT_EQ(preview.findings_about("road12.map", "road10.bmp (level 2) and road12.bmp (level 0)").size(), 1u);
     EXPECT_EQ(preview.findings_about("rock.map", "rock.bmp (level 0) and rock.tga (level 0)").size(), 1u);
     // The overwritten level is not reported as stale besides.
-    EXPECT_EQ(preview.model.findings.size(), 2u) << listed(preview.model.findings);
+    EXPECT_EQ(view::files_named(preview.model.findings), 2u) << listed(preview.model.findings);
 }
 
 TEST(ViewFindings, MapsStaleDamagedOrNotMadeYet) {
@@ -251,7 +251,7 @@ TEST(ViewFindings, MapsStaleDamagedOrNotMadeYet) {
     EXPECT_EQ(preview.findings_about("wall.map", "is damaged").size(), 1u);
     EXPECT_EQ(preview.findings_about("new.bmp", "has no .map (new.map)").size(), 1u);
     EXPECT_EQ(preview.findings_about("new0.bmp", "has no .map (new0.map, nor its levels)").size(), 1u);
-    EXPECT_EQ(preview.model.findings.size(), 8u) << listed(preview.model.findings);
+    EXPECT_EQ(view::files_named(preview.model.findings), 8u) << listed(preview.model.findings);
 }
 
 TEST(ViewFindings, MipTexturesWithLevelsMissing) {
@@ -265,7 +265,7 @@ TEST(ViewFindings, MipTexturesWithLevelsMissing) {
     EXPECT_EQ(preview.findings_about("moss0.bmp", "without moss2.map").size(), 1u);
     EXPECT_TRUE(fs::exists(vale / "odd2.map"));
     EXPECT_EQ(preview.findings_about("odd0.bmp", "level 3 is never made").size(), 1u);
-    EXPECT_EQ(preview.model.findings.size(), 2u) << listed(preview.model.findings);
+    EXPECT_EQ(view::files_named(preview.model.findings), 2u) << listed(preview.model.findings);
 }
 
 TEST(ViewFindings, NotesAreShownButNotCounted) {
@@ -282,12 +282,20 @@ TEST(ViewFindings, NotesAreShownButNotCounted) {
     EXPECT_EQ(preview.notes_about("pic.bmp", "8-bit bitmap").size(), 1u) << listed(preview.model.notes);
     EXPECT_EQ(preview.notes_about("gone.map", "made by no texture").size(), 1u) << listed(preview.model.notes);
     EXPECT_NE(preview.find("gone.map")->png, "");
-    EXPECT_NE(run.text.find("pic.bmp: is an 8-bit bitmap"), std::string::npos) << run.text;
+    // They ask nothing of the modder: on the page, folded, and not on the
+    // console.
+    EXPECT_EQ(run.text.find("pic.bmp"), std::string::npos) << run.text;
+    EXPECT_EQ(run.text.find("gone.map"), std::string::npos) << run.text;
+    const std::string page = read_text(vale / "preview" / "index.html");
+    const size_t folded = page.find("<details class=\"details\">");
+    ASSERT_NE(folded, std::string::npos);
+    EXPECT_GT(page.find("is an 8-bit bitmap", folded), folded);
+    EXPECT_LT(page.find("is an 8-bit bitmap", folded), page.find("</details>", folded));
 }
 
 std::vector<view::Message> content_findings(const Preview& preview) {
     std::vector<view::Message> out;
-    for (const auto& f : preview.model.findings)
+    for (const auto& f : each_file(preview.model.findings))
         if (f.text.starts_with("differs from what quorl makes")) out.push_back(f);
     return out;
 }
@@ -343,7 +351,8 @@ TEST(ViewFindings, MapsComparedByContentWithWhatTheToolMakesNow) {
     EXPECT_EQ(preview.findings_about("grass0.map", "older").size(), 0u);
     const ViewRun run = run_view({vale.path.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.text.find("rock.map: differs from what quorl makes from rock.bmp with this palette; run quorl"),
+    EXPECT_NE(run.text.find("\n  the palette changed since these 6 .map files were made (6 files; the page\n"
+                            "    lists them); run quorl on the folder to make them again:\n      quorl Vale\n"),
               std::string::npos)
         << run.text;
 }
@@ -404,12 +413,13 @@ TEST(ViewFindings, EachStateGivesItsFinding) {
         view::Findings found;
         EXPECT_EQ(view::table_findings(c.state, found), c.status);
         ASSERT_EQ(found.findings.size(), c.finding.empty() ? 0u : 1u) << c.status;
-        ASSERT_EQ(found.notes.size(), c.note.empty() ? 0u : 1u) << c.status;
+        EXPECT_TRUE(found.notes.empty()) << c.status;
+        ASSERT_EQ(found.details.size(), c.note.empty() ? 0u : 1u) << c.status;
         if (!c.finding.empty()) {
             EXPECT_EQ(found.findings[0].text, c.finding);
         }
         if (!c.note.empty()) {
-            EXPECT_TRUE(found.notes[0].text.starts_with(c.note));
+            EXPECT_TRUE(found.details[0].text.starts_with(c.note));
         }
     }
 
@@ -483,12 +493,13 @@ TEST(PaletteToolNote, FollowsTheFolderFigures) {
         size_t maps;
         bool from_tool;
         std::string words;  // empty: no note
+        std::string taken = "";  // the .act the tool takes; empty: FOLDER.act
     };
     const std::vector<Case> cases = {
         {"unused entries", "Vale", {texture("a.bmp", 1)}, {100, 101}, 1, false, "2 terrain entries are used by no texture"},
-        {"one unused", "Vale", {texture("a.bmp", 1)}, {100}, 1, false, "1 terrain entry is used by no texture:"},
+        {"one unused", "Vale", {texture("a.bmp", 1)}, {100}, 1, false, "1 terrain entry is used by no texture."},
         {"a texture that lost much", "Vale", {texture("a.bmp", 1), texture("b.bmp", 3.5)}, {}, 1, false,
-         "the texture that lost most, b.bmp, has a mean \u0394E of 3.50: quorl-palette Vale chooses"},
+         "the texture that lost most, b.bmp, has a mean \u0394E of 3.50. quorl-palette can choose"},
         {"both", "Vale", {texture("b.bmp", 4)}, {96}, 1, false, "used by no texture and the texture that lost most"},
         {"little lost, all used", "Vale", {texture("a.bmp", 3)}, {}, 1, false, ""},
         {"the palette is quorl-palette's", "Vale", {texture("b.bmp", 9)}, {96}, 1, true, ""},
@@ -497,8 +508,12 @@ TEST(PaletteToolNote, FollowsTheFolderFigures) {
         {"only a texture with alpha lost much", "Vale", {texture("b.tga", 9, false), texture("a.bmp", 1)}, {}, 1,
          false, ""},
         {"no palette texture", "Vale", {texture("b.tga", 9, false)}, {96}, 0, false, ""},
-        {"a name with a space", "My Vale", {texture("b.bmp", 5)}, {}, 1, false,
-         "quorl-palette --undo \"My Vale\" takes it back"},
+        {"a name with a space", "My Vale", {texture("b.bmp", 5)}, {}, 1, false, "quorl-palette can choose"},
+        {"another .act is taken first", "Vale", {texture("b.bmp", 5)}, {}, 1, false,
+         "decides the terrain colours, as quorl takes it before Vale.act", "alpine.act"},
+        {"another .act, nothing to gain", "Vale", {texture("a.bmp", 1)}, {}, 1, false, "", "alpine.act"},
+        {"the folder's .act in other letter case", "Vale", {texture("b.bmp", 5)}, {}, 1, false,
+         "quorl-palette can choose", "VALE.ACT"},
         {"lost much only in the game", "Vale", {in_game("a.bmp", 2, 4), in_game("b.bmp", 1, 5.5)}, {}, 1, false,
          "in the game, over the 32 light levels, the texture that lost most, b.bmp, has a mean \u0394E of 5.50"},
         {"the same texture both ways", "Vale", {in_game("b.bmp", 3.5, 6)}, {}, 1, false,
@@ -512,16 +527,23 @@ TEST(PaletteToolNote, FollowsTheFolderFigures) {
         quality.unused_terrain = c.unused;
         quality.maps_counted = c.maps;
         view::Findings found;
-        view::palette_tool_note(c.folder, quality, c.from_tool, found);
+        const std::string taken = c.taken.empty() ? c.folder + ".act" : c.taken;
+        view::palette_tool_note(c.folder, quality, c.from_tool, taken, found);
         EXPECT_TRUE(found.findings.empty()) << c.what;
         if (c.words.empty()) {
             EXPECT_TRUE(found.notes.empty()) << c.what << "\n" << listed(found.notes);
             continue;
         }
         ASSERT_EQ(found.notes.size(), 1u) << c.what;
-        EXPECT_EQ(found.notes[0].file, c.folder + ".act") << c.what;
-        EXPECT_NE(found.notes[0].text.find(c.words), std::string::npos) << c.what << "\n" << found.notes[0].text;
-        EXPECT_NE(found.notes[0].text.find("--undo"), std::string::npos) << c.what;
+        const view::Message& note = found.notes[0];
+        EXPECT_NE(note.text.find(c.words), std::string::npos) << c.what << "\n" << note.text;
+        const bool suggested = c.taken.empty() || c.taken == "VALE.ACT";
+        EXPECT_EQ(note.file, suggested ? c.folder + ".act" : c.taken) << c.what;
+        // quorl-palette is offered only where it takes the folder.
+        const std::vector<std::string> none, both{"quorl-palette", "quorl"};
+        EXPECT_EQ(note.commands, suggested ? both : none) << c.what;
+        EXPECT_NE(note.advice.find(suggested ? "--undo" : "once alpine.act is moved out"), std::string::npos)
+            << c.what;
     }
 }
 
@@ -539,9 +561,19 @@ TEST(PaletteToolNote, IsANoteOfTheRunAndKnowsQuorlPalettesOwnPalette) {
     ViewRun run = run_view({vale.string()});
     EXPECT_EQ(run.status, 0) << run.text;
     EXPECT_NE(run.text.find(suggestion), std::string::npos) << run.text;
-    EXPECT_NE(run.text.find("; try quorl-palette Vale, then run quorl Vale\n"), std::string::npos) << run.text;
-    EXPECT_NE(read_text(vale / "preview" / "index.html").find("quorl-palette --undo Vale takes it back"),
+    EXPECT_NE(run.text.find("quorl-palette --undo takes it back:\n      quorl-palette Vale\n      quorl Vale\n"),
+              std::string::npos)
+        << run.text;
+    EXPECT_NE(read_text(vale / "preview" / "index.html").find("<code class=\"command\">quorl-palette Vale</code>"),
               std::string::npos);
+
+    // Where quorl takes another .act first, quorl-palette would refuse
+    // the folder: the note names that file instead.
+    write_file(vale / "alpine.act", read_file(vale / "Vale.act"));
+    run = run_view({vale.string()});
+    EXPECT_NE(run.text.find("alpine.act: decides the terrain colours"), std::string::npos) << run.text;
+    EXPECT_EQ(run.text.find("      quorl-palette"), std::string::npos) << run.text;
+    fs::remove(vale / "alpine.act");
 
     const Bytes palette = read_file(vale / "Vale.act");
     const auto note_naming = [&](const Bytes& bytes) {
@@ -557,6 +589,54 @@ TEST(PaletteToolNote, IsANoteOfTheRunAndKnowsQuorlPalettesOwnPalette) {
     other[300] ^= 1;
     note_naming(other);
     EXPECT_NE(run_view({vale.string()}).text.find(suggestion), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorl::testing
+
+namespace quorl::testing {
+namespace {
+
+// Files of one cause and one remedy make one finding in the place of the
+// first; a file of that cause that needs something else, one alone, or
+// findings of no cause stay as they are.
+TEST(FindingsByCause, OneKindAndOneRemedyMakeOneFinding) {
+    const auto m = [](std::string file, std::string kind, std::string advice) {
+        view::Message message;
+        message.file = std::move(file);
+        message.text = "about " + message.file;
+        message.advice = std::move(advice);
+        message.kind = std::move(kind);
+        return message;
+    };
+    const std::string again = view::kRunTheTool, run = "run quorl on the folder", rename = "rename one of the sources";
+    std::vector<view::Message> found = {
+        m("a.map", "content", again), m("held.map", "content", "quorl cannot replace it: it is read-only"),
+        m("b.map", "content", again), m("c.map", "older", again),
+        m("d.bmp", "no-map", run),    m("e.map", "", rename),
+        m("f.bmp", "no-map", run),    m("g.map", "", rename),
+        m("h.map", "content", again),
+    };
+    view::group_by_cause(found);
+    struct Expected {
+        std::string file_or_kind;
+        std::vector<std::string> members;
+    };
+    const std::vector<Expected> expected = {
+        {"content", {"a.map", "b.map", "h.map"}}, {"held.map", {}}, {"c.map", {}}, {"no-map", {"d.bmp", "f.bmp"}},
+        {"e.map", {}}, {"g.map", {}},
+    };
+    ASSERT_EQ(found.size(), expected.size()) << listed(found);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::string> members;
+        for (const auto& member : found[i].members) members.push_back(member.file);
+        EXPECT_EQ(members, expected[i].members);
+        EXPECT_EQ(members.empty() ? found[i].file : found[i].kind, expected[i].file_or_kind);
+    }
+    EXPECT_EQ(found[0].text, "the palette changed since these 3 .map files were made");
+    EXPECT_EQ(found[0].commands, std::vector<std::string>{"quorl"});
+    EXPECT_EQ(view::files_named(found), 9u);
 }
 
 }  // namespace

@@ -68,8 +68,10 @@ namespace {
 std::vector<view::Message> about(const std::vector<view::Message>& messages, const std::string& file,
                                  const std::string& words) {
     std::vector<view::Message> out;
-    for (const auto& m : messages)
+    for (const auto& m : messages) {
         if (m.file == file && m.text.find(words) != std::string::npos) out.push_back(m);
+        for (const auto& member : about(m.members, file, words)) out.push_back(member);
+    }
     return out;
 }
 
@@ -80,12 +82,26 @@ std::vector<view::Message> Preview::findings_about(const std::string& file, cons
 }
 
 std::vector<view::Message> Preview::notes_about(const std::string& file, const std::string& words) const {
-    return about(model.notes, file, words);
+    std::vector<view::Message> out = about(model.notes, file, words);
+    for (const auto& m : about(model.details, file, words)) out.push_back(m);
+    return out;
+}
+
+std::vector<view::Message> each_file(const std::vector<view::Message>& messages) {
+    std::vector<view::Message> out;
+    for (const auto& m : messages) {
+        if (m.members.empty()) out.push_back(m);
+        out.insert(out.end(), m.members.begin(), m.members.end());
+    }
+    return out;
 }
 
 std::string listed(const std::vector<view::Message>& messages) {
     std::string out;
-    for (const auto& m : messages) out += "  " + m.file + ": " + m.text + "; " + m.advice + "\n";
+    for (const auto& m : messages) {
+        out += "  " + m.file + ": " + m.text + "; " + m.advice + "\n";
+        for (const auto& member : m.members) out += "    " + member.file + ": " + member.text + "\n";
+    }
     return out;
 }
 

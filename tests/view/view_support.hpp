@@ -43,6 +43,8 @@ struct Preview {
     std::vector<view::Message> notes_about(const std::string& file, const std::string& words = "") const;
 };
 Preview preview_of(const std::filesystem::path& folder);
+// The messages with each group replaced by its members.
+std::vector<view::Message> each_file(const std::vector<view::Message>& messages);
 // All findings and notes, one a line, for failure messages.
 std::string listed(const std::vector<view::Message>& messages);
 
