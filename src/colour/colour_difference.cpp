@@ -74,6 +74,10 @@ Lab linear_to_lab(double red, double green, double blue) {
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
 }
 
+Lab lab_of_real(double red, double green, double blue) {
+    return linear_to_lab(srgb_linear_of(red), srgb_linear_of(green), srgb_linear_of(blue));
+}
+
 Rgb rgb_of(const Lab& lab) {
     const double fy = (lab.lightness + 16.0) / 116.0;
     const double fx = fy + lab.a / 500.0, fz = fy - lab.b / 200.0;

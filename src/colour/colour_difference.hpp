@@ -40,6 +40,9 @@ inline Lab srgb_to_lab(std::uint8_t red, std::uint8_t green, std::uint8_t blue) 
 // colour of linear light in CIELAB: lab_of is the two together.
 double srgb_linear_of(double value);
 Lab linear_to_lab(double red, double green, double blue);
+// The same for a colour whose channels are real values on the 0..255
+// scale (a faded colour before rounding).
+Lab lab_of_real(double red, double green, double blue);
 // The nearest 8-bit sRGB colour to a CIELAB colour (each channel rounded,
 // clamped to 0..255).
 Rgb rgb_of(const Lab& lab);

@@ -407,11 +407,11 @@ double mean_difference(const std::vector<CountedColour>& colours, const Palette&
 }
 
 Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& start, const ProgressLine& progress,
-                       double* tracked_mean) {
+                       double* tracked_mean, int rounds) {
     const std::vector<CountedColour> colours = exact.size() > kMergeAbove ? merged_colours(exact, 2) : exact;
     Search search(colours, start);
     progress("  " + std::to_string(search.size()) + " colours; the start: mean ΔE " + figure(search.mean()));
-    for (int round = 1; round <= 12; ++round) {
+    for (int round = 1; round <= rounds; ++round) {
         const int moved = update_round(search);
         const int relocated = relocation_round(search, 32);
         progress("  round " + std::to_string(round) + ": mean ΔE " + figure(search.mean()) + " (" +
@@ -422,7 +422,7 @@ Palette choose_terrain(const std::vector<CountedColour>& exact, const Palette& s
         nudge_round(search, step);
         progress("  steps of " + std::to_string(step) + ": mean ΔE " + figure(search.mean()));
     }
-        if (tracked_mean) *tracked_mean = search.mean();
+    if (tracked_mean) *tracked_mean = search.mean();
     return search.palette();
 }
 

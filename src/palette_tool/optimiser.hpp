@@ -26,8 +26,9 @@ double mean_difference(const std::vector<CountedColour>& colours, const Palette&
 // given in ascending order of red, green, blue. Each change that is kept
 // lowers the mean ΔE; start itself is among the seeds. The mean the search
 // kept track of for the colours it worked on (merged above 65536) goes to
-// tracked_mean when given.
+// tracked_mean when given. At most rounds rounds of entry updates and
+// moves come before the small steps.
 Palette choose_terrain(const std::vector<CountedColour>& colours, const Palette& start, const ProgressLine& progress,
-                       double* tracked_mean = nullptr);
+                       double* tracked_mean = nullptr, int rounds = 12);
 
 }  // namespace quorl::palette_tool

@@ -16,6 +16,7 @@
 #include "formats/failure_words.hpp"
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
+#include "palette_tool/game_refine.hpp"
 #include "palette_tool/light_levels.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
@@ -332,11 +333,14 @@ private:
             return std::pair(measure(textures, figure_input, before, false), measure_in_game(textures, before, fog));
         });
         const auto start = std::chrono::steady_clock::now();
+        const auto progress = [&](const std::string& line) { console_.line(line); };
+        Palette chosen =
+            choose_terrain(arguments_.full_light ? colours : game_weighted_colours(colours, fog, kFullLightWeight), own,
+                           progress, nullptr, arguments_.full_light ? 12 : kRoundsBeforeRefining);
+        if (!arguments_.full_light) chosen = refine_for_game(colours, chosen, fog, progress);
         // Laid out in order last, so that the chart reads; the figures
         // below are those of the palette as written.
-        const Palette after = ordered_terrain(
-            choose_terrain(arguments_.full_light ? colours : game_weighted_colours(colours, fog, kFullLightWeight), own,
-                           [&](const std::string& line) { console_.line(line); }));
+        const Palette after = ordered_terrain(chosen);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         console_.line("  chosen in " + fixed(seconds, 1) + " s");

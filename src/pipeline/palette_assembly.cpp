@@ -15,6 +15,7 @@ void print_events(Console& console, const Events& events) {
             case Event::Kind::kWhiteText: console.write_in(kWhite, event.text); break;
             case Event::Kind::kWhiteLine: console.line_in(kWhite, event.text); break;
             case Event::Kind::kRedText: console.write_in(kRed, event.text); break;
+            case Event::Kind::kYellowText: console.write_in(kYellow, event.text); break;
         }
     }
 }

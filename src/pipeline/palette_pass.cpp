@@ -71,7 +71,7 @@ private:
             if (share == 0) {
                 report_source(console_, sources_[k], slot->read,
                               [&] { accumulate_histogram_share(histogram_, slot->image, 0); });
-            } else if (slot->read.decoded && slot->read.bytes_per_pixel == 3) {
+            } else if (counted_in_palette(slot->read)) {
                 accumulate_histogram_share(histogram_, slot->image, 1);
             }
             std::lock_guard lock(threads_.mutex());

@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "palette/palette_generation.hpp"
+#include "pipeline/palette_assembly.hpp"
 #include "rules/folder_steps.hpp"
 
 namespace quorl {
@@ -22,24 +23,10 @@ void print_failed(Console& console, const std::string& reason) { console.failure
 
 void report_source(Console& console, const TextureSource& source, const TextureRead& read,
                    const std::function<void()>& count_colours) {
-    const Decoded& decoded = read.decoded;
-    if (source.kind == SourceKind::kBitmap) {
-        console.write("Loading " + source.name + "...");
-        if (decoded && decoded.bits == 8) print_eight_bit_notice(console);
-        if (decoded) {
-            count_colours();
-            console.write(" OK \n");
-        } else {
-            print_failed(console, refusal_reason(decoded));
-        }
-    } else {
-        // Only a whole 32-bit TGA is skipped; any other TGA that is not
-        // read with 24 bits has failed.
-        console.write("Loading " + source.name + "\n");
-        if (decoded && read.bytes_per_pixel == 3) count_colours();
-        else if (decoded) console.write_in(kYellow, "skipped: 32 bit file.\n");
-        else print_failed(console, refusal_reason(decoded));
-    }
+    const PassLines lines = palette_pass_lines(source, read);
+    print_events(console, lines.before);
+    if (lines.counted) count_colours();
+    print_events(console, lines.after);
 }
 
 void count_source(Console& console, ColourHistogram& histogram, const TextureSource& source, const TextureRead& read,

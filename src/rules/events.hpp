@@ -16,6 +16,7 @@ struct Event {
         kWhiteText,  // written as it stands, in white
         kWhiteLine,  // a line in white
         kRedText,    // written as it stands, in red
+        kYellowText, // written as it stands, in yellow
     };
     Kind kind;
     std::string text;

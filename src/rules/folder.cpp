@@ -72,16 +72,15 @@ std::string Folder::could_not_read(const std::string& name, std::string_view pro
 std::string Folder::file_name(const std::string& name) const { return prefix_ + name; }
 
 bool Folder::write(const std::string& name, std::span<const std::uint8_t> data, Durability durability) {
-    const bool known = std::find(names_.begin(), names_.end(), name) != names_.end();
     if (memory_) {
         (*memory_)[name].assign(data.begin(), data.end());
     } else if (!write_file_replacing(file_name(name), data, durability)) {
         return false;
     }
-    if (!known) {
-        names_.push_back(name);
-        std::sort(names_.begin(), names_.end(), listing_order);
-    }
+    // Listing order is a total order: the name goes where sorting would
+    // put it, once.
+    const auto place = std::lower_bound(names_.begin(), names_.end(), name, listing_order);
+    if (place == names_.end() || *place != name) names_.insert(place, name);
     return true;
 }
 

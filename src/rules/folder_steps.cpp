@@ -4,6 +4,7 @@
 #include "formats/folder_files.hpp"
 #include "formats/settings_fragment.hpp"
 #include "formats/texture_read.hpp"
+#include "rules/texture_road.hpp"
 
 namespace quorl {
 
@@ -46,6 +47,25 @@ SaveStep table_save(const TablePlan& plan, const Fog& fog) {
     if (!fog.colour) step.before.push_back({Event::Kind::kFailure, "fog.bmp could not be read; using black fog."});
     step.before.push_back({Event::Kind::kWhiteLine, "generating fog direction 1 (coloured)"});
     return step;
+}
+
+PassLines palette_pass_lines(const TextureSource& source, const TextureRead& read) {
+    const Decoded& decoded = read.decoded;
+    PassLines lines;
+    lines.counted = counted_in_palette(read);
+    const auto failed = [&] { return Event{Event::Kind::kFailure, "Failed. " + refusal_reason(decoded)}; };
+    if (source.kind == SourceKind::kBitmap) {
+        lines.before.push_back({Event::Kind::kText, "Loading " + source.name + "..."});
+        if (decoded && decoded.bits == 8) lines.before.push_back({Event::Kind::kRedText, kEightBitNotice});
+        lines.after.push_back(decoded ? Event{Event::Kind::kText, " OK \n"} : failed());
+        return lines;
+    }
+    // Only a whole 32-bit TGA is skipped; any other TGA that is not read
+    // with 24 bits has failed.
+    lines.before.push_back({Event::Kind::kText, "Loading " + source.name + "\n"});
+    if (!decoded) lines.after.push_back(failed());
+    else if (!lines.counted) lines.after.push_back({Event::Kind::kYellowText, "skipped: 32 bit file.\n"});
+    return lines;
 }
 
 }  // namespace quorl

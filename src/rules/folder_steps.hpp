@@ -7,6 +7,8 @@
 #include <string>
 
 #include "formats/fog.hpp"
+#include "formats/source_names.hpp"
+#include "formats/texture_read.hpp"
 #include "rules/events.hpp"
 #include "rules/folder.hpp"
 #include "rules/table_rules.hpp"
@@ -42,5 +44,15 @@ SaveStep palette_save(const std::string& folder_name);
 // luminance table for the folder's fog (fog.bmp found or not, readable or
 // not, an 8-bit bitmap).
 SaveStep table_save(const TablePlan& plan, const Fog& fog);
+
+// What the palette pass says of one source around its counting: before
+// (its name; the notice for an 8-bit bitmap), whether its colours are
+// counted, and after (" OK ", a 32-bit TGA skipped, or "Failed." and why).
+struct PassLines {
+    Events before;
+    bool counted = false;
+    Events after;
+};
+PassLines palette_pass_lines(const TextureSource& source, const TextureRead& read);
 
 }  // namespace quorl

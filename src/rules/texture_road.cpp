@@ -43,7 +43,7 @@ std::vector<FolderTexture> read_folder_textures(const Folder& folder,
         t.read = static_cast<bool>(got.decoded);
         // A 32-bit TGA becomes ARGB4444 words, not palette indices; the
         // palette pass counts bitmaps and 24-bit TGA files of any width.
-        t.counted = t.read && got.bytes_per_pixel == 3;
+        t.counted = counted_in_palette(got);
         if (!t.read) {
             t.refusal = refusal_reason(got.decoded);
         } else if (got.bytes_per_pixel == 4) {

@@ -29,6 +29,10 @@ std::vector<TextureSource> texture_sources(const Folder& folder);
 TextureRead read_source(const Folder& folder, const TextureSource& source, TextureRule rule,
                         std::vector<std::uint8_t>& file, SourceImage& image);
 
+// Whether the palette pass counts a source so read: decoded with three
+// bytes a pixel (a bitmap, or a TGA of 24 bits; a 32-bit TGA is not).
+inline bool counted_in_palette(const TextureRead& read) { return read.decoded && read.bytes_per_pixel == 3; }
+
 // How the source's levels are named in this folder (texture_names): its
 // level-0 .map, and whether a mip chain is made, which the folder's "1"
 // sibling prevents.

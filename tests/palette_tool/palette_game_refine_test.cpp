@@ -1,0 +1,124 @@
+// The search for the game keeps its luminance table and the entries of the
+// colours up to date move by move. Its objective must be the one worked out
+// plainly, through the tool's own table code, and what it keeps track of
+// must be the objective of the palette it returns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "formats/game_layout.hpp"
+#include "palette_tool/game_refine.hpp"
+#include "colour/colour_difference.hpp"
+#include "rules/colour_rules.hpp"
+#include "tables/tables.hpp"
+#include "colour/in_game.hpp"
+
+namespace quorl::palette_tool {
+
+using colour::delta_e;
+using colour::lab_of;
+using colour::lab_of_real;
+namespace {
+
+// Clusters of colours with counts, from a fixed little generator.
+std::vector<CountedColour> clustered_colours(std::uint32_t seed, int clusters) {
+    std::uint32_t state = seed;
+    const auto next = [&](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    std::vector<std::uint32_t> count(1u << 24, 0);
+    for (int cluster = 0; cluster < clusters; ++cluster) {
+        const int centre[3] = {static_cast<int>(next(256)), static_cast<int>(next(256)), static_cast<int>(next(256))};
+        const int spread = 2 + static_cast<int>(next(24));
+        for (int n = 0; n < 60; ++n) {
+            int c[3];
+            for (int k = 0; k < 3; ++k)
+                c[k] = std::clamp(centre[k] + static_cast<int>(next(2 * spread + 1)) - spread, 0, 255);
+            count[(static_cast<std::uint32_t>(c[0]) << 16) | (static_cast<std::uint32_t>(c[1]) << 8) |
+                  static_cast<std::uint32_t>(c[2])] += 1 + next(30);
+        }
+    }
+    std::vector<CountedColour> colours;
+    for (std::uint32_t key = 0; key < count.size(); ++key)
+        if (count[key] != 0)
+            colours.push_back({Rgb{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
+                                   static_cast<std::uint8_t>(key)},
+                               count[key]});
+    return colours;
+}
+
+Palette start_palette() {
+    Palette start{};
+    for (int e = 0; e < 256; ++e) {
+        const auto v = static_cast<std::uint8_t>(e);
+        start[static_cast<size_t>(e)] = e >= kTerrainFirst && e < kTerrainEnd
+                                            ? Rgb{v, v, v}
+                                            : Rgb{static_cast<std::uint8_t>(v * 37), static_cast<std::uint8_t>(v * 91),
+                                                  static_cast<std::uint8_t>(v * 13)};
+    }
+    return start;
+}
+
+// Every colour, every row, plainly: the tool's entry, the tool's table.
+double plain_objective(const std::vector<CountedColour>& colours, const Palette& palette,
+                       const std::optional<Rgb>& fog, double full_light_weight) {
+    const LookupTable table = fog ? build_fog_luminance_table(palette, *fog) : build_black_luminance_table(palette);
+    double total = 0, pixels = 0;
+    for (const CountedColour& c : colours) {
+        const std::uint8_t entry = tool_match(palette, c.colour);
+        double rows = 0;
+        for (int r = 0; r < colour::kLightRows; ++r) {
+            const colour::FadedColour f = colour::faded(c.colour, r, fog);
+            const Rgb shown = palette[table[static_cast<size_t>(r * 256 + entry)]];
+            rows += delta_e(lab_of_real(f.red, f.green, f.blue), lab_of(shown));
+        }
+        const double full = delta_e(lab_of(c.colour), lab_of(palette[entry]));
+        total += c.count * (rows / colour::kLightRows + full_light_weight * full);
+        pixels += c.count;
+    }
+    return total / pixels;
+}
+
+struct Case {
+    const char* name;
+    std::optional<Rgb> fog;
+    double full_light_weight;
+};
+
+TEST(GameRefinement, ObjectiveIsThePlainOneAndTrackedToTheEnd) {
+    const std::vector<CountedColour> colours = clustered_colours(907, 40);
+    const Palette start = start_palette();
+    for (const Case& c : {Case{"fog", Rgb{150, 160, 175}, 0.5}, Case{"black", std::nullopt, 0.5},
+                          Case{"fog, rows only", Rgb{40, 30, 20}, 0.0}}) {
+        SCOPED_TRACE(c.name);
+        const double plain = plain_objective(colours, start, c.fog, c.full_light_weight);
+        EXPECT_NEAR(game_objective(colours, start, c.fog, c.full_light_weight), plain, 1e-9 * plain);
+
+        GameRefinement settings;
+        settings.full_light_weight = c.full_light_weight;
+        settings.merge_shift = 0;
+        settings.rounds = 2;
+        settings.random_steps = 150;
+        double tracked = -1;
+        const Palette chosen = refine_for_game(colours, start, c.fog, [](const std::string&) {}, settings, &tracked);
+        const double fresh = plain_objective(colours, chosen, c.fog, c.full_light_weight);
+        EXPECT_NEAR(tracked, fresh, 1e-9 * fresh);
+        EXPECT_LT(fresh, 0.8 * plain);
+        for (int e = 0; e < 256; ++e)
+            if (e < kTerrainFirst || e >= kTerrainEnd) {
+                EXPECT_EQ(chosen[static_cast<size_t>(e)], start[static_cast<size_t>(e)]) << e;
+            }
+        if (c.fog) {
+            EXPECT_NE(std::find(chosen.begin(), chosen.begin() + kMatchableEntries, *c.fog),
+                      chosen.begin() + kMatchableEntries);
+        }
+        // The same palette again.
+        EXPECT_EQ(refine_for_game(colours, start, c.fog, [](const std::string&) {}, settings), chosen);
+    }
+}
+
+}  // namespace
+}  // namespace quorl::palette_tool
