@@ -99,11 +99,6 @@ bool is_relative_argument(const std::string& argument, bool windows_paths) {
     return argument[0] != '\\' && !drive;
 }
 
-std::string folder_name_of(const std::string& full_path, char separator) {
-    const size_t last = full_path.rfind(separator);
-    return last == std::string::npos ? full_path : full_path.substr(last + 1);
-}
-
 int run_tool(const std::vector<std::string>& folders, Console& console,
              const std::function<int()>& read_key) {
     return run_tool(folders, console, read_key, fast_operations());

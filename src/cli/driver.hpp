@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/folder.hpp"  // folder_name_of
+
 namespace quorl {
 
 class Console;
@@ -43,8 +45,5 @@ std::string version_text();
 // argument not starting with "/" (on Windows also neither "\\" nor a
 // drive letter and colon).
 bool is_relative_argument(const std::string& argument, bool windows_paths);
-
-// The text after the last separator of a full path ("" for a root).
-std::string folder_name_of(const std::string& full_path, char separator);
 
 }  // namespace quorl

@@ -4,6 +4,7 @@
 
 #include "console/console.hpp"
 #include "palette_tool/palette_tool.hpp"
+#include "companion/command_line.hpp"
 #include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
@@ -20,10 +21,7 @@ int main(int argc, char** argv) {
     }
     // Started from Explorer (folders dropped on the program): the console is
     // its own, and closes with it unless it waits.
-    if (quorl::platform::console_is_own() && quorl::platform::input_and_output_are_terminal()) {
-        console.line_in(quorl::kWhite, "press a key to close this window");
-        quorl::platform::read_key();
-    }
+    if (quorl::companion::started_from_explorer()) quorl::companion::wait_before_closing(console);
     quorl::platform::finish_console();
     return status;
 }

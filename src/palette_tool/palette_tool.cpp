@@ -26,6 +26,7 @@
 #include "rules/folder.hpp"
 #include "rules/palette_rules.hpp"
 #include "rules/texture_road.hpp"
+#include "companion/command_line.hpp"
 #include "companion/command_text.hpp"
 #include "colour/summary.hpp"
 
@@ -55,26 +56,22 @@ const char kUsage[] =
     "  --help, -h     this text\n"
     "  --version      the name and version\n";
 
-struct Arguments {
-    std::vector<std::string> folders;
+struct Arguments : companion::CommonArguments {
     bool dry_run = false;
     bool undo = false;
     bool full_light = false;
-    bool help = false;
-    bool version = false;
 };
 
 std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& parsed) {
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") parsed.help = true;
-        else if (a == "--version") parsed.version = true;
-        else if (a == "--dry-run") parsed.dry_run = true;
+    const auto own = [&](const std::vector<std::string>& all, size_t& i, std::optional<std::string>&) {
+        const std::string& a = all[i];
+        if (a == "--dry-run") parsed.dry_run = true;
         else if (a == "--undo") parsed.undo = true;
         else if (a == "--full-light") parsed.full_light = true;
-        else if (a.size() > 1 && a[0] == '-' && a[1] == '-') return "unknown option " + a;
-        else parsed.folders.push_back(a);
-    }
-    if (!parsed.help && !parsed.version && parsed.folders.empty()) return "no folder given";
+        else return false;
+        return true;
+    };
+    if (auto wrong = companion::read_arguments(args, companion::UnknownFrom::kTwoDashes, own, parsed)) return wrong;
     if (parsed.dry_run && parsed.undo) return "--dry-run and --undo do not go together";
     if (parsed.full_light && parsed.undo) return "--full-light and --undo do not go together";
     return std::nullopt;
@@ -469,22 +466,11 @@ int run_palette_tool(const std::vector<std::string>& args, Console& shown) {
     // Every name shown readably, whatever bytes it holds.
     ReadableConsole console(shown);
     Arguments arguments;
-    if (const auto wrong = parse(args, arguments)) {
-        console.line_in(kRed, "quorl-palette: " + *wrong);
-        console.write(kUsage);
-        return kBadInput;
-    }
-    if (arguments.help) {
-        console.set_colour(kGreen);
-        console.write(kUsage);
-        return kDone;
-    }
-    if (arguments.version) {
-        console.set_colour(kGreen);
-        console.write(std::string("quorl-palette, the palette chooser of ") + kProductTitle + " " + kProductVersion +
-                      "\n");
-        return kDone;
-    }
+    const companion::ProgramWords words{
+        "quorl-palette", std::string("quorl-palette, the palette chooser of ") + kProductTitle + " " + kProductVersion,
+        kUsage, kDone, kBadInput};
+    if (const auto status = companion::answer_before_folders(words, parse(args, arguments), arguments, console))
+        return *status;
     int status = kDone;
     for (const std::string& folder_argument : arguments.folders) {
         platform::DirectoryGuard back;
@@ -496,7 +482,7 @@ int run_palette_tool(const std::vector<std::string>& args, Console& shown) {
             console.line_in(kRed, "quorl-palette: " + folder_argument + " cannot be read");
             folder_status = kBadInput;
         } else {
-            const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
+            const std::string folder = folder_name_of(*here, platform::path_separator());
             for (const std::string& line :
                  companion::command_lines(companion::folder_command(arguments.undo ? "quorl-palette --undo" : "quorl-palette", folder)))
                 console.line_in(kWhite, line);

@@ -84,4 +84,9 @@ bool Folder::write(const std::string& name, std::span<const std::uint8_t> data, 
     return true;
 }
 
+std::string folder_name_of(const std::string& full_path, char separator) {
+    const size_t last = full_path.rfind(separator);
+    return last == std::string::npos ? full_path : full_path.substr(last + 1);
+}
+
 }  // namespace quorl

@@ -59,4 +59,8 @@ private:
     std::optional<std::map<std::string, std::vector<std::uint8_t>>> memory_;
 };
 
+// A folder's name as the tool and its companions take it: the text after
+// the last separator of its full path ("" for a root).
+std::string folder_name_of(const std::string& full_path, char separator);
+
 }  // namespace quorl

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "companion/command_line.hpp"
 #include "platform/platform.hpp"
 #include "view/viewer.hpp"
 
@@ -12,8 +13,7 @@ int main(int argc, char** argv) {
     // Folders dropped on the program in Explorer: its window is its own.
     // The pages open by themselves; the window stays open only when
     // something went wrong, so that the message can be read.
-    const bool from_explorer =
-        quorl::platform::console_is_own() && quorl::platform::input_and_output_are_terminal();
+    const bool from_explorer = quorl::companion::started_from_explorer();
     int status = quorl::view::kBadInput;
     // What no folder's own handling caught (memory running out) ends the
     // program with a message, never with an abort.
@@ -22,10 +22,7 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         console.line_in(quorl::kRed, std::string("quorl-view: ") + error.what());
     }
-    if (from_explorer && status == quorl::view::kBadInput) {
-        console.line_in(quorl::kWhite, "press a key to close this window");
-        quorl::platform::read_key();
-    }
+    if (from_explorer && status == quorl::view::kBadInput) quorl::companion::wait_before_closing(console);
     quorl::platform::finish_console();
     return status;
 }

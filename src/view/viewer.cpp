@@ -15,6 +15,8 @@
 #include "formats/folder_files.hpp"
 #include "formats/source_names.hpp"
 #include "platform/platform.hpp"
+#include "companion/command_line.hpp"
+#include "rules/folder.hpp"
 #include "companion/command_text.hpp"
 #include "view/page.hpp"
 #include "view/preview.hpp"
@@ -41,36 +43,28 @@ const char kUsage[] =
     "  --help, -h     this text\n"
     "  --version      the name and version\n";
 
-struct Arguments {
-    std::vector<std::string> folders;
+struct Arguments : companion::CommonArguments {
     std::optional<std::string> out;
     bool open = false;
-    bool help = false;
-    bool version = false;
 };
 
 // Fills arguments, or returns what is wrong with them.
 std::optional<std::string> parse(const std::vector<std::string>& args, Arguments& parsed) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            parsed.help = true;
-        } else if (a == "--version") {
-            parsed.version = true;
-        } else if (a == "--open") {
+    const auto own = [&](const std::vector<std::string>& all, size_t& i, std::optional<std::string>& wrong) {
+        const std::string& a = all[i];
+        if (a == "--open") {
             parsed.open = true;
         } else if (a == "--out") {
-            if (i + 1 == args.size()) return "--out needs a folder";
-            parsed.out = args[++i];
+            if (i + 1 == all.size()) wrong = "--out needs a folder";
+            else parsed.out = all[++i];
         } else if (a.rfind("--out=", 0) == 0) {
             parsed.out = a.substr(6);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
         } else {
-            parsed.folders.push_back(a);
+            return false;
         }
-    }
-    if (!parsed.help && !parsed.version && parsed.folders.empty()) return "no folder given";
+        return true;
+    };
+    if (auto wrong = companion::read_arguments(args, companion::UnknownFrom::kOneDash, own, parsed)) return wrong;
     if (parsed.out && parsed.out->empty()) return "--out needs a folder";
     return std::nullopt;
 }
@@ -113,7 +107,7 @@ std::optional<std::string> folder_name(const std::string& folder) {
     if (!platform::change_directory(folder)) return std::nullopt;
     const auto here = platform::current_directory();
     if (!here) return std::nullopt;
-    return here->substr(here->rfind(platform::path_separator()) + 1);
+    return folder_name_of(*here, platform::path_separator());
 }
 
 struct FolderResult {
@@ -141,7 +135,7 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     if (!platform::change_directory(argument)) return refuse(argument + " is not a folder");
     const auto here = platform::current_directory();
     if (!here) return refuse(argument + " cannot be read");
-    const std::string folder = here->substr(here->rfind(platform::path_separator()) + 1);
+    const std::string folder = folder_name_of(*here, platform::path_separator());
 
     const std::string act = folder + kPaletteExtension;
     const auto act_names = find_entries(act);
@@ -230,21 +224,11 @@ int run_viewer(const std::vector<std::string>& args, Console& shown, bool starte
     // Every name shown readably, whatever bytes it holds.
     ReadableConsole console(shown);
     Arguments arguments;
-    if (const auto wrong = parse(args, arguments)) {
-        console.line_in(kRed, "quorl-view: " + *wrong);
-        console.write(kUsage);
-        return kBadInput;
-    }
-    if (arguments.help) {
-        console.set_colour(kGreen);
-        console.write(kUsage);
-        return kNoFinding;
-    }
-    if (arguments.version) {
-        console.set_colour(kGreen);
-        console.write(std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion + "\n");
-        return kNoFinding;
-    }
+    const companion::ProgramWords words{"quorl-view",
+                                        std::string("quorl-view, the viewer of ") + kProductTitle + " " + kProductVersion,
+                                        kUsage, kNoFinding, kBadInput};
+    if (const auto status = companion::answer_before_folders(words, parse(args, arguments), arguments, console))
+        return *status;
 
     const bool several = arguments.folders.size() > 1;
     std::optional<fs::path> out_root;
