@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "support/test_support.hpp"
+#include "companion/command_line.hpp"
 #include "companion/command_text.hpp"
 
 namespace quorl::testing {
@@ -120,6 +121,47 @@ TEST(ConsoleWords, LinesBreakAtSpacesWithinTheWidth) {
         rejoined += (i == 0 ? "" : " ") + body;
     }
     EXPECT_EQ(rejoined, text.substr(0, text.size()));
+}
+
+// Both companions read their arguments the same way; only what starts an
+// unknown option differs, and each program's own options come before
+// folders.
+TEST(CompanionArguments, ReadInOrderWithTheFirstWrongOneSaid) {
+    using companion::UnknownFrom;
+    struct Case {
+        std::vector<std::string> args;
+        UnknownFrom unknown;
+        std::optional<std::string> wrong;
+        std::vector<std::string> folders;
+        bool help, version, own;
+    };
+    const std::vector<Case> cases = {
+        {{"Moor"}, UnknownFrom::kOneDash, std::nullopt, {"Moor"}, false, false, false},
+        {{"-h"}, UnknownFrom::kOneDash, std::nullopt, {}, true, false, false},
+        {{"--version", "Moor"}, UnknownFrom::kTwoDashes, std::nullopt, {"Moor"}, false, true, false},
+        {{}, UnknownFrom::kOneDash, "no folder given", {}, false, false, false},
+        {{"--own"}, UnknownFrom::kOneDash, "no folder given", {}, false, false, true},
+        {{"Moor", "-x"}, UnknownFrom::kOneDash, "unknown option -x", {"Moor"}, false, false, false},
+        {{"-x", "Moor"}, UnknownFrom::kTwoDashes, std::nullopt, {"-x", "Moor"}, false, false, false},
+        {{"--help", "--nope"}, UnknownFrom::kTwoDashes, "unknown option --nope", {}, true, false, false},
+        {{"-", "--own", "Moor"}, UnknownFrom::kOneDash, std::nullopt, {"-", "Moor"}, false, false, true},
+        {{"--bad", "Moor"}, UnknownFrom::kOneDash, "--bad is malformed", {}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        companion::CommonArguments common;
+        bool own_seen = false;
+        const auto own = [&](const std::vector<std::string>& all, size_t& i, std::optional<std::string>& wrong) {
+            if (all[i] == "--own") return own_seen = true;
+            if (all[i] == "--bad") return wrong = "--bad is malformed", true;
+            return false;
+        };
+        const std::string what = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(companion::read_arguments(c.args, c.unknown, own, common), c.wrong) << what;
+        EXPECT_EQ(common.folders, c.folders) << what;
+        EXPECT_EQ(common.help, c.help) << what;
+        EXPECT_EQ(common.version, c.version) << what;
+        EXPECT_EQ(own_seen, c.own) << what;
+    }
 }
 
 }  // namespace
