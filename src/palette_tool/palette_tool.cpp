@@ -17,6 +17,7 @@
 #include "formats/folder_files.hpp"
 #include "formats/game_layout.hpp"
 #include "palette_tool/game_refine.hpp"
+#include "palette_tool/level0_figures.hpp"
 #include "palette_tool/light_levels.hpp"
 #include "palette_tool/optimiser.hpp"
 #include "palette_tool/safe_files.hpp"
@@ -102,127 +103,6 @@ std::string padded(const std::string& text, size_t width) {
 }
 std::string right(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-// Every distinct colour of the levels handed in, with its count, in
-// ascending order of red, green, blue.
-class ColourCounts {
-public:
-    ColourCounts() : counts_(std::make_unique<std::uint32_t[]>(kColours)) {}
-    void add(const SourceImage& image) {
-        const std::uint8_t* p = image.pixels.data();
-        const size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-        for (size_t i = 0; i < n; ++i, p += 3) ++counts_[(std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0]];
-        pixels_ += n;
-    }
-    std::vector<CountedColour> distinct() const {
-        std::vector<CountedColour> out;
-        for (std::uint32_t key = 0; key < kColours; ++key)
-            if (counts_[key] != 0)
-                out.push_back({Rgb{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
-                                   static_cast<std::uint8_t>(key)},
-                               counts_[key]});
-        return out;
-    }
-    std::uint64_t pixels() const { return pixels_; }
-
-    // Once distinct() is taken: each colour's number in it, in place of its
-    // count.
-    void number_colours() {
-        std::uint32_t next = 0;
-        for (std::uint32_t key = 0; key < kColours; ++key)
-            if (counts_[key] != 0) counts_[key] = next++;
-    }
-    // The numbers of an image's colours, pixel by pixel.
-    std::vector<std::uint32_t> numbers(const SourceImage& image) const {
-        const std::uint8_t* p = image.pixels.data();
-        std::vector<std::uint32_t> out(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-        for (size_t i = 0; i < out.size(); ++i, p += 3)
-            out[i] = counts_[(std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0]];
-        return out;
-    }
-    void release() { counts_.reset(); }
-
-private:
-    static constexpr std::uint32_t kColours = 1u << 24;
-    std::unique_ptr<std::uint32_t[]> counts_;  // zeroed: the system gives the pages as they are touched
-    std::uint64_t pixels_ = 0;
-};
-
-// Level 0's figures of each palette texture under one palette, and the
-// pixel-weighted mean over all of them.
-struct Figures {
-    std::vector<std::optional<colour::Quality>> textures;
-    double mean = 0;
-};
-
-// What the figures of any palette are measured on: each palette texture's
-// level-0 pixels as numbers of the distinct colours, and each distinct
-// colour in CIELAB as the viewer converts it.
-struct FigureInput {
-    std::vector<std::vector<std::uint32_t>> numbers;  // by texture; empty for the others
-    std::vector<colour::Lab> lab;                       // by colour number
-};
-
-// The figures of textures first..last-1 into out. A pixel's difference is
-// the viewer's, worked out once for each colour (its entry is the same
-// wherever it occurs) and read back for the colour's other pixels.
-void measure_range(const std::vector<FolderTexture>& textures, const FigureInput& input, const Palette& palette,
-                   size_t first, size_t last, Figures& out) {
-    Level0Matcher matcher(palette);
-    const colour::PaletteLab entries = colour::palette_lab(palette);
-    std::vector<double> known(input.lab.size(), -1.0);
-    std::vector<std::uint8_t> known_entry(input.lab.size(), 0);
-    std::vector<double> differences, scratch;
-    for (size_t i = first; i < last; ++i) {
-        const FolderTexture& t = textures[i];
-        if (!t.palette) continue;
-        const std::vector<std::uint8_t> indices = matcher.indices(t.level0);
-        const std::vector<std::uint32_t>& numbers = input.numbers[i];
-        differences.resize(indices.size());
-        for (size_t p = 0; p < indices.size(); ++p) {
-            const std::uint32_t n = numbers[p];
-            if (known[n] < 0 || known_entry[n] != indices[p]) {
-                known[n] = colour::delta_e(input.lab[n], entries[indices[p]]);
-                known_entry[n] = indices[p];
-            }
-            differences[p] = known[n];
-        }
-        out.textures[i] = colour::summarise(differences, scratch);
-    }
-}
-
-// The figures of every texture; on two threads, the textures split in two
-// at half the pixels (each thread measures its own textures, so the
-// figures do not depend on which ends first).
-Figures measure(const std::vector<FolderTexture>& textures, const FigureInput& input, const Palette& palette,
-                bool two_threads) {
-    Figures out;
-    out.textures.resize(textures.size());
-    std::uint64_t all = 0, so_far = 0;
-    for (const FolderTexture& t : textures)
-        if (t.palette) all += t.level0.pixels.size();
-    size_t half = textures.size();
-    if (two_threads) {
-        half = 0;
-        while (half < textures.size() && 2 * so_far < all) {
-            if (textures[half].palette) so_far += textures[half].level0.pixels.size();
-            ++half;
-        }
-    }
-    auto second = std::async(half < textures.size() ? std::launch::async : std::launch::deferred,
-                             [&] { measure_range(textures, input, palette, half, textures.size(), out); });
-    measure_range(textures, input, palette, 0, half, out);
-    second.get();
-    double sum = 0;
-    std::uint64_t pixels = 0;
-    for (const auto& q : out.textures) {
-        if (!q) continue;
-        sum += q->mean * static_cast<double>(q->pixels);
-        pixels += q->pixels;
-    }
-    out.mean = pixels == 0 ? 0 : sum / static_cast<double>(pixels);
-    return out;
 }
 
 // One folder: the current directory, named folder.
