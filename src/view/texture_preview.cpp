@@ -21,6 +21,7 @@
 #include "view/png_writer.hpp"
 #include "view/preview_parts.hpp"
 #include "view/in_game_pictures.hpp"
+#include "view/texture_verdicts.hpp"
 #include "view/quality.hpp"
 #include "view/render.hpp"
 
@@ -35,54 +36,10 @@ constexpr size_t kSecondThreadFrom = 16384;
 // Folders with more textures than this get a progress line at every tenth.
 constexpr size_t kProgressFrom = 20;
 
-std::string source_kind(const TextureState& t) {
-    if (t.kind == SourceKind::kBitmap) return std::to_string(t.read.bits) + "-bit bitmap";
-    return t.bytes_per_pixel == 4 ? "32-bit TGA, alpha over a checkerboard" : "24-bit TGA";
-}
-
 // Beside a TGA: its rows are drawn in the order its origin flag gives, as
 // the game reads them, which some editors ignore.
 constexpr char kTgaOrigin[] =
     "; drawn as the game reads the file's origin flag, so some editors show it upside down";
-
-// Why the figures of level 0 are of an old conversion, or empty.
-std::string staleness(const LevelState& first) {
-    if (first.older) return "its .map is older than the source";
-    if (first.content == LevelState::Content::kDiffers) return "its .map is not what quorl makes of the source now";
-    return "";
-}
-
-std::string thousands(std::uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-// Reads a source as the texture stage does.
-void read_source(TextureState& t, SourceImage& image) {
-    std::vector<std::uint8_t> file;
-    const TextureRead read = read_texture_file({t.source, t.kind}, TextureRule::kTextureStage, file, image);
-    t.read = read.decoded;
-    t.too_wide = read.too_wide;
-    if (t.read) t.width = image.width, t.height = image.height, t.bytes_per_pixel = read.bytes_per_pixel;
-}
-
-// The stored name of the texture's level 0, and why there are no figures
-// when the source is refused or too wide or there is no level 0.
-void conversion_verdict(const TextureState& t, TextureQuality& quality) {
-    const LevelState& first = t.levels.front();
-    if (!first.stored.empty()) quality.map = first.stored;
-    if (!t.read) {
-        quality.no_figures = std::string("the source cannot be converted: ") + refusal_reason(t.read);
-    } else if (t.too_wide) {
-        quality.no_figures = "the source is too wide for a .map";
-    } else if (first.stored.empty()) {
-        quality.no_figures = "it has no .map";
-    }
-}
 
 // Level 0's pixels against the source: their figures and, when there are
 // some, the heat map as a PNG file.
