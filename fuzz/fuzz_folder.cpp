@@ -29,6 +29,7 @@
 #include "large_pictures.hpp"
 #include "pipeline/folder_run.hpp"
 #include "pipeline/run_context.hpp"
+#include "rules/folder.hpp"
 
 namespace {
 namespace fs = std::filesystem;
@@ -153,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         quorl::CaptureConsole console;
         quorl::RunContext context(console);
         context.settings.folder_name = kFolderName;
-        quorl::process_folder(context);
+        quorl::Folder folder = quorl::Folder::current();
+        quorl::process_folder(context, folder);
     }
     if (chdir(home.c_str()) != 0) std::abort();
     check_outputs(dir, laid_out);

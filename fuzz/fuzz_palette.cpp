@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "console/console.hpp"
-#include "pipeline/palette_assembly.hpp"
+#include "rules/events.hpp"
+#include "rules/folder.hpp"
+#include "rules/palette_rules.hpp"
 
 namespace {
 
@@ -24,12 +25,22 @@ const std::string& scratch_file() {
     return name;
 }
 
+// The folder the scratch file lies in, as the rules read a folder.
+const quorl::Folder& scratch_folder() {
+    static const quorl::Folder folder = [] {
+        auto found = quorl::Folder::at(std::filesystem::temp_directory_path().string());
+        if (!found) std::abort();
+        return *found;
+    }();
+    return folder;
+}
+
 bool read_through_file(const std::uint8_t* data, size_t size, quorl::Palette& palette) {
     std::FILE* out = std::fopen(scratch_file().c_str(), "wb");
     if (out == nullptr) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, out) != size) std::abort();
     if (std::fclose(out) != 0) std::abort();
-    const bool read = quorl::read_palette_file(scratch_file(), palette);
+    const bool read = quorl::read_palette_file(scratch_folder(), std::filesystem::path(scratch_file()).filename().string(), palette);
     std::remove(scratch_file().c_str());
     return read;
 }
@@ -52,10 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         std::abort();
 
     // Spliced in: only entries 96..223 change, taken from 0..127 or 96..223.
-    quorl::CaptureConsole console;
-    quorl::Palette world = quorl::default_objects_palette();
-    quorl::splice_terrain_palette(console, read, world);
-    const bool shifted = console.text().find("shifting index 0 to 96") != std::string::npos;
+    quorl::Events events;
+    const quorl::Palette world = quorl::spliced(read, quorl::default_objects_palette(), events);
+    bool shifted = false;
+    for (const quorl::Event& event : events)
+        shifted = shifted || event.text.find("shifting index 0 to 96") != std::string::npos;
     const int first = shifted ? 0 : 96;
     for (int e = 0; e < 256; ++e) {
         const auto& got = world[static_cast<size_t>(e)];
