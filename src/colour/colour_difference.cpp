@@ -9,6 +9,27 @@
 namespace quorl::colour {
 namespace {
 
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+// The functions the conversions and the difference take, in two kinds:
+// the portable ones (the same bits on every system) and the system's own.
+struct PortableMaths {
+    static double cbrt(double x) { return portable_cbrt(x); }
+    static double exp(double x) { return portable_exp(x); }
+    static double sin_degrees(double d) { return colour::sin_degrees(d); }
+    static double cos_degrees(double d) { return colour::cos_degrees(d); }
+    static double atan2_degrees(double y, double x) { return colour::atan2_degrees(y, x); }
+};
+struct SystemMaths {
+    static double cbrt(double x) { return std::cbrt(x); }
+    static double exp(double x) { return std::exp(x); }
+    static double sin_degrees(double d) { return std::sin(d * kRadiansPerDegree); }
+    static double cos_degrees(double d) { return std::cos(d * kRadiansPerDegree); }
+    static double atan2_degrees(double y, double x) {
+        return x == 0 && y == 0 ? 0 : std::atan2(y, x) / kRadiansPerDegree;
+    }
+};
+
 // Whole numbers of a double without the library: floor is exact.
 double round_half_up(double x) { return std::floor(x + 0.5); }
 
@@ -35,8 +56,9 @@ constexpr double kToLinear[3][3] = {
 };
 constexpr double kDelta = 6.0 / 29.0;
 
+template <class M>
 double lab_f(double t) {
-    return t > kDelta * kDelta * kDelta ? portable_cbrt(t) : t / (3.0 * kDelta * kDelta) + 4.0 / 29.0;
+    return t > kDelta * kDelta * kDelta ? M::cbrt(t) : t / (3.0 * kDelta * kDelta) + 4.0 / 29.0;
 }
 double lab_f_inverse(double f) { return f > kDelta ? f * f * f : 3.0 * kDelta * kDelta * (f - 4.0 / 29.0); }
 
@@ -46,9 +68,10 @@ double seventh(double x) {
 }
 constexpr double kPow25To7 = 6103515625.0;
 
+template <class M>
 double hue_of(double b, double a) {
     if (a == 0 && b == 0) return 0;
-    const double h = atan2_degrees(b, a);
+    const double h = M::atan2_degrees(b, a);
     return h < 0 ? h + 360.0 : h;
 }
 
@@ -65,13 +88,27 @@ Lab lab_of(Rgb colour) {
     return linear_to_lab(linear.values[colour.red], linear.values[colour.green], linear.values[colour.blue]);
 }
 
-Lab linear_to_lab(double red, double green, double blue) {
+namespace {
+
+template <class M>
+Lab linear_to_lab_with(double red, double green, double blue) {
     const double rgb[3] = {red, green, blue};
     double xyz[3];
     for (int row = 0; row < 3; ++row)
         xyz[row] = kToXyz[row][0] * rgb[0] + kToXyz[row][1] * rgb[1] + kToXyz[row][2] * rgb[2];
-    const double fx = lab_f(xyz[0] / kWhiteX), fy = lab_f(xyz[1]), fz = lab_f(xyz[2] / kWhiteZ);
+    const double fx = lab_f<M>(xyz[0] / kWhiteX), fy = lab_f<M>(xyz[1]), fz = lab_f<M>(xyz[2] / kWhiteZ);
     return {116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz)};
+}
+
+}  // namespace
+
+Lab linear_to_lab(double red, double green, double blue) {
+    return linear_to_lab_with<PortableMaths>(red, green, blue);
+}
+
+Lab linear_to_lab(double red, double green, double blue, Maths maths) {
+    return maths == Maths::kSystem ? linear_to_lab_with<SystemMaths>(red, green, blue)
+                                   : linear_to_lab_with<PortableMaths>(red, green, blue);
 }
 
 Lab lab_of_real(double red, double green, double blue) {
@@ -96,21 +133,23 @@ Rgb rgb_of(const Lab& lab) {
 namespace {
 
 // The fixed angles of the hue weighting, worked out once.
+template <class M>
 struct HueConstants {
-    double cos30 = cos_degrees(30), sin30 = sin_degrees(30);
-    double cos6 = cos_degrees(6), sin6 = sin_degrees(6);
-    double cos63 = cos_degrees(63), sin63 = sin_degrees(63);
-    double cos275 = cos_degrees(275), sin275 = sin_degrees(275);
+    double cos30 = M::cos_degrees(30), sin30 = M::sin_degrees(30);
+    double cos6 = M::cos_degrees(6), sin6 = M::sin_degrees(6);
+    double cos63 = M::cos_degrees(63), sin63 = M::sin_degrees(63);
+    double cos275 = M::cos_degrees(275), sin275 = M::sin_degrees(275);
 };
 
 // The formula as written, by the hue angles: for colours without chroma.
+template <class M>
 double delta_e_by_angles(const Lab& first, const Lab& second) {
     const double mean_chroma =
         (std::sqrt(first.a * first.a + first.b * first.b) + std::sqrt(second.a * second.a + second.b * second.b)) / 2.0;
     const double g = 0.5 * (1.0 - std::sqrt(seventh(mean_chroma) / (seventh(mean_chroma) + kPow25To7)));
     const double a1 = (1.0 + g) * first.a, a2 = (1.0 + g) * second.a;
     const double c1 = std::sqrt(a1 * a1 + first.b * first.b), c2 = std::sqrt(a2 * a2 + second.b * second.b);
-    const double h1 = hue_of(first.b, a1), h2 = hue_of(second.b, a2);
+    const double h1 = hue_of<M>(first.b, a1), h2 = hue_of<M>(second.b, a2);
 
     const double delta_l = second.lightness - first.lightness;
     const double delta_c = c2 - c1;
@@ -120,7 +159,7 @@ double delta_e_by_angles(const Lab& first, const Lab& second) {
         if (delta_h > 180.0) delta_h -= 360.0;
         else if (delta_h < -180.0) delta_h += 360.0;
     }
-    const double delta_big_h = 2.0 * std::sqrt(c1 * c2) * sin_degrees(delta_h / 2.0);
+    const double delta_big_h = 2.0 * std::sqrt(c1 * c2) * M::sin_degrees(delta_h / 2.0);
 
     const double mean_l = (first.lightness + second.lightness) / 2.0;
     const double mean_c = (c1 + c2) / 2.0;
@@ -130,16 +169,16 @@ double delta_e_by_angles(const Lab& first, const Lab& second) {
         else if (h1 + h2 < 360.0) mean_h = (h1 + h2 + 360.0) / 2.0;
         else mean_h = (h1 + h2 - 360.0) / 2.0;
     }
-    const double t = 1.0 - 0.17 * cos_degrees(mean_h - 30.0) + 0.24 * cos_degrees(2.0 * mean_h) +
-                     0.32 * cos_degrees(3.0 * mean_h + 6.0) - 0.20 * cos_degrees(4.0 * mean_h - 63.0);
+    const double t = 1.0 - 0.17 * M::cos_degrees(mean_h - 30.0) + 0.24 * M::cos_degrees(2.0 * mean_h) +
+                     0.32 * M::cos_degrees(3.0 * mean_h + 6.0) - 0.20 * M::cos_degrees(4.0 * mean_h - 63.0);
     const double l50 = (mean_l - 50.0) * (mean_l - 50.0);
     const double s_l = 1.0 + 0.015 * l50 / std::sqrt(20.0 + l50);
     const double s_c = 1.0 + 0.045 * mean_c;
     const double s_h = 1.0 + 0.015 * mean_c * t;
     const double x = (mean_h - 275.0) / 25.0;
-    const double rotation_angle = 30.0 * portable_exp(-x * x);
+    const double rotation_angle = 30.0 * M::exp(-x * x);
     const double r_c = 2.0 * std::sqrt(seventh(mean_c) / (seventh(mean_c) + kPow25To7));
-    const double r_t = -sin_degrees(2.0 * rotation_angle) * r_c;
+    const double r_t = -M::sin_degrees(2.0 * rotation_angle) * r_c;
     const double l = delta_l / s_l, c = delta_c / s_c, h = delta_big_h / s_h;
     return std::sqrt(l * l + c * c + h * h + r_t * c * h);
 }
@@ -150,18 +189,17 @@ LabPoint point_of(const Lab& lab) {
     return {lab.lightness, lab.a, lab.b, std::sqrt(lab.a * lab.a + lab.b * lab.b)};
 }
 
-double delta_e(const Lab& first, const Lab& second) {
-    return delta_e(point_of(first), point_of(second));
-}
+namespace {
 
-double delta_e(const LabPoint& first, const LabPoint& second) {
-    static const HueConstants k;
+template <class M>
+double delta_e_with(const LabPoint& first, const LabPoint& second) {
+    static const HueConstants<M> k;
     const double mean_chroma = (first.chroma + second.chroma) / 2.0;
     const double g = 0.5 * (1.0 - std::sqrt(seventh(mean_chroma) / (seventh(mean_chroma) + kPow25To7)));
     const double a1 = (1.0 + g) * first.a, a2 = (1.0 + g) * second.a;
     const double c1 = std::sqrt(a1 * a1 + first.b * first.b), c2 = std::sqrt(a2 * a2 + second.b * second.b);
     if (c1 == 0 || c2 == 0) {
-        return delta_e_by_angles({first.lightness, first.a, first.b}, {second.lightness, second.a, second.b});
+        return delta_e_by_angles<M>({first.lightness, first.a, first.b}, {second.lightness, second.a, second.b});
     }
     // The hue directions as unit vectors; the hue change the short way
     // round, from the chord between them (2 sin of half the change) and
@@ -208,15 +246,30 @@ double delta_e(const LabPoint& first, const LabPoint& second) {
     // mean hue past 360 counts from 0, more than 7 widths of 25° away; the
     // turn is below e^-39 from 158° away and left out.
     double r_t = 0;
-    const double from_blue = atan2_degrees(sh * k.cos275 - ch * k.sin275, ch * k.cos275 + sh * k.sin275);
+    const double from_blue = M::atan2_degrees(sh * k.cos275 - ch * k.sin275, ch * k.cos275 + sh * k.sin275);
     if (275.0 + from_blue < 360.0 && from_blue > -158.0) {
         const double x = from_blue / 25.0;
-        const double rotation_angle = 30.0 * portable_exp(-x * x);
+        const double rotation_angle = 30.0 * M::exp(-x * x);
         const double r_c = 2.0 * std::sqrt(seventh(mean_c) / (seventh(mean_c) + kPow25To7));
-        r_t = -sin_degrees(2.0 * rotation_angle) * r_c;
+        r_t = -M::sin_degrees(2.0 * rotation_angle) * r_c;
     }
     const double l = delta_l / s_l, c = delta_c / s_c, h = delta_big_h / s_h;
     return std::sqrt(l * l + c * c + h * h + r_t * c * h);
+}
+
+}  // namespace
+
+double delta_e(const LabPoint& first, const LabPoint& second) { return delta_e_with<PortableMaths>(first, second); }
+
+double delta_e(const Lab& first, const Lab& second) { return delta_e(point_of(first), point_of(second)); }
+
+double delta_e(const LabPoint& first, const LabPoint& second, Maths maths) {
+    return maths == Maths::kSystem ? delta_e_with<SystemMaths>(first, second)
+                                   : delta_e_with<PortableMaths>(first, second);
+}
+
+double delta_e(const Lab& first, const Lab& second, Maths maths) {
+    return delta_e(point_of(first), point_of(second), maths);
 }
 
 }  // namespace quorl::colour

@@ -66,4 +66,15 @@ LabPoint point_of(const Lab& lab);
 double delta_e(const LabPoint& first, const LabPoint& second);
 double delta_e(const Lab& first, const Lab& second);
 
+// The same conversion and difference on either mathematics. The figures
+// at the 32 light levels ask for 32 conversions and differences a pixel,
+// and take the system's own functions, several times faster and within
+// rounding of the portable ones (their last bits may differ from system
+// to system, far below the two decimals printed); what decides a palette
+// takes the portable ones alone.
+enum class Maths { kPortable, kSystem };
+Lab linear_to_lab(double red, double green, double blue, Maths maths);
+double delta_e(const LabPoint& first, const LabPoint& second, Maths maths);
+double delta_e(const Lab& first, const Lab& second, Maths maths);
+
 }  // namespace quorl::colour

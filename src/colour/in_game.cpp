@@ -67,8 +67,9 @@ void InGameTally::add_rows(Rgb s, std::uint8_t entry, std::uint64_t count) {
     for (int r = 0; r < kLightRows; ++r) {
         const Lab ideal = linear_to_lab(linear.values[static_cast<size_t>(faded_steps(s.red, f.red, r, fog))],
                                         linear.values[static_cast<size_t>(faded_steps(s.green, f.green, r, fog))],
-                                        linear.values[static_cast<size_t>(faded_steps(s.blue, f.blue, r, fog))]);
-        const double d = delta_e(ideal, entries_[shown(r, entry)]);
+                                        linear.values[static_cast<size_t>(faded_steps(s.blue, f.blue, r, fog))],
+                                        Maths::kSystem);
+        const double d = delta_e(ideal, entries_[shown(r, entry)], Maths::kSystem);
         sums_[static_cast<size_t>(r)] += d * weight;
         buckets_[bucket_of(d)] += count;
         if (d > kLostDifference) lost_ += count;
