@@ -96,6 +96,15 @@ private:
     std::optional<std::string> previous_;
 };
 
+// The full path of the folder at path as current_directory() gives it
+// inside the folder (its letter case too), the current directory as it
+// was afterwards; nothing when the folder cannot be entered.
+inline std::optional<std::string> directory_full_path(const std::string& path) {
+    DirectoryGuard back;
+    if (!change_directory(path)) return std::nullopt;
+    return current_directory();
+}
+
 // The separator current_directory() uses between path components.
 char path_separator();
 

@@ -305,13 +305,12 @@ void texture_findings(const std::vector<TextureState>& textures, Findings& out) 
     collision_findings(textures, by_name, out);
 }
 
-void trn_findings(const std::optional<std::string>& stored, const std::optional<std::string>& text,
+void trn_findings(const std::optional<std::string>& stored, bool stored_is_folder, const std::optional<std::string>& text,
                   const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
                   Findings& out) {
     const std::string fragment = full_fragment(folder, fog);
     if (!text && stored) {
-        std::error_code error;
-        if (std::filesystem::is_directory(platform::file_path(*stored), error))
+        if (stored_is_folder)
             out.finding(*stored, "is a folder, where quorl writes the lines for the terrain's settings",
                         "move or rename that folder, then run quorl on the folder", "trn");
         else

@@ -139,8 +139,8 @@ void texture_findings(const std::vector<TextureState>& textures, Findings& out);
 
 // trn.txt (its text without CR, nothing when missing) against the lines
 // the terrain's settings need; present_tables are the tables the folder
-// holds.
-void trn_findings(const std::optional<std::string>& stored, const std::optional<std::string>& text,
+// holds, stored_is_folder whether the entry trn.txt is a folder.
+void trn_findings(const std::optional<std::string>& stored, bool stored_is_folder, const std::optional<std::string>& text,
                   const std::string& folder, bool fog, const std::vector<std::string>& present_tables,
                   Findings& out);
 

@@ -7,6 +7,7 @@
 #include "formats/file_io.hpp"
 #include "formats/folder_files.hpp"
 #include "rules/folder.hpp"
+#include "rules/folder_steps.hpp"
 #include "rules/palette_rules.hpp"
 #include "platform/platform.hpp"
 #include "view/png_writer.hpp"
@@ -17,8 +18,17 @@ namespace quorl::view {
 
 namespace fs = std::filesystem;
 
-FolderContents::FolderContents(const std::string& name, const Palette& colours)
-    : folder(name), palette(colours), fog(read_fog()), dithered(listing.contains(kDitherMarker)) {}
+FolderContents::FolderContents(const Folder& folder_files, const std::string& name, const Palette& colours)
+    : files(folder_files), folder(name), palette(colours), fog(read_fog(folder_files)),
+      dithered(folder_files.has(kDitherMarker)) {}
+
+std::optional<std::string> FolderContents::find(std::string_view name) const {
+    const auto found = files.entries(name);
+    if (found.empty()) return std::nullopt;
+    for (const std::string& stored : found)
+        if (stored == name) return stored;
+    return found.front();
+}
 
 std::optional<Rgb> FolderContents::fog_colour() const {
     if (!fog.found) return std::nullopt;
@@ -94,9 +104,9 @@ void preview_palette(const FolderContents& folder, PreviewDraft& draft) {
 // palette: its note is there (--undo removes it) and names this very
 // palette by its fingerprint.
 std::optional<PaletteChoice> palette_choice(const FolderContents& folder) {
-    const auto note = folder.listing.find(folder.folder + kPaletteNoteSuffix);
+    const auto note = folder.find(folder.folder + kPaletteNoteSuffix);
     if (!note) return std::nullopt;
-    const auto bytes = read_regular_file(*note, 4096);
+    const auto bytes = read_regular_file(folder.path_of(*note), 4096);
     if (!bytes) return std::nullopt;
     const std::string text(bytes->begin(), bytes->end());
     const std::string line = kPaletteNoteLine +
@@ -123,14 +133,14 @@ std::optional<PaletteChoice> palette_choice(const FolderContents& folder) {
 // The .act the tool takes as the terrain palette.
 std::string terrain_palette_taken(const FolderContents& folder) {
     const std::string own = folder.folder + kPaletteExtension;
-    return quorl::terrain_palette_taken(Folder::current(), own).value_or(own);
+    return quorl::terrain_palette_taken(folder.files, own).value_or(own);
 }
 
 }  // namespace
 
-FolderPreview build_preview(const std::string& folder, const Palette& palette, Console& console,
-                            const SaveFile& save) {
-    const FolderContents contents(folder, palette);
+FolderPreview build_preview(const Folder& files, const std::string& folder, const Palette& palette,
+                            Console& console, const SaveFile& save) {
+    const FolderContents contents(files, folder, palette);
     PreviewDraft draft(folder, contents.dithered, save);
     preview_tables(contents, draft);
     preview_textures(contents, console, draft);

@@ -15,6 +15,7 @@
 
 namespace quorl {
 class Console;
+class Folder;
 }
 
 namespace quorl::view {
@@ -97,10 +98,10 @@ struct FolderPreview {
 // it cannot be written.
 using SaveFile = std::function<bool(const std::string& name, std::span<const std::uint8_t> bytes)>;
 
-// Looks at the current directory, the folder called folder, whose palette
-// file holds palette: draws every picture through save and gathers the
+// Looks at the folder files, called folder, whose palette file holds
+// palette: draws every picture through save and gathers the
 // findings and notes. Prints progress for a folder of many textures.
-FolderPreview build_preview(const std::string& folder, const Palette& palette, Console& console,
+FolderPreview build_preview(const Folder& files, const std::string& folder, const Palette& palette, Console& console,
                             const SaveFile& save);
 
 }  // namespace quorl::view

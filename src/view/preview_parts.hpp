@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "formats/directory.hpp"
 #include "formats/fog.hpp"
 #include "palette/colour.hpp"
+#include "rules/folder.hpp"
 #include "view/findings.hpp"
 #include "view/png_writer.hpp"
 #include "view/preview.hpp"
@@ -24,11 +25,11 @@ namespace quorl::view {
 // What every part reads of the folder: its entries as listed once, its
 // fog bitmap as the tool reads it, its palette and whether it is dithered.
 struct FolderContents {
-    FolderContents(const std::string& folder, const Palette& palette);
+    FolderContents(const Folder& files, const std::string& folder, const Palette& palette);
 
+    const Folder& files;       // its files, read through files.file_name
     const std::string folder;  // its name: the tool's file names start with it
     const Palette& palette;
-    const FolderSnapshot listing;
     const Fog fog;
     const bool dithered;
 
@@ -36,6 +37,12 @@ struct FolderContents {
     // as the tool reads it, black when it cannot be read. Nothing when the
     // folder has no fog.bmp.
     std::optional<Rgb> fog_colour() const;
+    // The name the folder stores for an entry of that name, letter case
+    // ignored: the exact name when the folder has it, otherwise the first
+    // in listing order. Nothing when there is none.
+    std::optional<std::string> find(std::string_view name) const;
+    // What a file of the folder is read by.
+    std::string path_of(const std::string& name) const { return files.file_name(name); }
 };
 
 // The preview as the parts fill it in: its pictures, each PNG saved as it

@@ -80,17 +80,17 @@ void preview_tables(const FolderContents& folder, PreviewDraft& draft) {
         state.name = table.picture.title = folder.folder + table_extension(kind);
         state.anchor = table.anchor = "table-" + extension;
         table.picture.caption = table_caption(kind, folder.fog.found);
-        if (const auto stored = folder.listing.find(state.name)) {
+        if (const auto stored = folder.find(state.name)) {
             state.present = true;
             state.name = table.picture.title = *stored;
-            const auto bytes = read_regular_file(*stored, kTableBytes + 1);
+            const auto bytes = read_regular_file(folder.path_of(*stored), kTableBytes + 1);
             state.readable = bytes.has_value();
             state.size = bytes ? bytes->size() : 0;
             // Only one byte past a table is read: a longer file is named
             // with its own size.
             std::error_code error;
             if (state.size > kTableBytes) {
-                const auto real = std::filesystem::file_size(platform::file_path(*stored), error);
+                const auto real = std::filesystem::file_size(platform::file_path(folder.path_of(*stored)), error);
                 if (!error) state.size = real;
             }
             if (bytes && bytes->size() == kTableBytes) {
@@ -109,8 +109,8 @@ void preview_tables(const FolderContents& folder, PreviewDraft& draft) {
 }
 
 void preview_trn(const FolderContents& folder, PreviewDraft& draft) {
-    const auto stored = folder.listing.find(kFragmentFile);
-    const auto bytes = stored ? read_regular_file(*stored, 1 << 20) : std::nullopt;
+    const auto stored = folder.find(kFragmentFile);
+    const auto bytes = stored ? read_regular_file(folder.path_of(*stored), 1 << 20) : std::nullopt;
     std::optional<std::string> text;
     if (bytes) {
         draft.preview.has_trn = true;
@@ -121,8 +121,11 @@ void preview_trn(const FolderContents& folder, PreviewDraft& draft) {
     }
     std::vector<std::string> present;
     for (const TableKind kind : kTableKinds)
-        if (const auto table = folder.listing.find(folder.folder + table_extension(kind))) present.push_back(*table);
-    trn_findings(stored, text, folder.folder, folder.fog.found, present, draft.found);
+        if (const auto table = folder.find(folder.folder + table_extension(kind))) present.push_back(*table);
+    std::error_code error;
+    const bool stored_is_folder =
+        !text && stored && std::filesystem::is_directory(platform::file_path(folder.path_of(*stored)), error);
+    trn_findings(stored, stored_is_folder, text, folder.folder, folder.fog.found, present, draft.found);
 }
 
 }  // namespace quorl::view

@@ -67,7 +67,7 @@ public:
     }
 
     void preview_textures() {
-        const std::vector<TextureSource> sources = find_texture_sources();
+        const std::vector<TextureSource> sources = texture_sources(folder_.files);
         const size_t total = sources.size();
         if (total > kProgressFrom) console_.line("textures: " + std::to_string(total));
         states_.reserve(total);
@@ -90,7 +90,7 @@ public:
         for (const TextureState& t : states_)
             for (const LevelState& level : t.levels) known.insert(lower_ascii(level.name));
         size_t number = 0;
-        for (const auto& name : find_entries("*.map")) {
+        for (const auto& name : folder_.files.entries("*.map")) {
             if (known.count(lower_ascii(name))) continue;
             TexturePreview page;
             page.anchor = numbered('m', ++number);
@@ -159,10 +159,10 @@ private:
         TexturePreview page;
         page.anchor = t.anchor;
         SourceImage image;
-        read_source(t, image);
+        read_source(folder_.files, t, image);
         if (t.read) page.zoom = zoom_for(t.width, t.height);
         const TextureNames made = texture_names(t.source, source_extension(t.kind),
-                                                [&](const std::string& name) { return folder_.listing.contains(name); });
+                                                [&](const std::string& name) { return folder_.files.has(name); });
         t.auto_mip = made.auto_mip;
         t.halvings = halvings_of(t.width, t.height);
         std::vector<std::string> names{made.level0};
@@ -181,7 +181,7 @@ private:
         std::vector<std::uint8_t> measured;  // level 0's pixels, while they are measured
         std::future<Measured> figures;
         std::error_code error;
-        const auto source_time = fs::last_write_time(platform::file_path(t.source), error);
+        const auto source_time = fs::last_write_time(platform::file_path(folder_.path_of(t.source)), error);
         const bool source_dated = !error;
         for (size_t level = 0; level < names.size(); ++level) {
             LevelState state;
@@ -190,7 +190,7 @@ private:
             Picture picture;
             picture.title = state.name;
             const std::string which = "level " + std::to_string(level) + ", ";
-            if (const auto stored = folder_.listing.find(state.name)) {
+            if (const auto stored = folder_.find(state.name)) {
                 state.stored = picture.title = *stored;
                 const auto bytes = read_map(state, picture, which);
                 if (level < expected.size() && bytes)
@@ -209,11 +209,12 @@ private:
                 if (level == 0 && state.map.ok && !t.read) page.zoom = zoom_for(state.map.image.width, state.map.image.height);
                 if (level == 0 && state.map.ok && !state.map.image.sixteen_bit) draw_entry_use(state, page);
                 if (state.map.ok) draw_map(state, picture, t.anchor, page.zoom);
-                const auto map_time = fs::last_write_time(platform::file_path(*stored), error);
+                const auto map_time = fs::last_write_time(platform::file_path(folder_.path_of(*stored)), error);
                 state.older = state.read && source_dated && !error && map_time < source_time;
-                if (!platform::may_replace(*stored))
+                if (!platform::may_replace(folder_.path_of(*stored)))
                     state.unreplaceable = failure_words(
-                        platform::why_not_written(*stored, platform::last_error_code()), FileAction::kWrite, "quorl");
+                        platform::why_not_written(folder_.path_of(*stored), platform::last_error_code()),
+                        FileAction::kWrite, "quorl");
             } else {
                 picture.caption = which + "missing";
             }
@@ -334,7 +335,7 @@ private:
     // Reads a .map and its header; the caption starts with prefix. The
     // file's bytes when it could be read.
     std::optional<std::vector<std::uint8_t>> read_map(LevelState& state, Picture& picture, const std::string& prefix) {
-        auto bytes = read_regular_file(state.stored, kMaxMapFileBytes);
+        auto bytes = read_regular_file(folder_.path_of(state.stored), kMaxMapFileBytes);
         if (!bytes) {
             picture.caption = prefix + "not a file that can be read";
             return std::nullopt;

@@ -31,9 +31,9 @@ std::string thousands(std::uint64_t n) {
 }
 
 // Reads a source as the texture stage does.
-void read_source(TextureState& t, SourceImage& image) {
+void read_source(const Folder& folder, TextureState& t, SourceImage& image) {
     std::vector<std::uint8_t> file;
-    const TextureRead read = read_texture_file({t.source, t.kind}, TextureRule::kTextureStage, file, image);
+    const TextureRead read = quorl::read_source(folder, {t.source, t.kind}, TextureRule::kTextureStage, file, image);
     t.read = read.decoded;
     t.too_wide = read.too_wide;
     if (t.read) t.width = image.width, t.height = image.height, t.bytes_per_pixel = read.bytes_per_pixel;

@@ -19,7 +19,7 @@ std::string staleness(const LevelState& first);
 // n with a comma between each three digits.
 std::string thousands(std::uint64_t n);
 // Reads a source as the texture stage does.
-void read_source(TextureState& t, SourceImage& image);
+void read_source(const Folder& folder, TextureState& t, SourceImage& image);
 // The stored name of the texture's level 0, and why there are no figures
 // when the source is refused or too wide or there is no level 0.
 void conversion_verdict(const TextureState& t, TextureQuality& quality);

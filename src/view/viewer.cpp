@@ -103,9 +103,7 @@ void print_messages(Console& console, const std::vector<Message>& messages, unsi
 // The name of a folder as the tool takes it (the last part of its full
 // path), or nothing when it cannot be entered.
 std::optional<std::string> folder_name(const std::string& folder) {
-    platform::DirectoryGuard back;
-    if (!platform::change_directory(folder)) return std::nullopt;
-    const auto here = platform::current_directory();
+    const auto here = platform::directory_full_path(folder);
     if (!here) return std::nullopt;
     return folder_name_of(*here, platform::path_separator());
 }
@@ -122,8 +120,7 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
         bad_input(console, message);
         return result;
     };
-    // Both paths are taken from where the command started, before it
-    // enters the folder.
+    // Both paths are taken from where the command started.
     std::error_code error;
     // Names are UTF-8; the platform layer makes paths of them (on Windows
     // the ANSI code page could not hold every name).
@@ -131,16 +128,15 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
     if (error) return refuse(argument + " is not a folder");
     const fs::path out = out_given ? *out_given : folder_path / "preview";
 
-    platform::DirectoryGuard back;
-    if (!platform::change_directory(argument)) return refuse(argument + " is not a folder");
-    const auto here = platform::current_directory();
-    if (!here) return refuse(argument + " cannot be read");
+    const auto here = platform::directory_full_path(argument);
+    if (!here) return refuse(argument + " is not a folder");
     const std::string folder = folder_name_of(*here, platform::path_separator());
 
     const std::string act = folder + kPaletteExtension;
-    const auto act_names = find_entries(act);
+    const std::optional<Folder> files = Folder::at(argument);
+    const auto act_names = files ? files->entries(act) : std::vector<std::string>{};
     if (act_names.empty()) return refuse("no " + act + " in " + argument + ": run quorl on the folder first");
-    const auto act_bytes = read_regular_file(act_names.front(), sizeof(Palette) + 1);
+    const auto act_bytes = read_regular_file(files->file_name(act_names.front()), sizeof(Palette) + 1);
     if (!act_bytes || act_bytes->size() != sizeof(Palette))
         return refuse(act_names.front() + " is not a palette of 768 bytes");
     Palette palette;
@@ -166,7 +162,7 @@ FolderResult view_folder(const std::string& argument, const std::optional<fs::pa
         unwritten_lines[name] = could_not_write(platform::path_name(path), "quorl-view");
         return false;
     };
-    const FolderPreview preview = build_preview(folder, palette, console, save);
+    const FolderPreview preview = build_preview(*files, folder, palette, console, save);
     const std::string page = render_page(preview);
     const std::string index = platform::path_name(out / "index.html");
     const std::string report = report_json(preview);

@@ -330,13 +330,12 @@ TEST(ViewFindings, MapsComparedByContentWithWhatTheToolMakesNow) {
     fs::last_write_time(vale / "grass0.bmp", grass_time);
     // x0.map as the first writer makes it: the last writer's bytes count.
     {
-        ScopedCurrentDirectory here(vale.path);
         const Bytes act = read_file(vale / "Vale.act");
         Palette palette;
         std::memcpy(palette.data(), act.data(), sizeof(Palette));
         WeightedMatcher matcher(palette);
         SourceImage image;
-        ASSERT_TRUE(read_bmp("x0.bmp", image));
+        ASSERT_TRUE(read_bmp((vale.path / "x0.bmp").string(), image));
         write_file(vale / "x0.map", undithered_map_files(image, 3, true, matcher).front());
     }
 

@@ -36,12 +36,9 @@ double channel_faded(int s, int f, int row, bool fog) {
 
 void add_plain(const fs::path& folder, const std::string& source, const std::string& map, const Palette& palette,
                const Bytes& lum, const std::optional<Rgb>& fog, Plain& plain, std::uint64_t& pixels) {
-    const fs::path here = fs::current_path();
-    fs::current_path(folder);
     std::vector<std::uint8_t> file;
     SourceImage image;
-    read_texture_file({source, SourceKind::kBitmap}, TextureRule::kTextureStage, file, image);
-    fs::current_path(here);
+    read_texture_file({(folder / source).string(), SourceKind::kBitmap}, TextureRule::kTextureStage, file, image);
     const MapRead read = decode_map(read_file(folder / map));
     ASSERT_TRUE(read.ok) << map;
     ASSERT_EQ(read.image.pixels.size() * 3, image.pixels.size());

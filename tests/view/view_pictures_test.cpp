@@ -225,10 +225,7 @@ TEST(ViewPictures, QualityOfAMapItsHeatMapAndTheUnusedTerrainEntries) {
 
     const Preview preview = preview_of(vale.path);
     SourceImage source;
-    {
-        ScopedCurrentDirectory here(vale.path);
-        ASSERT_TRUE(read_bmp("rock.bmp", source));
-    }
+    ASSERT_TRUE(read_bmp((vale.path / "rock.bmp").string(), source));
     std::vector<double> expected;
     for (size_t i = 0; i < 4; ++i) {
         const std::uint8_t* p = source.pixels.data() + 3 * i;
@@ -354,9 +351,8 @@ TEST(ViewPictures, FolderFiguresWeighEveryPixelOfThePaletteTexturesOnce) {
     const Bytes act = read_file(vale.path / "Vale.act");
     std::vector<double> all;
     for (const char* name : {"rock", "sand"}) {
-        ScopedCurrentDirectory here(vale.path);
         SourceImage source;
-        ASSERT_TRUE(read_bmp(std::string(name) + ".bmp", source));
+        ASSERT_TRUE(read_bmp((vale.path / (std::string(name) + ".bmp")).string(), source));
         const MapRead map = decode_map(read_file(vale.path / (std::string(name) + ".map")));
         ASSERT_TRUE(map.ok);
         for (size_t i = 0; i < map.image.pixels.size(); ++i) {

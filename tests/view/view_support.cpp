@@ -5,6 +5,7 @@
 
 #include "cli/driver.hpp"
 #include "platform/platform.hpp"
+#include "rules/folder.hpp"
 #include "view/viewer.hpp"
 
 namespace quorl::testing {
@@ -113,8 +114,10 @@ Preview preview_of(const fs::path& folder) {
     std::copy_n(act.begin(), std::min(act.size(), sizeof(Palette)), reinterpret_cast<std::uint8_t*>(palette.data()));
     Preview preview;
     CaptureConsole console;
-    ScopedCurrentDirectory here(folder);
-    preview.model = view::build_preview(name, palette, console,
+    const std::optional<Folder> files = Folder::at(folder.string());
+    EXPECT_TRUE(files.has_value());
+    if (!files) return preview;
+    preview.model = view::build_preview(*files, name, palette, console,
                                         [&](const std::string& file, std::span<const std::uint8_t> bytes) {
                                             preview.files[file].assign(bytes.begin(), bytes.end());
                                             return true;
