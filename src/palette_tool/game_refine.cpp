@@ -1,4 +1,5 @@
 #include "palette_tool/game_refine.hpp"
+#include "palette_tool/game_refine_parts.hpp"
 
 #include <algorithm>
 #include <array>
@@ -27,71 +28,6 @@ constexpr int kTableCells = kRows * 256;
 // The ΔE of a colour at each row, then at full light.
 constexpr int kSlots = kRows + 1;
 constexpr int kFullSlot = kRows;
-
-CellTarget cell_target(const Palette& palette, const std::optional<Rgb>& fog, int row, int entry) {
-    return fog ? fog_luminance_target(palette, *fog, row, entry) : black_luminance_target(palette, row, entry);
-}
-
-// A generator of our own (splitmix64), so that every system draws the same
-// numbers.
-class Generator {
-public:
-    explicit Generator(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // 0 .. n - 1.
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
-
-private:
-    std::uint64_t state_;
-};
-
-// The tables' Euclidean distance, as their code works it out: in double
-// precision from the single-precision target, summed blue, red, green,
-// truncated, so that distances that differ only in their fraction tie.
-std::int32_t euclid_distance(Rgb entry, float red, float green, float blue) {
-    const double dr = static_cast<double>(entry.red) - static_cast<double>(red);
-    const double dg = static_cast<double>(entry.green) - static_cast<double>(green);
-    const double db = static_cast<double>(entry.blue) - static_cast<double>(blue);
-    return static_cast<std::int32_t>((db * db + dr * dr) + dg * dg);
-}
-
-// The nearest entry 0..254 by the tables' Euclidean distance, ties to the
-// lower entry, as the tool's table code matches a cell.
-std::pair<std::uint8_t, std::int32_t> nearest_euclid(const Palette& palette, const CellTarget& t) {
-    std::int32_t best_distance = 0x7FFFFFFF;
-    int best = 0;
-    for (int e = 0; e < kMatchableEntries; ++e) {
-        const std::int32_t d = euclid_distance(palette[static_cast<size_t>(e)], t.red, t.green, t.blue);
-        if (d < best_distance) {
-            best_distance = d;
-            best = e;
-        }
-    }
-    return {static_cast<std::uint8_t>(best), best_distance};
-}
-
-// The tool's entry for a colour and its weighted distance.
-std::pair<std::uint8_t, std::int32_t> nearest_tool(const Palette& palette, Rgb x) {
-    std::int32_t best_distance = 0x7FFFFFFF;
-    int best = 0;
-    for (int e = 0; e < kMatchableEntries; ++e) {
-        const std::int32_t d = tool_distance(palette[static_cast<size_t>(e)], x);
-        if (d < best_distance) {
-            best_distance = d;
-            best = e;
-        }
-    }
-    return {static_cast<std::uint8_t>(best), best_distance};
-}
-
-bool before(std::int32_t distance, int entry, std::int32_t other_distance, int other_entry) {
-    return distance < other_distance || (distance == other_distance && entry < other_entry);
-}
 
 // The colours, their entries at full light, the luminance table with the
 // distance of each matched cell, and every colour's ΔE at every row.

@@ -12,6 +12,10 @@ std::int32_t tool_distance(Rgb a, Rgb b) {
     return weighted_distance(a.red - b.red, a.green - b.green, a.blue - b.blue);
 }
 
+std::int32_t table_distance(Rgb entry, float red, float green, float blue) {
+    return euclid_distance(entry, red, green, blue);
+}
+
 std::uint8_t tool_match(const Palette& palette, Rgb colour) {
     return scan_weighted(palette, colour.red, colour.green, colour.blue);
 }

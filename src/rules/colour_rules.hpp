@@ -20,6 +20,11 @@ class WeightedMatcher;
 std::int32_t tool_distance(Rgb a, Rgb b);
 std::uint8_t tool_match(const Palette& palette, Rgb colour);
 
+// The Euclidean distance the alpha and luminance tables match a cell's
+// target by (single-precision channels on the 0..255 scale), truncated
+// as the tables' code truncates it, so that the same distances tie.
+std::int32_t table_distance(Rgb entry, float red, float green, float blue);
+
 // The terrain colours the tool chooses itself for a folder without a
 // terrain palette, from the level-0 images it counts, in its order.
 Palette tool_choice(const Palette& objects, const std::vector<const SourceImage*>& counted);

@@ -71,6 +71,8 @@ constexpr Cause kCauses[] = {
      "run quorl on the folder"},
     {"levels", "these ", " mip textures lack some of their levels", "run quorl on the folder to make them",
      "run quorl on the folder"},
+    {"missing-table", "these ", " tables are missing", "run quorl on the folder to make them",
+     "run quorl on the folder to make it"},
     {"stale-table", "these ", " tables were made from an older palette (the .lum perhaps from another fog colour)",
      "delete them, then run quorl on the folder to have them made again",
      "delete it, then run quorl on the folder to have it made again"},
@@ -122,7 +124,7 @@ std::string table_findings(const TableState& table, Findings& out) {
     constexpr std::uint64_t kTableBytes = kTableCells;
     const std::string cells = std::to_string(kTableCells);
     if (!table.present) {
-        out.finding(table.name, "is missing", "run quorl on the folder to make it", table.anchor);
+        out.finding(table.name, "is missing", "run quorl on the folder to make it", table.anchor, "missing-table");
         return "missing";
     }
     if (!table.readable) {

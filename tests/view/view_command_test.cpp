@@ -162,6 +162,23 @@ TEST(ViewCommand, FindingsArePrintedWithTheirFileAndWhatToDo) {
     }
 }
 
+// The tables quorl-palette moves aside (or a modder deletes) are one
+// finding with one command, not one each.
+TEST(ViewCommand, MissingTablesAreOneFinding) {
+    TempDir root;
+    const fs::path moor = root / "Moor";
+    fs::create_directory(moor);
+    write_file(moor / "rock.bmp", patterned_bmp24(8, 8, 2));
+    run_quorl(moor);
+    for (const char* table : {"Moor.tbl", "Moor.alb", "Moor.lum"}) fs::remove(moor / table);
+    const ViewRun run = run_view({moor.string()});
+    ASSERT_EQ(run.status, 1) << run.text;
+    EXPECT_NE(run.text.find("1 finding:\n  these 3 tables are missing (3 files; the page lists them); run quorl on the\n"
+                            "    folder to make them:\n      quorl Moor\n"),
+              std::string::npos)
+        << run.text;
+}
+
 // A .map quorl cannot replace is not met with "run quorl", which would fail
 // the same way; a source of another format than its name says is named as
 // what it is. Run as a user for whom the read-only mark holds.
