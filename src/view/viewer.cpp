@@ -9,7 +9,6 @@
 #include "console/console.hpp"
 #include "console/product.hpp"
 #include "console/readable_text.hpp"
-#include "formats/directory.hpp"
 #include "formats/failure_words.hpp"
 #include "formats/file_io.hpp"
 #include "formats/folder_files.hpp"
