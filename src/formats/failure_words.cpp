@@ -42,8 +42,12 @@ std::string could_not_write(const std::string& name, const std::string& file, st
 }
 
 std::string could_not_read(const std::string& name, std::string_view program) {
+    return could_not_read(name, name, program);
+}
+
+std::string could_not_read(const std::string& name, const std::string& file, std::string_view program) {
     return "could not read " + name + "; " +
-           failure_words(platform::why_not_read(name), FileAction::kRead, program);
+           failure_words(platform::why_not_read(file), FileAction::kRead, program);
 }
 
 }  // namespace quorl

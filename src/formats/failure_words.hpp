@@ -23,5 +23,6 @@ std::string could_not_write(const std::string& name, std::string_view program);
 std::string could_not_write(const std::string& name, const std::string& file, std::string_view program);
 // "could not read NAME; " and the reason, for a file that was not read.
 std::string could_not_read(const std::string& name, std::string_view program);
+std::string could_not_read(const std::string& name, const std::string& file, std::string_view program);
 
 }  // namespace quorl

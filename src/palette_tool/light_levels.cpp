@@ -1,5 +1,7 @@
 #include "palette_tool/light_levels.hpp"
 
+#include "rules/folder_steps.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -38,8 +40,8 @@ std::vector<CountedColour> game_weighted_colours(const std::vector<CountedColour
     return out;
 }
 
-std::optional<Rgb> folder_fog() {
-    const Fog fog = read_fog();
+std::optional<Rgb> folder_fog(const Folder& folder) {
+    const Fog fog = read_fog(folder);
     if (!fog.found) return std::nullopt;
     return fog.colour.value_or(Rgb{0, 0, 0});
 }

@@ -11,6 +11,7 @@
 #include "palette/colour.hpp"
 #include "palette_tool/counted_colours.hpp"
 #include "rules/colour_rules.hpp"
+#include "rules/folder.hpp"
 #include "rules/texture_road.hpp"
 #include "colour/in_game.hpp"
 
@@ -29,8 +30,8 @@ std::vector<CountedColour> game_weighted_colours(const std::vector<CountedColour
                                                  const std::optional<Rgb>& fog, std::uint32_t full_light_weight);
 
 // The colour the folder's luminance table fades to, as quorl reads fog.bmp
-// in the current directory (black when it is no image); nothing without it.
-std::optional<Rgb> folder_fog();
+// in the folder (black when it is no image); nothing without it.
+std::optional<Rgb> folder_fog(const Folder& folder);
 
 // Each palette texture's figures at the 32 light levels of the table quorl
 // builds from palette, and the folder's over all their level-0 pixels.

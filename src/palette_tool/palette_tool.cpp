@@ -105,11 +105,11 @@ std::string right(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-// One folder: the current directory, named folder.
+// One folder, named folder, whose files are read and written in place.
 class FolderRun {
 public:
-    FolderRun(Console& console, std::string folder, const Arguments& arguments)
-        : console_(console), folder_(std::move(folder)), arguments_(arguments), files_(folder_) {}
+    FolderRun(Console& console, std::string folder, const Folder& place, const Arguments& arguments)
+        : console_(console), folder_(std::move(folder)), place_(place), arguments_(arguments), files_(folder_, place) {}
 
     int run() {
         if (arguments_.undo) return undo();
@@ -136,7 +136,7 @@ private:
 
     int choose() {
         const std::string act = folder_ + ".act";
-        const Folder folder = Folder::current();
+        const Folder& folder = place_;
         // The tool must take the new file as it is.
         const auto taken = terrain_palette_taken(folder, act);
         if (taken != act) {
@@ -147,7 +147,7 @@ private:
         }
         // What was kept must be as the note says before anything is chosen.
         if (const auto why = files_.refusal()) return refuse(*why);
-        if (const auto size = palette_size(act); size && *size != sizeof(Palette))
+        if (const auto size = palette_size(folder.file_name(act)); size && *size != sizeof(Palette))
             console_.line_in(kYellow, act + " is " + std::to_string(*size) + " bytes long, not 768: " +
                                           (*size < sizeof(Palette)
                                                ? "quorl takes the colours it holds and the missing ones as black"
@@ -198,7 +198,7 @@ private:
         figure_input.lab.reserve(colours.size());
         for (const CountedColour& c : colours)
             figure_input.lab.push_back(colour::srgb_to_lab(c.colour.red, c.colour.green, c.colour.blue));
-        const std::optional<Rgb> fog = folder_fog();
+        const std::optional<Rgb> fog = folder_fog(folder);
         console_.line("choosing 128 terrain colours for " + std::to_string(counts.pixels()) + " pixels (" +
                       std::to_string(colours.size()) + " colours, every level" +
                       (arguments_.full_light ? ", at full light" : fog ? ", at every light level, fog from fog.bmp"
@@ -334,6 +334,7 @@ private:
 
     Console& console_;
     std::string folder_;
+    const Folder& place_;
     const Arguments& arguments_;
     KeptFiles files_;
 };
@@ -353,12 +354,15 @@ int run_palette_tool(const std::vector<std::string>& args, Console& shown) {
         return *status;
     int status = kDone;
     for (const std::string& folder_argument : arguments.folders) {
-        platform::DirectoryGuard back;
         int folder_status;
-        if (!platform::change_directory(folder_argument)) {
+        // The folder's name as the system gives it (its letter case on
+        // Windows), its files through the argument's path.
+        const std::optional<std::string> here = platform::directory_full_path(folder_argument);
+        const std::optional<Folder> place = here ? Folder::at(folder_argument) : std::nullopt;
+        if (!here) {
             console.line_in(kRed, "quorl-palette: " + folder_argument + " is not a folder");
             folder_status = kBadInput;
-        } else if (const auto here = platform::current_directory(); !here) {
+        } else if (!place) {
             console.line_in(kRed, "quorl-palette: " + folder_argument + " cannot be read");
             folder_status = kBadInput;
         } else {
@@ -369,7 +373,7 @@ int run_palette_tool(const std::vector<std::string>& args, Console& shown) {
             console.set_colour(kGreen);
             // Nothing that goes wrong in one folder keeps the next from its run.
             try {
-                folder_status = FolderRun(console, folder, arguments).run();
+                folder_status = FolderRun(console, folder, *place, arguments).run();
             } catch (const std::exception& error) {
                 console.line_in(kRed, "quorl-palette: " + folder_argument + " could not be done: " + error.what());
                 folder_status = kBadInput;

@@ -19,7 +19,7 @@ inline constexpr int kSomethingFailed = 1;
 inline constexpr int kBadInput = 2;
 
 // The whole command over its arguments (the program name not included).
-// Returns the exit status; the current directory is the same afterwards.
+// Returns the exit status; the current directory is never changed.
 int run_palette_tool(const std::vector<std::string>& args, Console& console);
 
 // The names quorl-palette keeps the earlier state under, beside FOLDER.act:

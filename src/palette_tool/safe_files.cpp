@@ -86,9 +86,10 @@ bool remove_durably(const std::string& name) {
     return true;
 }
 
-std::string free_set_aside_name(const std::string& name) {
+// The first free one; prefix: what the platform needs before a name.
+std::string free_set_aside_name(const std::string& name, const std::string& prefix) {
     std::string candidate = name + kSetAsideSuffix;
-    for (int n = 2; kind_of(candidate) != Kind::kMissing && n < 1000; ++n)
+    for (int n = 2; kind_of(prefix + candidate) != Kind::kMissing && n < 1000; ++n)
         candidate = name + kSetAsideSuffix + "-" + std::to_string(n);
     return candidate;
 }
@@ -114,35 +115,36 @@ struct KeptFiles::State {
     }
 };
 
-KeptFiles::KeptFiles(std::string folder)
-    : folder_(folder),
+KeptFiles::KeptFiles(std::string folder, Folder place)
+    : place_(std::move(place)),
+      folder_(folder),
       names_{folder + ".act", folder + ".tbl", folder + ".alb", folder + ".lum"},
       note_(backup_note_name(folder)) {}
 
-bool KeptFiles::exists(const std::string& name) const { return kind_of(name) != Kind::kMissing; }
+bool KeptFiles::exists(const std::string& name) const { return kind_of(at(name)) != Kind::kMissing; }
 
 std::optional<std::string> KeptFiles::read_state(State& state) const {
-    const Kind note_kind = kind_of(note_);
+    const Kind note_kind = kind_of(at(note_));
     if (note_kind == Kind::kOther)
         return note_ + " is a folder or a link, where quorl-palette keeps its note: move it out of the folder";
     state.files.assign(names_.size(), {});
     std::vector<Bytes> kept_bytes(names_.size());
     for (size_t i = 0; i < names_.size(); ++i) {
         State::File& file = state.files[i];
-        file.live = kind_of(names_[i]);
-        file.kept = kind_of(kept(names_[i]));
+        file.live = kind_of(at(names_[i]));
+        file.kept = kind_of(at(kept(names_[i])));
         for (const auto& [kind, name] : {std::pair{file.live, names_[i]}, std::pair{file.kept, kept(names_[i])}}) {
             if (kind == Kind::kOther)
                 return name + " is a folder or a link, not a file: quorl-palette moves plain files only; move it out "
                               "of the folder";
         }
-        const auto read = [](const std::string& name, Bytes& into) {
-            const auto bytes = read_regular_file(name, kMostBytes);
+        const auto read = [this](const std::string& name, Bytes& into) {
+            const auto bytes = read_regular_file(at(name), kMostBytes);
             if (bytes) into = *bytes;
             return bytes.has_value();
         };
-        if (file.live == Kind::kFile && !read(names_[i], file.live_bytes)) return could_not_read(names_[i], "quorl-palette");
-        if (file.kept == Kind::kFile && !read(kept(names_[i]), kept_bytes[i])) return could_not_read(kept(names_[i]), "quorl-palette");
+        if (file.live == Kind::kFile && !read(names_[i], file.live_bytes)) return could_not_read(names_[i], at(names_[i]), "quorl-palette");
+        if (file.kept == Kind::kFile && !read(kept(names_[i]), kept_bytes[i])) return could_not_read(kept(names_[i]), at(kept(names_[i])), "quorl-palette");
     }
 
     if (note_kind == Kind::kMissing) {
@@ -156,8 +158,8 @@ std::optional<std::string> KeptFiles::read_state(State& state) const {
     }
 
     state.has_note = true;
-    const auto text = read_regular_file(note_, 1 << 16);
-    if (!text) return could_not_read(note_, "quorl-palette");
+    const auto text = read_regular_file(at(note_), 1 << 16);
+    if (!text) return could_not_read(note_, at(note_), "quorl-palette");
     const auto note = parse_note(std::string(text->begin(), text->end()));
     const std::string not_ours = note_ + " is not the note quorl-palette keeps for these files";
     const std::string leave = ": nothing was changed; if you know the files it names are not here, move it out of the "
@@ -240,21 +242,21 @@ WriteResult KeptFiles::write_palette(const Bytes& palette, const NoteLines& choi
         return result;
     }
     for (size_t i = 0; i < names_.size(); ++i)
-        if (state.files[i].live == Kind::kFile && !platform::may_replace(names_[i])) {
-            result.failure = could_not_write(names_[i], "quorl-palette") + ". Nothing was changed.";
+        if (state.files[i].live == Kind::kFile && !platform::may_replace(at(names_[i]))) {
+            result.failure = could_not_write(names_[i], at(names_[i]), "quorl-palette") + ". Nothing was changed.";
             return result;
         }
     const auto fail = [&](const std::string& name) {
-        result.failure = could_not_write(name, "quorl-palette") + "\n" + kAgain;
+        result.failure = could_not_write(name, at(name), "quorl-palette") + "\n" + kAgain;
         return result;
     };
     for (const std::string& name : {names_[0], kept(names_[0]), note_})
-        if (kind_of(name + kTemporarySuffix) == Kind::kFile) platform::remove_file(name + kTemporarySuffix);
+        if (kind_of(at(name + kTemporarySuffix)) == Kind::kFile) platform::remove_file(at(name + kTemporarySuffix));
 
     BackupNote& note = state.note;
     const auto save_note = [&] {
         const std::string text = serialise_note(note);
-        return write_durably(note_, Bytes(text.begin(), text.end()), false);
+        return write_durably(at(note_), Bytes(text.begin(), text.end()), false);
     };
     const bool first_run = !state.has_note;
     if (first_run || note.first_version) {
@@ -277,7 +279,7 @@ WriteResult KeptFiles::write_palette(const Bytes& palette, const NoteLines& choi
     // missing; the new one replaces it in one rename.
     const std::string act = names_[0];
     if (note.files[0].existed && state.files[0].at_home) {
-        if (!write_durably(kept(act), state.files[0].live_bytes, true)) return fail(kept(act));
+        if (!write_durably(at(kept(act)), state.files[0].live_bytes, true)) return fail(kept(act));
         result.lines.push_back("kept " + act + " as " + kept(act));
     }
     const bool unchanged = state.files[0].live == Kind::kFile && state.files[0].live_bytes == palette;
@@ -287,19 +289,19 @@ WriteResult KeptFiles::write_palette(const Bytes& palette, const NoteLines& choi
         const State::File& file = state.files[i];
         if (file.live != Kind::kFile) continue;
         if (note.files[i].existed && file.at_home) {
-            if (!rename_durably(table, kept(table))) return fail(kept(table));
+            if (!rename_durably(at(table), at(kept(table)))) return fail(kept(table));
             result.lines.push_back("kept " + table + " as " + kept(table));
             continue;
         }
-        if (!made && state.files[0].live == Kind::kFile) made = tables_made_from(state.files[0].live_bytes);
+        if (!made && state.files[0].live == Kind::kFile) made = tables_made_from(place_, state.files[0].live_bytes);
         if (made && (*made)[i - 1] == file.live_bytes) {
             if (unchanged) continue;  // made from this very palette
-            if (!remove_durably(table)) return fail(table);
+            if (!remove_durably(at(table))) return fail(table);
             result.lines.push_back("removed " + table + " (made from the earlier palette)");
             continue;
         }
-        const std::string aside = free_set_aside_name(table);
-        if (!rename_durably(table, aside)) return fail(aside);
+        const std::string aside = free_set_aside_name(table, at(""));
+        if (!rename_durably(at(table), at(aside))) return fail(aside);
         result.lines.push_back("set " + table + " aside as " + aside + ": it cannot be told to be made from " + act +
                                ", so quorl makes a new one");
     }
@@ -311,7 +313,7 @@ WriteResult KeptFiles::write_palette(const Bytes& palette, const NoteLines& choi
         note.palette_writing = print;
         record_choice(note, choice);
         if (!save_note()) return fail(note_);
-        if (!write_durably(act, palette, false)) return fail(act);
+        if (!write_durably(at(act), palette, false)) return fail(act);
     }
     if (note.palette_written != print || note.palette_writing) {
         note.palette_written = print;
@@ -338,8 +340,8 @@ UndoResult KeptFiles::undo() {
     }
     for (size_t i = 0; i < names_.size(); ++i)
         for (const std::string& name : {names_[i], kept(names_[i])})
-            if (kind_of(name) == Kind::kFile && !platform::may_replace(name)) {
-                result.failure = could_not_write(name, "quorl-palette") + ". Nothing was changed.";
+            if (kind_of(at(name)) == Kind::kFile && !platform::may_replace(at(name))) {
+                result.failure = could_not_write(name, at(name), "quorl-palette") + ". Nothing was changed.";
                 return result;
             }
     const auto fail = [&](const std::string& line) {
@@ -347,11 +349,11 @@ UndoResult KeptFiles::undo() {
         return result;
     };
     for (const std::string& name : {names_[0], kept(names_[0]), note_})
-        if (kind_of(name + kTemporarySuffix) == Kind::kFile) platform::remove_file(name + kTemporarySuffix);
+        if (kind_of(at(name + kTemporarySuffix)) == Kind::kFile) platform::remove_file(at(name + kTemporarySuffix));
     if (state.note.first_version) {
         state.note.first_version = false;
         const std::string text = serialise_note(state.note);
-        if (!write_durably(note_, Bytes(text.begin(), text.end()), false)) return fail(could_not_write(note_, "quorl-palette"));
+        if (!write_durably(at(note_), Bytes(text.begin(), text.end()), false)) return fail(could_not_write(note_, at(note_), "quorl-palette"));
     }
 
     // The tables first, while FOLDER.act still holds the palette they may
@@ -364,10 +366,10 @@ UndoResult KeptFiles::undo() {
         if (file.at_home) continue;
         bool in_the_way = file.live == Kind::kFile && !(record.existed && same(record, file.live_bytes));
         if (in_the_way && i > 0) {
-            if (!made && state.files[0].live == Kind::kFile) made = tables_made_from(state.files[0].live_bytes);
+            if (!made && state.files[0].live == Kind::kFile) made = tables_made_from(place_, state.files[0].live_bytes);
             if (!made || (*made)[i - 1] != file.live_bytes) {
-                const std::string aside = free_set_aside_name(name);
-                if (!rename_durably(name, aside)) return fail(could_not_write(aside, "quorl-palette"));
+                const std::string aside = free_set_aside_name(name, at(""));
+                if (!rename_durably(at(name), at(aside))) return fail(could_not_write(aside, at(aside), "quorl-palette"));
                 result.lines.push_back("set " + name + " aside as " + aside + ": it cannot be told to be made from " +
                                        names_[0] + ", so it is kept");
                 in_the_way = false;
@@ -375,17 +377,17 @@ UndoResult KeptFiles::undo() {
         }
         if (!record.existed) {
             if (in_the_way) {
-                if (!remove_durably(name)) return fail("could not remove " + name);
+                if (!remove_durably(at(name))) return fail("could not remove " + name);
                 result.lines.push_back("removed " + name + " (there was none before)");
             }
             continue;
         }
-        if (!rename_durably(kept(name), name)) return fail("could not move " + kept(name) + " back to " + name);
-        const auto back = read_regular_file(name, kMostBytes);
+        if (!rename_durably(at(kept(name)), at(name))) return fail("could not move " + kept(name) + " back to " + name);
+        const auto back = read_regular_file(at(name), kMostBytes);
         if (!back || !same(record, *back)) return fail("could not read " + name + " back as it was kept");
         result.lines.push_back("restored " + name);
     }
-    if (!remove_durably(note_)) return fail("could not remove " + note_);
+    if (!remove_durably(at(note_))) return fail("could not remove " + note_);
     return result;
 }
 

@@ -1,4 +1,4 @@
-// FOLDER.act and the three tables of the current directory, and what
+// FOLDER.act and the three tables of a folder, and what
 // quorl-palette keeps of them. The state is read from the files each time,
 // against the note (backup_note.hpp) that records what was there before
 // the first run: each of the four files was there (and is now either at
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "palette_tool/backup_note.hpp"
+#include "rules/folder.hpp"
 
 namespace quorl::palette_tool {
 
@@ -39,7 +40,8 @@ using NoteLines = std::vector<std::pair<std::string, std::string>>;
 
 class KeptFiles {
 public:
-    explicit KeptFiles(std::string folder);
+    // The files of folder (its name) in the folder place.
+    KeptFiles(std::string folder, Folder place);
 
     bool exists(const std::string& name) const;
     // Why quorl-palette may not go on in this folder (a note that does not
@@ -54,7 +56,10 @@ public:
 private:
     struct State;
     std::optional<std::string> read_state(State& state) const;
+    // The name the platform knows a file of the folder by.
+    std::string at(const std::string& name) const { return place_.file_name(name); }
 
+    Folder place_;
     std::string folder_;
     std::vector<std::string> names_;  // FOLDER.act and the three tables
     std::string note_;
