@@ -299,18 +299,7 @@ std::optional<std::string> current_directory() {
 
 char path_separator() { return '/'; }
 
-std::optional<std::vector<std::string>> list_current_directory() {
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return std::nullopt;
-    std::vector<std::string> names;
-    while (const struct dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        names.emplace_back(name);
-    }
-    closedir(dir);
-    return names;
-}
+std::optional<std::vector<std::string>> list_current_directory() { return list_directory("."); }
 
 std::optional<std::vector<std::string>> list_directory(const std::string& path) {
     DIR* dir = opendir(path.c_str());

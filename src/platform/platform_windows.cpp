@@ -113,21 +113,7 @@ std::optional<std::string> current_directory() {
 
 char path_separator() { return '\\'; }
 
-std::optional<std::vector<std::string>> list_current_directory() {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(L"*", &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::vector<std::string>{};
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(narrow(name.data(), name.size()));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return names;
-}
+std::optional<std::vector<std::string>> list_current_directory() { return list_directory("."); }
 
 std::optional<std::vector<std::string>> list_directory(const std::string& path) {
     WIN32_FIND_DATAW found;

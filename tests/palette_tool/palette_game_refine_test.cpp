@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/game_layout.hpp"
+#include "palette_test_support.hpp"
 #include "palette_tool/game_refine.hpp"
 #include "colour/colour_difference.hpp"
 #include "rules/colour_rules.hpp"
@@ -21,34 +22,6 @@ using colour::delta_e;
 using colour::lab_of;
 using colour::lab_of_real;
 namespace {
-
-// Clusters of colours with counts, from a fixed little generator.
-std::vector<CountedColour> clustered_colours(std::uint32_t seed, int clusters) {
-    std::uint32_t state = seed;
-    const auto next = [&](std::uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    };
-    std::vector<std::uint32_t> count(1u << 24, 0);
-    for (int cluster = 0; cluster < clusters; ++cluster) {
-        const int centre[3] = {static_cast<int>(next(256)), static_cast<int>(next(256)), static_cast<int>(next(256))};
-        const int spread = 2 + static_cast<int>(next(24));
-        for (int n = 0; n < 60; ++n) {
-            int c[3];
-            for (int k = 0; k < 3; ++k)
-                c[k] = std::clamp(centre[k] + static_cast<int>(next(2 * spread + 1)) - spread, 0, 255);
-            count[(static_cast<std::uint32_t>(c[0]) << 16) | (static_cast<std::uint32_t>(c[1]) << 8) |
-                  static_cast<std::uint32_t>(c[2])] += 1 + next(30);
-        }
-    }
-    std::vector<CountedColour> colours;
-    for (std::uint32_t key = 0; key < count.size(); ++key)
-        if (count[key] != 0)
-            colours.push_back({Rgb{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
-                                   static_cast<std::uint8_t>(key)},
-                               count[key]});
-    return colours;
-}
 
 Palette start_palette() {
     Palette start{};
@@ -89,7 +62,7 @@ struct Case {
 };
 
 TEST(GameRefinement, ObjectiveIsThePlainOneAndTrackedToTheEnd) {
-    const std::vector<CountedColour> colours = clustered_colours(907, 40);
+    const std::vector<CountedColour> colours = quorl::testing::clustered_colours(907, 40, 60, 24, 30);
     const Palette start = start_palette();
     for (const Case& c : {Case{"fog", Rgb{150, 160, 175}, 0.5}, Case{"black", std::nullopt, 0.5},
                           Case{"fog, rows only", Rgb{40, 30, 20}, 0.0}}) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "formats/folder_files.hpp"
+#include "palette_test_support.hpp"
 #include "support/test_support.hpp"
 #include "view_support.hpp"
 
@@ -27,22 +28,6 @@ const char* const kFiles[] = {"Fen.act", "Fen.tbl", "Fen.alb", "Fen.lum"};
 
 RunResult palette_tool(const std::vector<std::string>& args, const fs::path& cwd) {
     return run_program_detached(QUORL_PALETTE_BINARY, args, cwd);
-}
-
-// The faulty program with QUORL_FAULT set for it alone.
-RunResult palette_tool_stopped(const std::vector<std::string>& args, const fs::path& cwd, const std::string& fault) {
-#ifdef _WIN32
-    _putenv_s("QUORL_FAULT", fault.c_str());
-#else
-    setenv("QUORL_FAULT", fault.c_str(), 1);
-#endif
-    RunResult run = run_program_detached(QUORL_PALETTE_FAULTS_BINARY, args, cwd);
-#ifdef _WIN32
-    _putenv_s("QUORL_FAULT", "");
-#else
-    unsetenv("QUORL_FAULT");
-#endif
-    return run;
 }
 
 void run_quorl_on(const fs::path& folder) {
@@ -150,7 +135,7 @@ TEST_P(StoppedAtEveryStep, TheModdersFilesAreNeverLost) {
             TempDir dir;
             copy_tree(made / "Fen", dir / "Fen");
             const fs::path folder = dir / "Fen";
-            const RunResult stopped = palette_tool_stopped(args, dir.path(), fault);
+            const RunResult stopped = palette_tool_with_fault(args, dir.path(), fault);
             if (kind == "end" && stopped.exit_status != kEnded) {
                 EXPECT_EQ(stopped.exit_status, 0) << stopped.output;  // done before operation `at`
                 steps = at - 1;

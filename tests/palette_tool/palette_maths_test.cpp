@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/game_layout.hpp"
+#include "palette_test_support.hpp"
 #include "colour/colour_difference.hpp"
 #include "colour/portable_maths.hpp"
 #include "palette_tool/optimiser.hpp"
@@ -164,29 +165,7 @@ TEST(PortableMaths, LabRoundTripsToTheSameBytes) {
 // must be the mean of the palette it returns, worked out afresh, and no
 // worse than the start's; and the objects colours stay.
 TEST(TerrainChoice, TrackedMeanIsTheFreshMean) {
-    std::uint32_t state = 2701;
-    const auto next = [&](std::uint32_t range) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % range;
-    };
-    std::vector<std::uint32_t> count(1u << 24, 0);
-    for (int cluster = 0; cluster < 60; ++cluster) {
-        const int centre[3] = {static_cast<int>(next(256)), static_cast<int>(next(256)), static_cast<int>(next(256))};
-        const int spread = 2 + static_cast<int>(next(30));
-        for (int n = 0; n < 400; ++n) {
-            int c[3];
-            for (int k = 0; k < 3; ++k)
-                c[k] = std::clamp(centre[k] + static_cast<int>(next(2 * spread + 1)) - spread, 0, 255);
-            count[(static_cast<std::uint32_t>(c[0]) << 16) | (static_cast<std::uint32_t>(c[1]) << 8) |
-                  static_cast<std::uint32_t>(c[2])] += 1 + next(40);
-        }
-    }
-    std::vector<CountedColour> colours;
-    for (std::uint32_t key = 0; key < count.size(); ++key)
-        if (count[key] != 0)
-            colours.push_back({Rgb{static_cast<std::uint8_t>(key >> 16), static_cast<std::uint8_t>(key >> 8),
-                                   static_cast<std::uint8_t>(key)},
-                               count[key]});
+    const std::vector<CountedColour> colours = quorl::testing::clustered_colours(2701, 60, 400, 30, 40);
     ASSERT_LT(colours.size(), 65536u);  // the exact colours, not merged ones
 
     // Objects colours spread over the cube; terrain entries all grey to start.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "palette_test_support.hpp"
 #include "support/image_files.hpp"
 #include "support/test_support.hpp"
 
@@ -12,21 +13,6 @@ namespace quorl::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-RunResult palette_tool_with_fault(const std::vector<std::string>& args, const fs::path& cwd, const std::string& fault) {
-#ifdef _WIN32
-    _putenv_s("QUORL_FAULT", fault.c_str());
-#else
-    setenv("QUORL_FAULT", fault.c_str(), 1);
-#endif
-    RunResult run = run_program_detached(QUORL_PALETTE_FAULTS_BINARY, args, cwd);
-#ifdef _WIN32
-    _putenv_s("QUORL_FAULT", "");
-#else
-    unsetenv("QUORL_FAULT");
-#endif
-    return run;
-}
 
 TEST(PaletteReasons, RefusedWriteSaysWhy) {
     const std::pair<const char*, const char*> cases[] = {
